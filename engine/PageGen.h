@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces every "%IP%" (any letter case) by the address in one left-to-right
+// pass that never rescans an inserted address, then turns each CR LF into LF.
+// All other bytes pass through unchanged.
+QByteArray FillPageText(const QByteArray &wrapper, const QByteArray &address);
+
+// Reads the wrapper file whole. False with an error text when the file is
+// missing or cannot be read, so that no empty page replaces the published one.
+bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorText);
+
+// The page file of one publication: a new file in the temporary folder whose
+// name starts with "KQ". It is deleted when the object goes out of scope,
+// whatever happened to the upload.
+class PageFile
+{
+public:
+    PageFile() = default;
+    PageFile(const PageFile &) = delete;
+    PageFile &operator=(const PageFile &) = delete;
+    ~PageFile();
+
+    bool Create(const QByteArray &pageText, QString *errorText);
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+};

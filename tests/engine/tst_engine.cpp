@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PageGen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fillPageText_data();
+    void fillPageText();
+    void highBytesPassThrough();
+    void pageFileLifecycle();
+    void wrapperProblems();
+
+private:
+    QStringList LeftInTemp() const
+    {
+        return QDir(m_temp->path()).entryList({QStringLiteral("KQ*")}, QDir::Files | QDir::Hidden);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_temp;
+};
+
+void TestEngine::init()
+{
+    m_temp = std::make_unique<QTemporaryDir>();
+    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+}
+
+void TestEngine::cleanup()
+{
+    qunsetenv("TMPDIR");
+    m_temp.reset();
+}
+
+void TestEngine::fillPageText_data()
+{
+    QTest::addColumn<QByteArray>("wrapper");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("page");
+
+    const QByteArray ip("84.1.2.3");
+    QTest::newRow("inside") << QByteArray("a%IP%b") << ip << QByteArray("a84.1.2.3b");
+    QTest::newRow("any case") << QByteArray("%ip% %Ip% %iP%") << ip
+                              << QByteArray("84.1.2.3 84.1.2.3 84.1.2.3");
+    QTest::newRow("doubled percent") << QByteArray("%%IP%%") << ip << QByteArray("%84.1.2.3%");
+    QTest::newRow("twice in a row") << QByteArray("%IP%%IP%") << ip << QByteArray("84.1.2.384.1.2.3");
+    QTest::newRow("overlap not replaced") << QByteArray("%IP%IP%") << ip << QByteArray("84.1.2.3IP%");
+    QTest::newRow("address holding placeholder") << QByteArray("%IP%") << QByteArray("%IP%x")
+                                                 << QByteArray("%IP%x");
+    QTest::newRow("no placeholder") << QByteArray("<a href=x>\r\n") << ip << QByteArray("<a href=x>\n");
+    QTest::newRow("empty") << QByteArray() << ip << QByteArray();
+    QTest::newRow("crlf lines") << QByteArray("1\r\n2\r\n3") << ip << QByteArray("1\n2\n3");
+    QTest::newRow("lone cr and lf") << QByteArray("1\r2\n3\n\r") << ip << QByteArray("1\r2\n3\n\r");
+    QTest::newRow("cr cr lf") << QByteArray("1\r\r\n") << ip << QByteArray("1\r\n");
+    QTest::newRow("broken by line end") << QByteArray("%I\r\nP%") << ip << QByteArray("%I\nP%");
+    QTest::newRow("cut placeholder at end") << QByteArray("x%IP") << ip << QByteArray("x%IP");
+    QTest::newRow("crlf inside address") << QByteArray("<%IP%>") << QByteArray("1.2.3.4\r\n")
+                                         << QByteArray("<1.2.3.4\n>");
+    QTest::newRow("cr before placeholder, lf in address")
+        << QByteArray("a\r%IP%") << QByteArray("\nb") << QByteArray("a\nb");
+}
+
+void TestEngine::fillPageText()
+{
+    QFETCH(QByteArray, wrapper);
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, page);
+    QCOMPARE(FillPageText(wrapper, address), page);
+}
+
+void TestEngine::highBytesPassThrough()
+{
+    QByteArray wrapper;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '%')
+            wrapper.append(static_cast<char>(b));
+    wrapper += "Gr\xFC\xDF" "e %IP% \x80";
+    QCOMPARE(FillPageText(wrapper, "1.2.3.4"), QByteArray(wrapper).replace("%IP%", "1.2.3.4"));
+}
+
+void TestEngine::pageFileLifecycle()
+{
+    QString path;
+    {
+        PageFile page;
+        QString error;
+        QVERIFY(page.Create("<html>1.2.3.4</html>", &error));
+        path = page.path();
+        const QFileInfo info(path);
+        QVERIFY(info.fileName().startsWith(QStringLiteral("KQ")));
+        QCOMPARE(info.absolutePath(), QDir(m_temp->path()).absolutePath());
+        QCOMPARE(info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("<html>1.2.3.4</html>"));
+        PageFile second;
+        QVERIFY(second.Create(QByteArray(), &error));
+        QVERIFY(second.path() != path);
+        QCOMPARE(QFileInfo(second.path()).size(), 0);
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(LeftInTemp(), QStringList());
+
+    // No usable temporary folder: a clear failure, nothing left behind.
+    qputenv("TMPDIR", QFile::encodeName(m_temp->filePath("gone")));
+    PageFile page;
+    QString error;
+    QVERIFY(!page.Create("x", &error));
+    QVERIFY(error.startsWith(QStringLiteral("Die Seitendatei kann nicht geschrieben werden: ")));
+}
+
+void TestEngine::wrapperProblems()
+{
+    QByteArray content("untouched");
+    QString error;
+    QVERIFY(!ReadWrapperFile(m_temp->filePath("missing.html"), &content, &error));
+    QVERIFY(!error.isEmpty());
+
+    // Exists, but reading it fails.
+    error.clear();
+    QVERIFY(!ReadWrapperFile(QStringLiteral("/proc/self/mem"), &content, &error));
+    QVERIFY(error.contains(QStringLiteral("kann nicht gelesen werden")));
+
+    QFile wrapper(m_temp->filePath("w.html"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("a%IP%b\r\n");
+    wrapper.close();
+    QVERIFY(ReadWrapperFile(wrapper.fileName(), &content, &error));
+    QCOMPARE(content, QByteArray("a%IP%b\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

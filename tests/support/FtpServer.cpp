@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FtpServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+FtpServer::FtpServer() : FtpServer(Options{}) {}
+
+FtpServer::FtpServer(const Options &options) : m_options(options) {}
+
+FtpServer::~FtpServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    // QTemporaryDir cannot remove names that are not valid in the locale's encoding.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(m_home.path()).toStdString(), ignored);
+}
+
+QString FtpServer::start()
+{
+    if (!m_home.isValid() || !m_state.isValid())
+        return QStringLiteral("no temporary folder");
+    QStringList args{QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/ftpserver.py"),
+                     QStringLiteral("--home"), m_home.path(),
+                     QStringLiteral("--user"), m_options.user,
+                     QStringLiteral("--password"), m_options.password,
+                     QStringLiteral("--perm"), m_options.perm,
+                     QStringLiteral("--log"), m_state.filePath(QStringLiteral("commands.log"))};
+    if (m_options.dropAfter)
+        args << QStringLiteral("--drop-after") << QString::number(m_options.dropAfter);
+    if (m_options.stallAfter)
+        args << QStringLiteral("--stall-after") << QString::number(m_options.stallAfter);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's interpreter: an earlier python3 on PATH may lack pyftpdlib.
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!m_process.waitForStarted(5000))
+        return QStringLiteral("python3 did not start: ") + m_process.errorString();
+
+    QDeadlineTimer deadline(10000);
+    QByteArray line;
+    while (!deadline.hasExpired()) {
+        if (m_process.canReadLine() || m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+            while (m_process.canReadLine()) {
+                line = m_process.readLine().trimmed();
+                if (line.startsWith("PORT ")) {
+                    m_port = static_cast<quint16>(line.mid(5).toUInt());
+                    return {};
+                }
+            }
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            return QStringLiteral("the FTP server ended before it listened (is python3-pyftpdlib installed?)");
+    }
+    return QStringLiteral("the FTP server did not report its port");
+}
+
+QString FtpServer::serverName() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+QByteArray FtpServer::fileContent(const QByteArray &relativePath) const
+{
+    std::ifstream in((QFile::encodeName(m_home.path()) + '/' + relativePath).toStdString(),
+                     std::ios::binary);
+    return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+QStringList FtpServer::commands() const
+{
+    QFile log(m_state.filePath(QStringLiteral("commands.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    // The log holds names as the bytes received; the program sends Latin letters
+    // in an 8-bit code page.
+    return QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void FtpServer::putFile(const QString &relativePath, const QByteArray &content) const
+{
+    const QString path = m_home.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+}
+
+QStringList FtpServer::files() const
+{
+    // std::filesystem lists names that are not valid in the locale's encoding too.
+    namespace fs = std::filesystem;
+    const fs::path root(QFile::encodeName(m_home.path()).toStdString());
+    QStringList out;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file())
+            out << QString::fromStdString(fs::relative(entry.path(), root).string());
+    }
+    out.sort();
+    return out;
+}

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A real pyftpdlib server on 127.0.0.1 with a free port and a temporary home,
+// for as long as the object lives.
+class FtpServer
+{
+public:
+    struct Options
+    {
+        QString user = QStringLiteral("tester");
+        QString password = QStringLiteral("secret");
+        QString perm = QStringLiteral("elradfmw");
+        qint64 dropAfter = 0;  // close the data connection after this many bytes
+        qint64 stallAfter = 0; // stop reading the data connection after this many bytes
+    };
+
+    FtpServer();
+    explicit FtpServer(const Options &options);
+    ~FtpServer();
+
+    // Empty on success, else why the server did not come up.
+    QString start();
+    quint16 port() const { return m_port; }
+    // "127.0.0.1:<port>", as typed into the server-name box.
+    QString serverName() const;
+    QString home() const { return m_home.path(); }
+    const Options &options() const { return m_options; }
+
+    // Paths as the bytes the server sees, so names in any encoding can be read.
+    QByteArray fileContent(const QByteArray &relativePath) const;
+    void putFile(const QString &relativePath, const QByteArray &content) const;
+    // Every command the server received so far, one per entry ("PASS ***").
+    QStringList commands() const;
+    // Every file below the home, relative paths, sorted.
+    QStringList files() const;
+
+private:
+    Options m_options;
+    QTemporaryDir m_home;
+    QTemporaryDir m_state; // the command log, outside the FTP home
+    QProcess m_process;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Ansi.h"
+#include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class TestUtil : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formatTemplate_data();
+    void formatTemplate();
+    void smallHelpers();
+    void hexPadded_data();
+    void hexPadded();
+    void randomLetters();
+    void appVersion_data();
+    void appVersion();
+    void numbers_data();
+    void numbers();
+    void ansi();
+    void paths_data();
+    void paths();
+    void fileExists();
+    void readWholeFile();
+    void writeWholeFile();
+    void createTempFile();
+};
+
+void TestUtil::formatTemplate_data()
+{
+    QTest::addColumn<QString>("tmpl");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList ten{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    QTest::newRow("tray tip") << "%1 (%2)" << QStringList{"Homeflag", "aktiviert"}
+                              << "Homeflag (aktiviert)";
+    QTest::newRow("missing second") << "%1 (%2)" << QStringList{"Homeflag"} << "Homeflag ()";
+    QTest::newRow("missing third") << "%1%2%3" << QStringList{"x", "y"} << "xy";
+    QTest::newRow("doubled first") << "%1%1" << QStringList{"x"} << "xx";
+    QTest::newRow("tenth") << "%10" << ten << "j";
+    QTest::newRow("first then 1") << "%11" << ten << "a1";
+    QTest::newRow("doubled percent") << "%%1" << QStringList{"x"} << "%x";
+    QTest::newRow("percent other") << "%a%" << QStringList{"x"} << "%a%";
+    QTest::newRow("lower arg holds higher placeholder") << "%1" << QStringList{"<%2>", "y"} << "<y>";
+    QTest::newRow("higher arg holds lower placeholder") << "%2" << QStringList{"x", "<%1>"} << "<%1>";
+    QTest::newRow("wrapper question")
+        << "Soll der Name der lokalen Wrapper-Datei (%1)\\nfür die hochzuladende Datei "
+           "übernommen werden?\\n\\n(Achten Sie bitte auf Gross-/Kleinschreibung)"
+        << QStringList{"seite.html"}
+        << "Soll der Name der lokalen Wrapper-Datei (seite.html)\rfür die hochzuladende Datei "
+           "übernommen werden?\r\r(Achten Sie bitte auf Gross-/Kleinschreibung)";
+    QTest::newRow("escapes") << "\\T\\t\\N\\L\\l\\H\\h" << QStringList{} << "\t\t\r\n\n\"\"";
+    QTest::newRow("two backslashes") << "a\\\\b" << QStringList{} << "a\\b";
+    QTest::newRow("other letter") << "\\x\\Q" << QStringList{} << "xQ";
+    QTest::newRow("final backslash") << "ab\\" << QStringList{} << "ab";
+    QTest::newRow("escape in argument") << "%1" << QStringList{"C:\\temp"} << "C:\temp";
+    QTest::newRow("backslash cannot protect") << "\\%1" << QStringList{"x"} << "x";
+}
+
+void TestUtil::formatTemplate()
+{
+    QFETCH(QString, tmpl);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatTemplate(tmpl, args), expected);
+}
+
+void TestUtil::smallHelpers()
+{
+    const QStringList words{"deaktiviert", "aktiviert", "IP im Update"};
+    QCOMPARE(ChooseText(2, words), QStringLiteral("IP im Update"));
+    QCOMPARE(ChooseText(3, words), QString());
+    QCOMPARE(ChooseText(-1, words), QString());
+    QCOMPARE(ChooseText(10, QStringList(11, QStringLiteral("x"))), QString());
+
+    QCOMPARE(IifText("a", -1, "b"), QStringLiteral("a"));
+    QCOMPARE(IifText("a", 2, "b"), QStringLiteral("a"));
+    QCOMPARE(IifText("a", 0, "b"), QStringLiteral("b"));
+
+    QCOMPARE(ClampOrDefault(0, 1, 9999, 1), 1);
+    QCOMPARE(ClampOrDefault(10000, 1, 9999, 1), 1);
+    QCOMPARE(ClampOrDefault(1, 1, 9999, 7), 1);
+    QCOMPARE(ClampOrDefault(9999, 1, 9999, 7), 9999);
+
+    QCOMPARE(CutAtNul(QStringLiteral("ab") + QChar(0) + "cd"), QStringLiteral("ab"));
+    QCOMPARE(CutAtNul("abcd"), QStringLiteral("abcd"));
+    QCOMPARE(CutAtNul(QString(QChar(0)) + "x"), QString());
+}
+
+void TestUtil::hexPadded_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("10/2") << 10 << 2 << "0A";
+    QTest::newRow("255/1") << 255 << 1 << "FF";
+    QTest::newRow("255/4") << 255 << 4 << "00FF";
+    QTest::newRow("-1/2") << -1 << 2 << "FFFFFFFF";
+    QTest::newRow("0/0") << 0 << 0 << "0";
+}
+
+void TestUtil::hexPadded()
+{
+    QFETCH(int, number);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(HexPadded(number, width), expected);
+}
+
+void TestUtil::randomLetters()
+{
+    // r * 25 + 65 rounded, halves to even: 0.1 gives 67.5 (D), 0.3 gives 72.5 (H).
+    QList<float> values{0.0f, 0.019f, 0.1f, 0.3f, 0.98f, 0.9999999f};
+    SetRandomSource([&values] { return values.takeFirst(); });
+    QCOMPARE(RandomLetters(6), QStringLiteral("AADHZZ"));
+    SetRandomSource({});
+
+    QCOMPARE(RandomLetters(0), QString());
+    QCOMPARE(RandomLetters(-3), QString());
+
+    Randomize(42);
+    const QString first = RandomLetters(22);
+    QCOMPARE(first.size(), 22);
+    for (const QChar c : first)
+        QVERIFY2(c >= QLatin1Char('A') && c <= QLatin1Char('Z'), qPrintable(first));
+    Randomize(42);
+    QCOMPARE(RandomLetters(22), first);
+}
+
+void TestUtil::appVersion_data()
+{
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("about") << 13 << 256 << " (V2.5)";
+    QTest::newRow("core") << 13 << 1 << "2.5.13";
+    QTest::newRow("brackets") << 13 << 2 << " [V2.5.13]";
+    QTest::newRow("brackets short") << 13 << 258 << " [V2.5]";
+    QTest::newRow("parentheses") << 13 << 0 << " (V2.5.13)";
+    QTest::newRow("unknown frame") << 13 << 3 << "";
+    QTest::newRow("revision 120") << 120 << 257 << "2.5a";
+    QTest::newRow("revision 150") << 150 << 257 << "2.5b";
+    QTest::newRow("revision 250") << 250 << 257 << "2.5b";
+    QTest::newRow("revision 251") << 251 << 257 << "2.5c";
+    QTest::newRow("revision 99") << 99 << 257 << "2.5";
+}
+
+void TestUtil::appVersion()
+{
+    QFETCH(int, revision);
+    QFETCH(int, flags);
+    QFETCH(QString, expected);
+    QCOMPARE(AppVersionStrFor(2, 5, revision, flags), expected);
+    if (revision == 13)
+        QCOMPARE(AppVersionStr(flags), expected); // the build's own version
+}
+
+void TestUtil::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<int>("whole");
+    QTest::newRow("plain") << "12" << 12.0 << true << 12;
+    QTest::newRow("blanks") << " 12 " << 12.0 << true << 12;
+    QTest::newRow("tab") << "\t7" << 7.0 << true << 7;
+    QTest::newRow("letters") << "abc" << 0.0 << true << 0;
+    QTest::newRow("empty") << "" << 0.0 << true << 0;
+    QTest::newRow("trailing letters") << "5 Minuten" << 5.0 << true << 5;
+    QTest::newRow("negative") << "-5" << -5.0 << true << -5;
+    QTest::newRow("plus") << "+3" << 3.0 << true << 3;
+    QTest::newRow("half up to even") << "7.5" << 7.5 << true << 8;
+    QTest::newRow("half down to even") << "2.5" << 2.5 << true << 2;
+    QTest::newRow("12.5") << "12.5" << 12.5 << true << 12;
+    QTest::newRow("13.5") << "13.5" << 13.5 << true << 14;
+    QTest::newRow("negative half") << "-2.5" << -2.5 << true << -2;
+    QTest::newRow("leading point") << ".5" << 0.5 << true << 0;
+    QTest::newRow("lone point") << "." << 0.0 << true << 0;
+    QTest::newRow("exponent") << "1e3" << 1000.0 << true << 1000;
+    QTest::newRow("exponent without digits") << "4e" << 4.0 << true << 4;
+    QTest::newRow("comma is no point") << "7,5" << 7.0 << true << 7;
+    QTest::newRow("int32 max") << "2147483647" << 2147483647.0 << true << 2147483647;
+    QTest::newRow("above int32") << "2147483648" << 2147483648.0 << false << 0;
+    QTest::newRow("below int32") << "-2147483649" << -2147483649.0 << false << 0;
+    QTest::newRow("huge") << "1e400" << qInf() << false << 0;
+}
+
+void TestUtil::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QFETCH(bool, fits);
+    QFETCH(int, whole);
+    QCOMPARE(LeadingNumber(text), number);
+    const std::optional<int32_t> value = TextToInt32(text);
+    QCOMPARE(value.has_value(), fits);
+    if (fits)
+        QCOMPARE(*value, whole);
+}
+
+void TestUtil::ansi()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(static_cast<char>(b));
+    const QString text = AnsiToText(all);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(TextToAnsi(text), all);
+
+    QCOMPARE(AnsiToText("\x80\xE4\x9F"), QStringLiteral("€äŸ"));
+    QCOMPARE(TextToAnsi(QStringLiteral("€äÖß")), QByteArray("\x80\xE4\xD6\xDF"));
+    QCOMPARE(TextToAnsi(QStringLiteral("a\u0100b\U0001F600")), QByteArray("a?b??"));
+}
+
+void TestUtil::paths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ends in slash") << "/opt/homeflag/" << "/opt/homeflag/";
+    QTest::newRow("no slash") << "/opt/homeflag" << "/opt/homeflag/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("empty") << "" << "/";
+}
+
+void TestUtil::paths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(WithTrailingBackslash(path), expected);
+
+    QVERIFY(AppFolder().endsWith(QLatin1Char('/')));
+    QVERIFY(!AppFolder().endsWith(QStringLiteral("//")));
+    QCOMPARE(AppExePath(), AppFolder() + QStringLiteral("test_util"));
+    QVERIFY(GetTempFolder().endsWith(QLatin1Char('/')));
+}
+
+void TestUtil::fileExists()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("page.html");
+    const QString hidden = dir.filePath(".hidden");
+    QFile(file).open(QIODevice::WriteOnly);
+    QFile(hidden).open(QIODevice::WriteOnly);
+    QFile::link(file, dir.filePath("link"));
+    QFile::link(dir.filePath("missing"), dir.filePath("broken"));
+    QDir(dir.path()).mkdir("folder");
+    QFile readOnly(dir.filePath("ro"));
+    readOnly.open(QIODevice::WriteOnly);
+    readOnly.setPermissions(QFileDevice::ReadOwner);
+
+    QVERIFY(FileExists(file));
+    QVERIFY(FileExists(hidden));
+    QVERIFY(FileExists(dir.filePath("link")));
+    QVERIFY(FileExists(dir.filePath("ro")));
+    QVERIFY(!FileExists(QString()));
+    QVERIFY(!FileExists(dir.filePath("missing")));
+    QVERIFY(!FileExists(dir.filePath("broken")));
+    QVERIFY(!FileExists(dir.filePath("folder")));
+    QVERIFY(!FileExists(dir.filePath("*.html"))); // no wildcards
+    QVERIFY(!FileExists(QStringLiteral("/dev/null")));
+}
+
+void TestUtil::readWholeFile()
+{
+    QTemporaryDir dir;
+    int32_t error = 77;
+    QCOMPARE(ReadWholeFile(dir.filePath("missing"), &error), QByteArray());
+    QCOMPARE(error, 77);
+
+    const QByteArray bytes("%IP%\r\n");
+    QFile file(dir.filePath("w.html"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(ReadWholeFile(file.fileName(), &error), bytes);
+    QCOMPARE(error, 77);
+
+    QByteArray all;
+    for (int b = 255; b >= 0; --b)
+        all.append(static_cast<char>(b));
+    QVERIFY(WriteWholeFile(file.fileName(), all, 0));
+    QCOMPARE(ReadWholeFile(file.fileName(), &error), all);
+
+    // A regular file that cannot be read, even by root.
+    QString reason;
+    ReadWholeFile(QStringLiteral("/proc/self/mem"), &error, &reason);
+    QVERIFY(error != 77 && error != 0);
+    QVERIFY(!reason.isEmpty());
+}
+
+void TestUtil::writeWholeFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.html");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(1000, 'x'));
+    old.close();
+    old.setPermissions(QFileDevice::ReadOwner);
+
+    QVERIFY(WriteWholeFile(path, "new", 0));
+    int32_t error = 0;
+    QCOMPARE(ReadWholeFile(path, &error), QByteArray("new"));
+    QVERIFY(WriteWholeFile(path, QByteArray(), 0));
+    QCOMPARE(QFileInfo(path).size(), 0);
+
+    QString reason;
+    QVERIFY(!WriteWholeFile(dir.filePath("no/such/folder/x"), "x", 0, &reason));
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(!WriteWholeFile(path, "x", 1, &reason));
+}
+
+void TestUtil::createTempFile()
+{
+    QTemporaryDir dir;
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    const QString a = CreateTempFile(QString(), QString(), 0);
+    const QString b = CreateTempFile(QString(), QString(), 0);
+    qunsetenv("TMPDIR");
+
+    QVERIFY(!a.isEmpty() && a != b);
+    for (const QString &path : {a, b}) {
+        const QFileInfo info(path);
+        QVERIFY(info.isFile());
+        QCOMPARE(info.size(), 0);
+        QCOMPARE(info.absolutePath(), QDir(dir.path()).absolutePath());
+        QVERIFY(info.fileName().startsWith(QStringLiteral("KQ")));
+        QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+    QVERIFY(QFileInfo(CreateTempFile(dir.path(), "PG", 0)).fileName().startsWith("PG"));
+
+    QString reason;
+    QCOMPARE(CreateTempFile(dir.filePath("missing"), QString(), 0, &reason), QString());
+    QVERIFY(!reason.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUtil)
+#include "tst_util.moc"
