@@ -48,8 +48,8 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         const int16_t result = FtpUploadSingleFile(server.serverName(), QStringLiteral("tester"),
-                                                   QStringLiteral("secret"), 0, -1, page,
-                                                   QString(), QStringLiteral("ip.html"), status);
+                                                   QStringLiteral("secret"), 0, -1, page, QString(),
+                                                   QStringLiteral("ip.html"), status);
         ours.push_back(timer.nsecsElapsed() / 1e6);
         if (result != 0) {
             std::fprintf(stderr, "upload failed: %s\n", qPrintable(status));

@@ -79,7 +79,8 @@ int main(int argc, char *argv[])
     const qint64 sedSize = QFile(dir.filePath(QStringLiteral("sed.html"))).size();
 
     const double mib = kSize / 1048576.0;
-    std::printf("Page generation of a %.0f MiB wrapper (placeholder every 100 bytes, CR LF)\n", mib);
+    std::printf("Page generation of a %.0f MiB wrapper (placeholder every 100 bytes, CR LF)\n",
+                mib);
     std::printf("  ours: %7.3f s  %8.1f MiB/s\n", ours, mib / ours);
     std::printf("  sed:  %7.3f s  %8.1f MiB/s  (same output size: %s)\n", theirs, mib / theirs,
                 sedSize == pageSize ? "yes" : "NO");

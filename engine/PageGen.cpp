@@ -12,7 +12,8 @@ namespace {
 
 bool IsPlaceholderAt(const char *p, const char *end)
 {
-    return end - p >= 4 && p[0] == '%' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'p' && p[3] == '%';
+    return end - p >= 4 && p[0] == '%' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'p' &&
+           p[3] == '%';
 }
 
 // Removes the CR of every CR LF pair in place; returns the new length.
@@ -22,7 +23,8 @@ qsizetype DropCrOfCrLf(char *data, qsizetype size)
     const char *in = data;
     const char *end = data + size;
     while (in < end) {
-        const char *cr = static_cast<const char *>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
+        const char *cr =
+            static_cast<const char *>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
         if (!cr) {
             std::memmove(out, in, static_cast<size_t>(end - in));
             out += end - in;
@@ -48,7 +50,8 @@ QByteArray FillPageText(const QByteArray &wrapper, const QByteArray &address)
     QByteArray page;
     page.reserve(wrapper.size() + wrapper.size() / 8);
     while (in < end) {
-        const char *mark = static_cast<const char *>(std::memchr(in, '%', static_cast<size_t>(end - in)));
+        const char *mark =
+            static_cast<const char *>(std::memchr(in, '%', static_cast<size_t>(end - in)));
         if (!mark) {
             page.append(in, end - in);
             break;
@@ -77,7 +80,8 @@ bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorTex
     QString reason;
     *content = ReadWholeFile(path, &error, &reason);
     if (error != 0) {
-        *errorText = QStringLiteral("Die Wrapper-Datei %1 kann nicht gelesen werden: %2").arg(path, reason);
+        *errorText =
+            QStringLiteral("Die Wrapper-Datei %1 kann nicht gelesen werden: %2").arg(path, reason);
         return false;
     }
     return true;

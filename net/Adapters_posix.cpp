@@ -3,10 +3,9 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
-
-#include <memory>
 
 QStringList AdapterAddresses()
 {

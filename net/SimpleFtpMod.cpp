@@ -10,7 +10,6 @@
 #include <QRegularExpression>
 
 #include <curl/curl.h>
-
 #include <memory>
 #include <vector>
 
@@ -32,7 +31,13 @@ bool LibraryReady()
 
 // Where in the session a failure happened decides the operation it is
 // reported under.
-enum class Phase { Connect, ChangeDir, Put, Rename };
+enum class Phase
+{
+    Connect,
+    ChangeDir,
+    Put,
+    Rename
+};
 
 struct Session
 {
@@ -75,7 +80,8 @@ int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
     const bool transfer = verb == QLatin1String("EPSV") || verb == QLatin1String("PASV") ||
                           verb == QLatin1String("EPRT") || verb == QLatin1String("PORT") ||
                           verb == QLatin1String("TYPE") || verb == QLatin1String("STOR");
-    if (s->phase == Phase::Connect && ((verb == QLatin1String("CWD") && s->hasDirectory) || transfer)) {
+    if (s->phase == Phase::Connect &&
+        ((verb == QLatin1String("CWD") && s->hasDirectory) || transfer)) {
         *s->progress = QStringLiteral("Connected");
         s->phase = s->hasDirectory ? Phase::ChangeDir : Phase::Put;
     }
@@ -191,11 +197,14 @@ Outcome Run(const Request &req, const Login &login, const FtpTimeLimits &limits)
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
 
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((limits.response.count() + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>((limits.response.count() + 999) / 1000));
     curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<qint64>(req.total.count(), 1)));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<qint64>(req.total.count(), 1)));
 
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
@@ -228,9 +237,11 @@ bool BaseUrl(const QString &serverName, QByteArray *url)
     const QString port = m.captured(3);
     if (!port.isEmpty() && (port.toInt() < 1 || port.toInt() > 65535))
         return false;
-    const QString host = m.captured(1).isEmpty() ? QLatin1Char('[') + m.captured(2) + QLatin1Char(']')
-                                                 : m.captured(1);
-    *url = "ftp://" + host.toLatin1() + (port.isEmpty() ? QByteArray() : ":" + port.toLatin1()) + "/";
+    const QString host = m.captured(1).isEmpty()
+                             ? QLatin1Char('[') + m.captured(2) + QLatin1Char(']')
+                             : m.captured(1);
+    *url =
+        "ftp://" + host.toLatin1() + (port.isEmpty() ? QByteArray() : ":" + port.toLatin1()) + "/";
     return true;
 }
 
@@ -242,7 +253,8 @@ QByteArray EscapedPath(const QByteArray &path)
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i)
             out += '/';
-        char *e = curl_easy_escape(nullptr, parts[i].constData(), static_cast<int>(parts[i].size()));
+        char *e =
+            curl_easy_escape(nullptr, parts[i].constData(), static_cast<int>(parts[i].size()));
         out += e;
         curl_free(e);
     }
@@ -315,13 +327,14 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
     if (!file.open(QIODevice::ReadOnly))
         return Fail(statusText, kOpPut, CURLE_READ_ERROR);
 
-    const Login login{TextToAnsi(userName), TextToAnsi(password), remoteDirectory,
-                      remoteFileName, &statusText};
+    const Login login{TextToAnsi(userName), TextToAnsi(password), remoteDirectory, remoteFileName,
+                      &statusText};
     const QByteArray dir = TextToAnsi(remoteDirectory);
     const QByteArray name = TextToAnsi(remoteFileName);
     const QByteArray temp = TemporaryName(name);
     const bool hasDir = !dir.isEmpty();
-    const QList<QByteArray> enterDir = hasDir ? QList<QByteArray>{"CWD " + dir} : QList<QByteArray>{};
+    const QList<QByteArray> enterDir =
+        hasDir ? QList<QByteArray>{"CWD " + dir} : QList<QByteArray>{};
 
     QElapsedTimer clock;
     clock.start();
@@ -360,7 +373,7 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
 
     if (result.code != CURLE_OK) {
         const Phase phase = result.session.phase;
-        const QString &op = phase == Phase::Connect ? kOpConnect
+        const QString &op = phase == Phase::Connect     ? kOpConnect
                             : phase == Phase::ChangeDir ? kOpDir
                                                         : kOpPut;
         return Fail(statusText, op, result.code, result.ServerError());

@@ -56,11 +56,21 @@ QString ExpandEscapes(const QString &text)
     for (const QChar c : text) {
         if (pending) {
             switch (c.toUpper().unicode()) {
-            case 'T': out += QChar(9); break;
-            case 'N': out += QChar(13); break;
-            case 'L': out += QChar(10); break;
-            case 'H': out += QChar(34); break;
-            default: out += c; break;
+            case 'T':
+                out += QChar(9);
+                break;
+            case 'N':
+                out += QChar(13);
+                break;
+            case 'L':
+                out += QChar(10);
+                break;
+            case 'H':
+                out += QChar(34);
+                break;
+            default:
+                out += c;
+                break;
             }
             pending = false;
         } else if (c == QLatin1Char('\\')) {
@@ -103,7 +113,8 @@ QString CutAtNul(const QString &text)
 QString HexPadded(int32_t number, int32_t width)
 {
     const QString digits = QString::number(static_cast<uint32_t>(number), 16).toUpper();
-    return digits.size() >= width ? digits : QString(width - digits.size(), QLatin1Char('0')) + digits;
+    return digits.size() >= width ? digits
+                                  : QString(width - digits.size(), QLatin1Char('0')) + digits;
 }
 
 namespace {
@@ -161,10 +172,14 @@ QString AppVersionStrFor(int major, int minor, int revision, int32_t flags)
         core += QLatin1Char('.') + QString::number(revision);
     }
     switch (flags & 0xFF) {
-    case 0: return QStringLiteral(" (V") + core + QLatin1Char(')');
-    case 1: return core;
-    case 2: return QStringLiteral(" [V") + core + QLatin1Char(']');
-    default: return {};
+    case 0:
+        return QStringLiteral(" (V") + core + QLatin1Char(')');
+    case 1:
+        return core;
+    case 2:
+        return QStringLiteral(" [V") + core + QLatin1Char(']');
+    default:
+        return {};
     }
 }
 

@@ -53,19 +53,22 @@ void TestEngine::fillPageText_data()
     QTest::newRow("any case") << QByteArray("%ip% %Ip% %iP%") << ip
                               << QByteArray("84.1.2.3 84.1.2.3 84.1.2.3");
     QTest::newRow("doubled percent") << QByteArray("%%IP%%") << ip << QByteArray("%84.1.2.3%");
-    QTest::newRow("twice in a row") << QByteArray("%IP%%IP%") << ip << QByteArray("84.1.2.384.1.2.3");
-    QTest::newRow("overlap not replaced") << QByteArray("%IP%IP%") << ip << QByteArray("84.1.2.3IP%");
-    QTest::newRow("address holding placeholder") << QByteArray("%IP%") << QByteArray("%IP%x")
-                                                 << QByteArray("%IP%x");
-    QTest::newRow("no placeholder") << QByteArray("<a href=x>\r\n") << ip << QByteArray("<a href=x>\n");
+    QTest::newRow("twice in a row")
+        << QByteArray("%IP%%IP%") << ip << QByteArray("84.1.2.384.1.2.3");
+    QTest::newRow("overlap not replaced")
+        << QByteArray("%IP%IP%") << ip << QByteArray("84.1.2.3IP%");
+    QTest::newRow("address holding placeholder")
+        << QByteArray("%IP%") << QByteArray("%IP%x") << QByteArray("%IP%x");
+    QTest::newRow("no placeholder")
+        << QByteArray("<a href=x>\r\n") << ip << QByteArray("<a href=x>\n");
     QTest::newRow("empty") << QByteArray() << ip << QByteArray();
     QTest::newRow("crlf lines") << QByteArray("1\r\n2\r\n3") << ip << QByteArray("1\n2\n3");
     QTest::newRow("lone cr and lf") << QByteArray("1\r2\n3\n\r") << ip << QByteArray("1\r2\n3\n\r");
     QTest::newRow("cr cr lf") << QByteArray("1\r\r\n") << ip << QByteArray("1\r\n");
     QTest::newRow("broken by line end") << QByteArray("%I\r\nP%") << ip << QByteArray("%I\nP%");
     QTest::newRow("cut placeholder at end") << QByteArray("x%IP") << ip << QByteArray("x%IP");
-    QTest::newRow("crlf inside address") << QByteArray("<%IP%>") << QByteArray("1.2.3.4\r\n")
-                                         << QByteArray("<1.2.3.4\n>");
+    QTest::newRow("crlf inside address")
+        << QByteArray("<%IP%>") << QByteArray("1.2.3.4\r\n") << QByteArray("<1.2.3.4\n>");
     QTest::newRow("cr before placeholder, lf in address")
         << QByteArray("a\r%IP%") << QByteArray("\nb") << QByteArray("a\nb");
 }
@@ -84,7 +87,8 @@ void TestEngine::highBytesPassThrough()
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '%')
             wrapper.append(static_cast<char>(b));
-    wrapper += "Gr\xFC\xDF" "e %IP% \x80";
+    wrapper += "Gr\xFC\xDF"
+               "e %IP% \x80";
     QCOMPARE(FillPageText(wrapper, "1.2.3.4"), QByteArray(wrapper).replace("%IP%", "1.2.3.4"));
 }
 

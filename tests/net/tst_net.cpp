@@ -115,12 +115,12 @@ void TestNet::adaptersInNamespace()
     const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
     if (unshare.isEmpty() || ip.isEmpty())
         QSKIP("unshare or ip is not installed");
-    const QString script = QStringLiteral(
-        "set -e; ip link set lo up;"
-        "ip link add ifb0 type ifb; ip link add ifb1 type ifb;"
-        "ip addr add 10.0.0.5/8 dev ifb0; ip addr add 203.0.113.5/24 dev ifb0;"
-        "ip addr add 198.51.100.7/24 dev ifb0; ip addr add 198.51.100.9/24 dev ifb1;"
-        "ip link set ifb0 up; exec \"$0\"");
+    const QString script =
+        QStringLiteral("set -e; ip link set lo up;"
+                       "ip link add ifb0 type ifb; ip link add ifb1 type ifb;"
+                       "ip addr add 10.0.0.5/8 dev ifb0; ip addr add 203.0.113.5/24 dev ifb0;"
+                       "ip addr add 198.51.100.7/24 dev ifb0; ip addr add 198.51.100.9/24 dev ifb1;"
+                       "ip link set ifb0 up; exec \"$0\"");
     QProcess probe;
     probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                           QStringLiteral(ADAPTER_PROBE)});
@@ -141,14 +141,22 @@ void TestNet::upload_data()
     QTest::addColumn<QString>("remoteName");
     QTest::addColumn<bool>("binary");
 
-    QTest::newRow("active, login folder") << true << "" << "ip.html" << true;
-    QTest::newRow("passive, login folder") << false << "" << "ip.html" << true;
-    QTest::newRow("active, sub-directory") << true << "web/ip" << "index.html" << true;
-    QTest::newRow("passive, absolute directory") << false << "/web" << "index.html" << true;
-    QTest::newRow("name with path") << false << "web" << "ip/seite.php" << true;
-    QTest::newRow("awkward name") << false << "" << "seite (kopie)#1?.htm" << true;
-    QTest::newRow("umlaut name") << true << "" << "grüße.htm" << true;
-    QTest::newRow("ascii type") << false << "" << "ip.txt" << false;
+    QTest::newRow("active, login folder") << true << ""
+                                          << "ip.html" << true;
+    QTest::newRow("passive, login folder") << false << ""
+                                           << "ip.html" << true;
+    QTest::newRow("active, sub-directory") << true << "web/ip"
+                                           << "index.html" << true;
+    QTest::newRow("passive, absolute directory") << false << "/web"
+                                                 << "index.html" << true;
+    QTest::newRow("name with path") << false << "web"
+                                    << "ip/seite.php" << true;
+    QTest::newRow("awkward name") << false << ""
+                                  << "seite (kopie)#1?.htm" << true;
+    QTest::newRow("umlaut name") << true << ""
+                                 << "grüße.htm" << true;
+    QTest::newRow("ascii type") << false << ""
+                                << "ip.txt" << false;
 }
 
 void TestNet::upload()
@@ -165,8 +173,9 @@ void TestNet::upload()
     const QString local = WriteLocal(m_local, "page.bin", content);
 
     QString status;
-    const int16_t result = FtpUploadSingleFile(server.serverName(), "tester", "secret", active ? -1 : 0,
-                                               binary ? -1 : 0, local, directory, remoteName, status);
+    const int16_t result =
+        FtpUploadSingleFile(server.serverName(), "tester", "secret", active ? -1 : 0,
+                            binary ? -1 : 0, local, directory, remoteName, status);
     QCOMPARE(status, QStringLiteral("OK"));
     QCOMPARE(result, int16_t(0));
 
@@ -185,7 +194,8 @@ void TestNet::upload()
     QVERIFY(sent(binary ? "TYPE I" : "TYPE A"));
     QCOMPARE(commands.filter(QRegularExpression("^CWD ")),
              directory.isEmpty() ? QStringList() : QStringList{"CWD " + directory});
-    QVERIFY2(sent(QRegularExpression::escape("RNTO " + remoteName) + "$"), qPrintable(commands.join(" | ")));
+    QVERIFY2(sent(QRegularExpression::escape("RNTO " + remoteName) + "$"),
+             qPrintable(commands.join(" | ")));
 }
 
 void TestNet::uploadReplacesExisting()
@@ -214,34 +224,77 @@ void TestNet::uploadErrors_data()
     QTest::addColumn<QString>("reply"); // start of the server's line after CR LF, or empty
 
     const QString all = QStringLiteral("elradfmw");
-    QTest::newRow("wrong password") << all << "" << "wrong" << "page.html" << "" << "ip.html"
-                                    << "InternetConnect error code: 67 Message: " << "530 ";
-    QTest::newRow("missing directory") << all << "" << "secret" << "page.html" << "nowhere"
-                                       << "ip.html" << "FtpSetCurrentDirectory error code: "
+    QTest::newRow("wrong password") << all << ""
+                                    << "wrong"
+                                    << "page.html"
+                                    << ""
+                                    << "ip.html"
+                                    << "InternetConnect error code: 67 Message: "
+                                    << "530 ";
+    QTest::newRow("missing directory") << all << ""
+                                       << "secret"
+                                       << "page.html"
+                                       << "nowhere"
+                                       << "ip.html"
+                                       << "FtpSetCurrentDirectory error code: "
                                        << "550 ";
-    QTest::newRow("missing local file") << all << "" << "secret" << "missing.html" << ""
-                                        << "ip.html" << "FtpPutFile error code: 26 Message: "
+    QTest::newRow("missing local file") << all << ""
+                                        << "secret"
+                                        << "missing.html"
+                                        << ""
+                                        << "ip.html"
+                                        << "FtpPutFile error code: 26 Message: "
                                         << "";
-    QTest::newRow("store refused") << "elr" << "" << "secret" << "page.html" << "" << "ip.html"
-                                   << "FtpPutFile error code: " << "550 ";
-    QTest::newRow("nobody listening") << all << "127.0.0.1:1" << "secret" << "page.html" << ""
-                                      << "ip.html" << "InternetConnect error code: 7 Message: "
+    QTest::newRow("store refused") << "elr"
+                                   << ""
+                                   << "secret"
+                                   << "page.html"
+                                   << ""
+                                   << "ip.html"
+                                   << "FtpPutFile error code: "
+                                   << "550 ";
+    QTest::newRow("nobody listening") << all << "127.0.0.1:1"
+                                      << "secret"
+                                      << "page.html"
+                                      << ""
+                                      << "ip.html"
+                                      << "InternetConnect error code: 7 Message: "
                                       << "";
-    QTest::newRow("host with user part") << all << "evil@127.0.0.1" << "secret" << "page.html"
-                                         << "" << "ip.html"
-                                         << "InternetConnect error code: 3 Message: " << "";
-    QTest::newRow("host with path") << all << "127.0.0.1/x" << "secret" << "page.html" << ""
-                                    << "ip.html" << "InternetConnect error code: 3 Message: "
+    QTest::newRow("host with user part") << all << "evil@127.0.0.1"
+                                         << "secret"
+                                         << "page.html"
+                                         << ""
+                                         << "ip.html"
+                                         << "InternetConnect error code: 3 Message: "
+                                         << "";
+    QTest::newRow("host with path") << all << "127.0.0.1/x"
+                                    << "secret"
+                                    << "page.html"
+                                    << ""
+                                    << "ip.html"
+                                    << "InternetConnect error code: 3 Message: "
                                     << "";
-    QTest::newRow("line break in directory") << all << "" << "secret" << "page.html"
-                                             << "web\r\nDELE ip.html" << "ip.html"
-                                             << "FtpSetCurrentDirectory error code: 43 " << "";
-    QTest::newRow("line break in name") << all << "" << "secret" << "page.html" << ""
-                                        << "ip.html\r\nDELE x" << "FtpPutFile error code: 43 "
+    QTest::newRow("line break in directory") << all << ""
+                                             << "secret"
+                                             << "page.html"
+                                             << "web\r\nDELE ip.html"
+                                             << "ip.html"
+                                             << "FtpSetCurrentDirectory error code: 43 "
+                                             << "";
+    QTest::newRow("line break in name") << all << ""
+                                        << "secret"
+                                        << "page.html"
+                                        << ""
+                                        << "ip.html\r\nDELE x"
+                                        << "FtpPutFile error code: 43 "
                                         << "";
-    QTest::newRow("line break in password") << all << "" << "secret\r\nDELE ip.html"
-                                            << "page.html" << "" << "ip.html"
-                                            << "InternetConnect error code: 43 " << "";
+    QTest::newRow("line break in password") << all << ""
+                                            << "secret\r\nDELE ip.html"
+                                            << "page.html"
+                                            << ""
+                                            << "ip.html"
+                                            << "InternetConnect error code: 43 "
+                                            << "";
 }
 
 void TestNet::uploadErrors()
@@ -273,7 +326,8 @@ void TestNet::uploadErrors()
         QVERIFY2(lineBreak < 0, qPrintable(status));
     else
         QVERIFY2(lineBreak > 0 && status.mid(lineBreak + 2).startsWith(reply), qPrintable(status));
-    QVERIFY2(!status.contains(QStringLiteral("secret")) && !status.contains(QStringLiteral("wrong")),
+    QVERIFY2(!status.contains(QStringLiteral("secret")) &&
+                 !status.contains(QStringLiteral("wrong")),
              qPrintable(status));
     QCOMPARE(server.fileContent("ip.html"), QByteArray("old"));
     QCOMPARE(server.files(), QStringList{"ip.html"});

@@ -32,11 +32,16 @@ QString FtpServer::start()
     if (!m_home.isValid() || !m_state.isValid())
         return QStringLiteral("no temporary folder");
     QStringList args{QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/ftpserver.py"),
-                     QStringLiteral("--home"), m_home.path(),
-                     QStringLiteral("--user"), m_options.user,
-                     QStringLiteral("--password"), m_options.password,
-                     QStringLiteral("--perm"), m_options.perm,
-                     QStringLiteral("--log"), m_state.filePath(QStringLiteral("commands.log"))};
+                     QStringLiteral("--home"),
+                     m_home.path(),
+                     QStringLiteral("--user"),
+                     m_options.user,
+                     QStringLiteral("--password"),
+                     m_options.password,
+                     QStringLiteral("--perm"),
+                     m_options.perm,
+                     QStringLiteral("--log"),
+                     m_state.filePath(QStringLiteral("commands.log"))};
     if (m_options.dropAfter)
         args << QStringLiteral("--drop-after") << QString::number(m_options.dropAfter);
     if (m_options.stallAfter)
@@ -60,7 +65,8 @@ QString FtpServer::start()
             }
         }
         if (m_process.state() == QProcess::NotRunning)
-            return QStringLiteral("the FTP server ended before it listened (is python3-pyftpdlib installed?)");
+            return QStringLiteral(
+                "the FTP server ended before it listened (is python3-pyftpdlib installed?)");
     }
     return QStringLiteral("the FTP server did not report its port");
 }

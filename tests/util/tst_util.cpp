@@ -51,8 +51,10 @@ void TestUtil::formatTemplate_data()
     QTest::newRow("first then 1") << "%11" << ten << "a1";
     QTest::newRow("doubled percent") << "%%1" << QStringList{"x"} << "%x";
     QTest::newRow("percent other") << "%a%" << QStringList{"x"} << "%a%";
-    QTest::newRow("lower arg holds higher placeholder") << "%1" << QStringList{"<%2>", "y"} << "<y>";
-    QTest::newRow("higher arg holds lower placeholder") << "%2" << QStringList{"x", "<%1>"} << "<%1>";
+    QTest::newRow("lower arg holds higher placeholder")
+        << "%1" << QStringList{"<%2>", "y"} << "<y>";
+    QTest::newRow("higher arg holds lower placeholder")
+        << "%2" << QStringList{"x", "<%1>"} << "<%1>";
     QTest::newRow("wrapper question")
         << "Soll der Name der lokalen Wrapper-Datei (%1)\\nfür die hochzuladende Datei "
            "übernommen werden?\\n\\n(Achten Sie bitte auf Gross-/Kleinschreibung)"
@@ -226,10 +228,14 @@ void TestUtil::paths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ends in slash") << "/opt/homeflag/" << "/opt/homeflag/";
-    QTest::newRow("no slash") << "/opt/homeflag" << "/opt/homeflag/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("empty") << "" << "/";
+    QTest::newRow("ends in slash") << "/opt/homeflag/"
+                                   << "/opt/homeflag/";
+    QTest::newRow("no slash") << "/opt/homeflag"
+                              << "/opt/homeflag/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("empty") << ""
+                           << "/";
 }
 
 void TestUtil::paths()
