@@ -1,20 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "KQSAMMLUNG2DIVFU.h"
+#include "Main.h"
+#include "MessageBox.h"
+#include "ShutdownSignals.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QSessionManager>
+#include <QStandardPaths>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Homeflag"));
     QApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
+    // The window hides into the tray; only "Ende" and the session end it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    // The configuration window arrives with the publisher engine; until then
-    // the program only shows who it is.
-    QLabel window(QStringLiteral("Homeflag") + AppVersionStr(0));
-    window.setWindowTitle(QStringLiteral("Homeflag"));
-    window.setMargin(24);
-    window.show();
-    return app.exec();
+    // The whole interface is German, Qt's own buttons and dialogs included.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    // One instance per user.
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    QLockFile lock(runtime + QStringLiteral("/homeflag.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        MessageBox::Show(nullptr, kProductName + QStringLiteral(" wird bereits ausgeführt."),
+                         MsgIcon::Exclamation, MsgButtons::Ok);
+        return 0;
+    }
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    Main window;
+    WatchShutdownSignals([&window] { window.RequestClose(Main::AppTaskManager); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.RequestClose(Main::AppWindows); });
+    window.Form_Load(args.join(QLatin1Char(' ')));
+    return QApplication::exec();
 }

@@ -2,9 +2,12 @@
 #include "KQSAMMLUNG.h"
 
 #include "KQSAMMLUNG2DIVFU.h"
+#include "SystemInfo.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QTemporaryFile>
+#include <QUrl>
 
 QString GetTempFolder()
 {
@@ -35,4 +38,61 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
         return {};
     }
     return file.fileName();
+}
+
+namespace {
+
+// Reserved example hosts until the project has its own sites.
+const QString kMakerSite = QStringLiteral("www.quillsoft.example");
+const QString kMagazineSite = QStringLiteral("www.zeitfolio.example");
+
+} // namespace
+
+void ShellOpen(const QString &target, int16_t showMode)
+{
+    (void)showMode; // window state is the opened program's choice here
+    QUrl url;
+    if (target.startsWith(QLatin1Char('/')))
+        url = QUrl::fromLocalFile(target);
+    else if (target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        url = QUrl(target);
+    else
+        url = QUrl::fromUserInput(target);
+    QDesktopServices::openUrl(url);
+}
+
+void OpenMakerWebSite()
+{
+    ShellOpen(kMakerSite, 3);
+}
+
+void OpenMagazineWebSite()
+{
+    ShellOpen(kMagazineSite, 0);
+}
+
+std::optional<int32_t> PackVersion(int major, int minor, int build)
+{
+    if (major < 0 || major >= 128)
+        return std::nullopt;
+    return (major << 24) + ((minor % 256) << 16) + (build & 0xFFFF);
+}
+
+int32_t GetWindowsVersion()
+{
+    const SystemVersion v = QuerySystemVersion();
+    return PackVersion(v.major, v.minor, v.build).value_or(0);
+}
+
+QString VersionText(int32_t packed)
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg((packed >> 24) & 0xFF)
+        .arg((packed >> 16) & 0xFF)
+        .arg(packed & 0xFFFF);
+}
+
+QString WindowsVersionStr()
+{
+    return VersionText(GetWindowsVersion());
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The user's temporary folder ($TMPDIR or /tmp), ending in '/'; empty when
 // that folder does not exist.
@@ -15,3 +16,18 @@ QString GetTempFolder();
 // ".tmp") without creating it. Returns the full path, or empty with an error.
 QString CreateTempFile(const QString &folder, const QString &prefix, int32_t unique,
                        QString *errorText = nullptr);
+
+// Opens a web address (with or without scheme), a mailto: address or a file
+// in the user's default program and returns at once. Show mode 3 asks for a
+// maximised window, 0 and 1 for a normal one; desktop programs decide that on
+// this platform, so it is only a wish.
+void ShellOpen(const QString &target, int16_t showMode);
+void OpenMakerWebSite();
+void OpenMagazineWebSite();
+
+// The system's version packed as major << 24 | minor << 16 | build (low 16
+// bits); on Linux the kernel's version. PackVersion fails for major >= 128.
+std::optional<int32_t> PackVersion(int major, int minor, int build);
+int32_t GetWindowsVersion();
+QString VersionText(int32_t packed);
+QString WindowsVersionStr();

@@ -2,16 +2,21 @@
 #include "Ansi.h"
 #include "DynIpMod.h"
 #include "FtpServer.h"
+#include "HttpServer.h"
+#include "InetCtrl.h"
 #include "SimpleFtpMod.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(HttpServer::Reply)
 
 namespace {
 
@@ -33,6 +38,65 @@ QByteArray AllBytes()
     for (int i = 0; i < 4096; ++i)
         bytes.append(static_cast<char>(i * 7 % 256));
     return bytes + "\r\nend\r\n";
+}
+
+// A reply that keeps a request waiting past any time limit of the tests.
+const HttpServer::Reply kNeverAnswers{.body = "84.1.2.3", .delay = 60};
+
+// Every byte value, so the Windows-1252 mapping is read back too.
+QByteArray MixedBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 256);
+    return bytes;
+}
+
+QList<int> States(const QSignalSpy &spy)
+{
+    QList<int> states;
+    for (const QList<QVariant> &arguments : spy)
+        states << arguments.at(0).toInt();
+    return states;
+}
+
+bool Ended(const QSignalSpy &spy)
+{
+    const int last = spy.isEmpty() ? icNone : spy.last().at(0).toInt();
+    return last == icError || last == icResponseCompleted;
+}
+
+// Empty when the states are one run of a request ending in `final`, else the states.
+QString RunProblem(const QSignalSpy &spy, int final)
+{
+    const QList<int> states = States(spy);
+    if (!states.isEmpty() && states.first() == icRequesting && states.last() == final &&
+        states.count(icError) + states.count(icResponseCompleted) == 1)
+        return {};
+    QStringList shown;
+    for (int state : states)
+        shown << QString::number(state);
+    return QStringLiteral("states: ") + shown.join(QLatin1Char(' '));
+}
+
+// The body as the window reads it after the final state.
+QStringList Chunks(InetCtrl &ctrl)
+{
+    QStringList chunks;
+    for (QString piece; chunks.size() < 1000 && !(piece = ctrl.GetChunk(1024)).isEmpty();)
+        chunks << piece;
+    return chunks;
+}
+
+// A port on which nobody listens any more.
+QUrl ClosedPortUrl()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/ip?pw=geheim").arg(port));
 }
 
 } // namespace
@@ -57,6 +121,19 @@ private slots:
     void transferBroken_data();
     void transferBroken();
     void silentServer();
+
+    void stateTexts_data();
+    void stateTexts();
+    void completedBody_data();
+    void completedBody();
+    void networkErrors_data();
+    void networkErrors();
+    void cancel_data();
+    void cancel();
+    void executingDuringFinalHandler();
+    void openUrl_data();
+    void openUrl();
+    void openUrlBesideRequest();
 
 private:
     QTemporaryDir m_local;
@@ -393,6 +470,294 @@ void TestNet::silentServer()
              int16_t(-1));
     QVERIFY2(status.startsWith(QStringLiteral("InternetConnect error code: 28 Message: ")),
              qPrintable(status));
+}
+
+void TestNet::stateTexts_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "Kein zu berichtender Status.";
+    QTest::newRow("5") << 5 << "Das Tool sendet eine Anforderung an den Host-Rechner.";
+    QTest::newRow("7") << 7 << "Das Tool ruft eine Antwort vom Host-Rechner ab.";
+    QTest::newRow("11") << 11
+                        << "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.";
+    QTest::newRow("12") << 12 << "Die Anforderung wurde beendet, und alle Daten wurden empfangen.";
+    QTest::newRow("13") << 13 << "Unbekannt: 13";
+    QTest::newRow("-1") << -1 << "Unbekannt: -1";
+}
+
+void TestNet::stateTexts()
+{
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QCOMPARE(InetCtrlStateInfoStr(static_cast<int16_t>(state)), text);
+}
+
+void TestNet::completedBody_data()
+{
+    QTest::addColumn<HttpServer::Reply>("reply");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QList<int>>("sizes");
+
+    const QByteArray mixed = MixedBytes(2500);
+    const QByteArray limit(InetCtrl::kMaxBody, 'a');
+    QTest::newRow("address") << HttpServer::Reply{.body = "84.1.2.3"} << "84.1.2.3"
+                             << QList<int>{8};
+    QTest::newRow("2500 bytes in pieces")
+        << HttpServer::Reply{.body = mixed} << AnsiToText(mixed) << QList<int>{1024, 1024, 452};
+    QTest::newRow("Windows-1252") << HttpServer::Reply{.body = "\x80\xe4\x9f"}
+                                  << QString::fromUtf8("€äŸ") << QList<int>{3};
+    QTest::newRow("empty") << HttpServer::Reply{} << "" << QList<int>{};
+    QTest::newRow("HTTP 404 with a body")
+        << HttpServer::Reply{.status = 404, .body = "84.1.2.3"} << "" << QList<int>{};
+    QTest::newRow("HTTP 500 with a body")
+        << HttpServer::Reply{.status = 500, .body = "84.1.2.3"} << "" << QList<int>{};
+    QTest::newRow("exactly the limit, streamed")
+        << HttpServer::Reply{.body = limit, .sendLength = false} << QString::fromLatin1(limit)
+        << QList<int>(64, 1024);
+    QTest::newRow("over the limit, declared")
+        << HttpServer::Reply{.body = QByteArray(100000, 'a')} << "" << QList<int>{};
+    QTest::newRow("one byte over the limit, streamed")
+        << HttpServer::Reply{.body = limit + 'a', .sendLength = false} << "" << QList<int>{};
+}
+
+void TestNet::completedBody()
+{
+    QFETCH(HttpServer::Reply, reply);
+    QFETCH(QString, expected);
+    QFETCH(QList<int>, sizes);
+
+    HttpServer server(reply);
+    QCOMPARE(server.start(), QString());
+    InetCtrl ctrl;
+    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
+    ctrl.Execute(server.url("/ip.php?user=a%20b"));
+    QVERIFY(ctrl.StillExecuting());
+    QCOMPARE(spy.count(), 0); // states arrive from the event loop only
+    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
+    const QString problem = RunProblem(spy, icResponseCompleted);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(!ctrl.StillExecuting());
+
+    const QStringList chunks = Chunks(ctrl);
+    QList<int> got;
+    for (const QString &chunk : chunks)
+        got << int(chunk.size());
+    QCOMPARE(got, sizes);
+    QCOMPARE(chunks.join(QString()), expected);
+    QCOMPARE(server.requests(), QStringList{"/ip.php?user=a%20b"});
+}
+
+void TestNet::networkErrors_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connection refused") << "refused"
+                                        << "12029: Verbindung kann nicht hergestellt werden";
+    QTest::newRow("never answers") << "silent"
+                                   << "12002: Zeitüberschreitung bei der Anforderung";
+    QTest::newRow("closed without an answer")
+        << "closes"
+        << "12030: Die Verbindung mit dem Server wurde beendet";
+}
+
+void TestNet::networkErrors()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+
+    HttpServer silent(kNeverAnswers);
+    QTcpServer closer;
+    InetCtrl ctrl;
+    QUrl url;
+    if (kind == "refused") {
+        url = ClosedPortUrl();
+    } else if (kind == "silent") {
+        QCOMPARE(silent.start(), QString());
+        url = silent.url("/ip?pw=geheim");
+        ctrl.setTimeout(500ms);
+    } else {
+        QVERIFY(closer.listen(QHostAddress::LocalHost));
+        connect(&closer, &QTcpServer::newConnection, &closer, [&closer] {
+            while (QTcpSocket *socket = closer.nextPendingConnection()) {
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/ip?pw=geheim").arg(closer.serverPort()));
+    }
+    QVERIFY(url.isValid());
+
+    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
+    ctrl.Execute(url);
+    QCOMPARE(spy.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
+    const QString problem = RunProblem(spy, icError);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(!ctrl.StillExecuting());
+    // The window compares this text.
+    QCOMPARE(QStringLiteral("%1: %2").arg(ctrl.ResponseCode()).arg(ctrl.ResponseInfo()), text);
+    QCOMPARE(Chunks(ctrl), QStringList());
+}
+
+void TestNet::cancel_data()
+{
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("before the event loop ran") << false;
+    QTest::newRow("while the server keeps it waiting") << true;
+}
+
+void TestNet::cancel()
+{
+    QFETCH(bool, reached);
+    HttpServer server(kNeverAnswers);
+    QCOMPARE(server.start(), QString());
+    InetCtrl ctrl;
+    ctrl.Cancel(); // idle: nothing to stop
+    QVERIFY(!ctrl.StillExecuting());
+
+    ctrl.setTimeout(500ms);
+    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
+    ctrl.Execute(server.url("/first"));
+    if (reached)
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
+    const qsizetype before = spy.count();
+    ctrl.Cancel();
+    QVERIFY(!ctrl.StillExecuting());
+    // Neither the time limit nor the aborted reply may report anything now.
+    QVERIFY(!spy.wait(1500));
+    QCOMPARE(spy.count(), before);
+
+    // The control serves the next request as usual.
+    QVERIFY(server.setReply({.body = "84.1.2.3"}));
+    spy.clear();
+    ctrl.Execute(server.url("/second"));
+    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
+    const QString problem = RunProblem(spy, icResponseCompleted);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(Chunks(ctrl), QStringList{"84.1.2.3"});
+}
+
+// The window reads the body in pieces and lets events run in between; a timer
+// tick in there must not see the control idle and start the next request.
+void TestNet::executingDuringFinalHandler()
+{
+    const QByteArray body = MixedBytes(2500);
+    HttpServer server({.body = body});
+    QCOMPARE(server.start(), QString());
+    InetCtrl ctrl;
+    bool executingInHandler = false;
+    bool tickRan = false;
+    bool tickSawExecuting = false;
+    QString read;
+    connect(&ctrl, &InetCtrl::StateChanged, &ctrl, [&](int16_t state) {
+        if (state != icResponseCompleted)
+            return;
+        executingInHandler = ctrl.StillExecuting();
+        QMetaObject::invokeMethod(
+            &ctrl,
+            [&] {
+                tickRan = true;
+                tickSawExecuting = ctrl.StillExecuting();
+            },
+            Qt::QueuedConnection);
+        for (QString piece; !(piece = ctrl.GetChunk(1024)).isEmpty();) {
+            read += piece;
+            QCoreApplication::processEvents();
+        }
+    });
+    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged); // after the handler: sees its end
+    ctrl.Execute(server.url());
+    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
+    QVERIFY(executingInHandler);
+    QVERIFY(tickRan);
+    QVERIFY(tickSawExecuting);
+    QVERIFY(!ctrl.StillExecuting());
+    QCOMPARE(read, AnsiToText(body));
+}
+
+void TestNet::openUrl_data()
+{
+    QTest::addColumn<HttpServer::Reply>("reply");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("infoStart");
+
+    const QByteArray mixed = MixedBytes(2500);
+    QTest::newRow("address") << HttpServer::Reply{.body = "84.1.2.3"} << false << "84.1.2.3" << 0
+                             << "";
+    QTest::newRow("2500 bytes") << HttpServer::Reply{.body = mixed} << false << AnsiToText(mixed)
+                                << 0 << "";
+    QTest::newRow("HTTP 404") << HttpServer::Reply{.status = 404, .body = "84.1.2.3"} << false << ""
+                              << 12000 << "HTTP-Fehler 404";
+    QTest::newRow("over the limit, streamed")
+        << HttpServer::Reply{.body = QByteArray(100000, 'a'), .sendLength = false} << false << ""
+        << 12000 << "Antwort zu groß";
+    QTest::newRow("never answers")
+        << kNeverAnswers << false << "" << 12002 << "Zeitüberschreitung bei der Anforderung";
+    QTest::newRow("connection refused")
+        << HttpServer::Reply{} << true << "" << 12029 << "Verbindung kann nicht hergestellt werden";
+}
+
+void TestNet::openUrl()
+{
+    QFETCH(HttpServer::Reply, reply);
+    QFETCH(bool, refused);
+    QFETCH(QString, expected);
+    QFETCH(int, code);
+    QFETCH(QString, infoStart);
+
+    HttpServer server(reply);
+    QCOMPARE(server.start(), QString());
+    InetCtrl ctrl;
+    if (reply.delay > 0)
+        ctrl.setTimeout(500ms);
+    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
+    QCOMPARE(ctrl.OpenURL(refused ? ClosedPortUrl() : server.url("/ip?pw=geheim")), expected);
+    QCOMPARE(ctrl.ResponseCode(), code);
+    const QString info = ctrl.ResponseInfo();
+    QVERIFY2(info.startsWith(infoStart), qPrintable(info));
+    // Invitation URLs carry a password.
+    QVERIFY2(!info.contains("geheim") && !info.contains("127.0.0.1"), qPrintable(info));
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!ctrl.StillExecuting());
+}
+
+// Synchronous requests while the asynchronous one waits for its server and
+// while its final handler reads the body leave that request as it was.
+void TestNet::openUrlBesideRequest()
+{
+    const QByteArray body = MixedBytes(2500);
+    HttpServer slow({.body = body, .delay = 0.5});
+    HttpServer other({.body = "62.9.8.7"});
+    QCOMPARE(slow.start(), QString());
+    QCOMPARE(other.start(), QString());
+    InetCtrl ctrl;
+    QString read;
+    QString inHandler;
+    bool executingAfterOpen = false;
+    connect(&ctrl, &InetCtrl::StateChanged, &ctrl, [&](int16_t state) {
+        if (state != icResponseCompleted)
+            return;
+        read = ctrl.GetChunk(1024);
+        inHandler = ctrl.OpenURL(other.url("/second"));
+        executingAfterOpen = ctrl.StillExecuting();
+        read += Chunks(ctrl).join(QString());
+    });
+    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
+    ctrl.Execute(slow.url("/ip"));
+    QCOMPARE(ctrl.OpenURL(other.url("/first")), QStringLiteral("62.9.8.7"));
+    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
+    const QString problem = RunProblem(spy, icResponseCompleted);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(inHandler, QStringLiteral("62.9.8.7"));
+    QVERIFY(executingAfterOpen);
+    QCOMPARE(read, AnsiToText(body));
+    QCOMPARE(ctrl.ResponseCode(), 0);
+    QStringList requests = other.requests();
+    requests.sort();
+    QCOMPARE(requests, (QStringList{"/first", "/second"}));
 }
 
 QTEST_GUILESS_MAIN(TestNet)

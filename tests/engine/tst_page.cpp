@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestEngine : public QObject
+class TestPage : public QObject
 {
     Q_OBJECT
 
@@ -30,19 +30,19 @@ private:
     std::unique_ptr<QTemporaryDir> m_temp;
 };
 
-void TestEngine::init()
+void TestPage::init()
 {
     m_temp = std::make_unique<QTemporaryDir>();
     qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
 }
 
-void TestEngine::cleanup()
+void TestPage::cleanup()
 {
     qunsetenv("TMPDIR");
     m_temp.reset();
 }
 
-void TestEngine::fillPageText_data()
+void TestPage::fillPageText_data()
 {
     QTest::addColumn<QByteArray>("wrapper");
     QTest::addColumn<QByteArray>("address");
@@ -73,7 +73,7 @@ void TestEngine::fillPageText_data()
         << QByteArray("a\r%IP%") << QByteArray("\nb") << QByteArray("a\nb");
 }
 
-void TestEngine::fillPageText()
+void TestPage::fillPageText()
 {
     QFETCH(QByteArray, wrapper);
     QFETCH(QByteArray, address);
@@ -81,7 +81,7 @@ void TestEngine::fillPageText()
     QCOMPARE(FillPageText(wrapper, address), page);
 }
 
-void TestEngine::highBytesPassThrough()
+void TestPage::highBytesPassThrough()
 {
     QByteArray wrapper;
     for (int b = 0; b < 256; ++b)
@@ -92,7 +92,7 @@ void TestEngine::highBytesPassThrough()
     QCOMPARE(FillPageText(wrapper, "1.2.3.4"), QByteArray(wrapper).replace("%IP%", "1.2.3.4"));
 }
 
-void TestEngine::pageFileLifecycle()
+void TestPage::pageFileLifecycle()
 {
     QString path;
     {
@@ -124,7 +124,7 @@ void TestEngine::pageFileLifecycle()
     QVERIFY(error.startsWith(QStringLiteral("Die Seitendatei kann nicht geschrieben werden: ")));
 }
 
-void TestEngine::wrapperProblems()
+void TestPage::wrapperProblems()
 {
     QByteArray content("untouched");
     QString error;
@@ -144,5 +144,10 @@ void TestEngine::wrapperProblems()
     QCOMPARE(content, QByteArray("a%IP%b\r\n"));
 }
 
-QTEST_GUILESS_MAIN(TestEngine)
-#include "tst_engine.moc"
+int RunPageTests(int argc, char **argv)
+{
+    TestPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_page.moc"

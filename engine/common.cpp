@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "common.h"
+
+#include "Ansi.h"
+#include "DynIpMod.h"
+#include "KQSAMMLUNG2DIVFU.h"
+#include "PageGen.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+
+namespace {
+
+constexpr int32_t kTickWrap = 600000;
+constexpr int kWatchEverySeconds = 5;
+constexpr int kChunk = 1024;
+
+// Restores the active or inactive display however a publication ends.
+class UpdatingDisplay
+{
+public:
+    explicit UpdatingDisplay(Publisher &publisher) : m_publisher(publisher)
+    {
+        m_publisher.ShowPublisherState(1);
+    }
+    ~UpdatingDisplay() { m_publisher.ShowPublisherState(0); }
+    UpdatingDisplay(const UpdatingDisplay &) = delete;
+    UpdatingDisplay &operator=(const UpdatingDisplay &) = delete;
+
+private:
+    Publisher &m_publisher;
+};
+
+} // namespace
+
+bool IsDottedIPv4(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0')))
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+QString AddressFromReply(const QString &reply)
+{
+    const QString address = reply.trimmed();
+    return IsDottedIPv4(address) ? address : QString();
+}
+
+QString TimeOfDayText(const QTime &time)
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QLocale::system().toString(time, format.trimmed());
+}
+
+QUrl IpReportUrl()
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
+    const QString configured =
+        settings.value(QStringLiteral("Homeflag/IpReportUrl")).toString().trimmed();
+    if (!configured.isEmpty())
+        return QUrl(configured);
+    // A public service whose reply to a plain GET is the caller's address.
+    return QUrl(FormatTemplate(QStringLiteral("%1://%2.%3.%4/"),
+                               {QStringLiteral("https"), QStringLiteral("api"),
+                                QStringLiteral("ipify"), QStringLiteral("org")}));
+}
+
+Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
+    : QObject(parent), AddressSource(&GetLocalPublicIp),
+      Clock([] { return QTime::currentTime(); }), m_controls(controls), m_inet(inet)
+{
+    connect(&m_inet, &InetCtrl::StateChanged, this, &Publisher::InetCtrl_StateChanged);
+}
+
+bool Publisher::IsFtpDataComplete() const
+{
+    return !m_controls.FtpText(PublisherControls::ServerName).isEmpty() &&
+           !m_controls.FtpText(PublisherControls::UserName).isEmpty() &&
+           !m_controls.FtpText(PublisherControls::WrapperFile).isEmpty() &&
+           !m_controls.FtpText(PublisherControls::RemoteName).isEmpty();
+}
+
+void Publisher::Tick_Timer()
+{
+    State.TickCount += 1;
+    if (State.TickCount == kTickWrap)
+        State.TickCount = 0;
+    if (m_controls.UpdateByTimer()) {
+        if (State.IntervalSeconds > 0 && State.TickCount % State.IntervalSeconds == 0)
+            PublishCurrentIp(false);
+    } else if (State.TickCount % kWatchEverySeconds == 0) {
+        WatchLocalAddress();
+    }
+}
+
+void Publisher::WatchLocalAddress()
+{
+    if (State.WatcherBusy)
+        return;
+    State.WatcherBusy = true;
+    State.CurrentAddress = AddressSource();
+    if (!State.CurrentAddress.isEmpty() && State.CurrentAddress != State.LastSeenAddress)
+        PublishCurrentIp(false);
+    if (State.CurrentAddress.isEmpty() && State.CurrentAddress != State.LastSeenAddress)
+        SetStatusText(QStringLiteral("Offline"));
+    State.LastSeenAddress = State.CurrentAddress;
+    State.WatcherBusy = false;
+}
+
+void Publisher::PublishCurrentIp(bool manual)
+{
+    if (m_controls.AppActiveState() == 0 && !manual) {
+        SetStatusText(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
+        return;
+    }
+    if (!IsFtpDataComplete()) {
+        m_controls.MessageBox(QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
+                                             "Passwort sind nicht vollständig - bitte überprüfen."),
+                              MsgIcon::Stop, MsgButtons::Ok);
+        SetStatusText(QStringLiteral("Bitte Login-Angaben prüfen!"));
+        return;
+    }
+    if (m_controls.LanAccess()) {
+        if (m_inet.StillExecuting())
+            return;
+        m_inet.Execute(IpReportUrl());
+        return;
+    }
+    ProcessLearnedAddress(AddressSource());
+}
+
+void Publisher::ProcessLearnedAddress(const QString &address)
+{
+    if (!address.isEmpty()) {
+        SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
+                      QStringLiteral(" ... starte FTP-Upload ..."));
+        PublishIpPage(address);
+        return;
+    }
+    if (m_controls.LanAccess())
+        SetStatusText(QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der "
+                                     "Quillsoft-IP-Server down. Sind Sie online?)"));
+    else
+        SetStatusText(QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ist der PC "
+                                     "bereits ins Internet EINGEWÄHLT? Sind Sie online?)"));
+}
+
+void Publisher::PublishIpPage(const QString &address)
+{
+    const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
+    if (!FileExists(wrapper)) {
+        m_controls.MessageBox(
+            QStringLiteral("Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich."),
+            MsgIcon::Stop, MsgButtons::Ok);
+        return;
+    }
+    // A wrapper that cannot be read must not replace the published page.
+    QByteArray content;
+    QString error;
+    if (!ReadWrapperFile(wrapper, &content, &error)) {
+        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+        return;
+    }
+
+    const UpdatingDisplay updating(*this);
+    QString result;
+    bool uploaded = false;
+    {
+        PageFile page; // deleted before the display returns to its state
+        if (!page.Create(FillPageText(content, TextToAnsi(address)), &error)) {
+            SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+            return;
+        }
+        const int16_t activeMode = m_controls.PassiveState() != 0 ? 0 : -1;
+        uploaded =
+            FtpUploadSingleFile(m_controls.FtpText(PublisherControls::ServerName),
+                                m_controls.FtpText(PublisherControls::UserName),
+                                m_controls.FtpText(PublisherControls::Password), activeMode, -1,
+                                page.path(), m_controls.FtpText(PublisherControls::RemoteDirectory),
+                                m_controls.FtpText(PublisherControls::RemoteName), result,
+                                FtpLimits) == 0;
+    }
+    if (!uploaded) {
+        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + result + TimeStamp());
+        return;
+    }
+    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
+                  QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
+}
+
+void Publisher::SetStatusText(const QString &text)
+{
+    m_controls.SetStatusBarText(text);
+}
+
+void Publisher::ShowPublisherState(int mode)
+{
+    const int image = mode == 1 ? 3 : (m_controls.AppActiveState() != 0 ? 2 : 1);
+    const QString word = ChooseText(image - 1, {QStringLiteral("deaktiviert"),
+                                                QStringLiteral("aktiviert"),
+                                                QStringLiteral("IP im Update")});
+    m_controls.ShowStateImage(image, FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word}));
+}
+
+void Publisher::InetCtrl_StateChanged(int16_t state)
+{
+    if (state == icError) {
+        InetCtrlProcessReceivedData(
+            QString::number(m_inet.ResponseCode()) + QStringLiteral(": ") + m_inet.ResponseInfo(),
+            false);
+        return;
+    }
+    if (state != icResponseCompleted)
+        return;
+    QString data;
+    for (;;) {
+        const qsizetype before = data.size();
+        data += m_inet.GetChunk(kChunk);
+        QCoreApplication::processEvents();
+        if (data.size() == before)
+            break;
+    }
+    InetCtrlProcessReceivedData(data, true);
+}
+
+void Publisher::InetCtrlProcessReceivedData(const QString &data, bool dataOk)
+{
+    if (!dataOk) {
+        m_controls.Beep();
+        InetCtrlWaitForEndOfExecution();
+        return;
+    }
+    if (data == kNameNotResolvedText || data == kCannotConnectText)
+        return;
+    // Only an address is published, never an error page or a stray text.
+    ProcessLearnedAddress(AddressFromReply(data));
+}
+
+void Publisher::InetCtrlWaitForEndOfExecution()
+{
+    m_inet.Cancel();
+    while (m_inet.StillExecuting())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QString Publisher::TimeStamp() const
+{
+    return QStringLiteral(" [") + TimeOfDayText(Clock()) + QLatin1Char(']');
+}

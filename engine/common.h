@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "InetCtrl.h"
+#include "SimpleFtpMod.h"
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+
+inline const QString kProductName = QStringLiteral("Homeflag");
+
+// The engine's run-time values; in memory for one run, never stored.
+struct PublisherState
+{
+    int32_t IntervalSeconds = 60;
+    int32_t TickCount = 0;
+    QString LastSeenAddress;
+    QString CurrentAddress;
+    bool WatcherBusy = false;
+    QString LastInvitedAddress;
+    QString InstallationId;
+    bool StartupComplete = false;
+};
+
+enum class MsgIcon { None, Stop, Exclamation, Question };
+enum class MsgButtons { Ok, YesNo };
+enum class MsgAnswer { Ok, Yes, No };
+
+// The configuration has no copy in memory: it lives in the main window's
+// controls, and the engine reads them through this interface when it needs a
+// value. The window implements it; tests use a plain one.
+class PublisherControls
+{
+public:
+    enum FtpField {
+        ServerName = 0,
+        RemoteDirectory = 1,
+        UserName = 2,
+        Password = 3,
+        WrapperFile = 4,
+        RemoteName = 5,
+        IntervalMinutes = 6,
+    };
+
+    virtual ~PublisherControls() = default;
+
+    virtual QString FtpText(FtpField field) const = 0;
+    virtual int AppActiveState() const = 0;
+    virtual bool UpdateByTimer() const = 0;
+    virtual bool LanAccess() const = 0;
+    virtual int PassiveState() const = 0;
+    virtual int InviteState() const = 0;
+
+    virtual void SetStatusBarText(const QString &text) = 0;
+    // image 1 inactive, 2 active, 3 updating: window icon and tray icon.
+    virtual void ShowStateImage(int image, const QString &tip) = 0;
+    // Every message box carries the caption "Homeflag".
+    virtual MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
+                                 MsgAnswer defaultAnswer = MsgAnswer::Ok) = 0;
+    virtual void Beep() = 0;
+};
+
+// The two texts of the HTTP client that are never taken for an address.
+inline const QString kNameNotResolvedText = QStringLiteral("12007: Name nicht aufgelöst");
+inline const QString kCannotConnectText =
+    QStringLiteral("12029: Verbindung kann nicht hergestellt werden");
+
+// True for four decimal numbers 0 to 255 joined by dots, without leading zeros.
+bool IsDottedIPv4(const QString &text);
+// The reply of the IP-report service, trimmed, when it is an address; else empty.
+QString AddressFromReply(const QString &reply);
+// The time of day in the user's format, without a time zone.
+QString TimeOfDayText(const QTime &time);
+// The IP-report endpoint: the setting "IpReportUrl" when it is not empty,
+// else the built-in HTTPS service.
+QUrl IpReportUrl();
+
+// The publisher: scheduler, change watcher, publishing cycle and status
+// display, together with the window's handlers of the IP-report request.
+class Publisher : public QObject
+{
+    Q_OBJECT
+
+public:
+    Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent = nullptr);
+
+    PublisherState State;
+
+    // Replaceable for tests: where the adapter address and the time of day
+    // come from, and how long an FTP session may stall.
+    std::function<QString()> AddressSource;
+    std::function<QTime()> Clock;
+    FtpTimeLimits FtpLimits;
+
+    bool IsFtpDataComplete() const;
+
+    void Tick_Timer();
+    void WatchLocalAddress();
+    void PublishCurrentIp(bool manual);
+    void ProcessLearnedAddress(const QString &address);
+    void PublishIpPage(const QString &address);
+    void SetStatusText(const QString &text);
+    void ShowPublisherState(int mode);
+
+    void InetCtrl_StateChanged(int16_t state);
+    void InetCtrlProcessReceivedData(const QString &data, bool dataOk);
+    void InetCtrlWaitForEndOfExecution();
+
+private:
+    QString TimeStamp() const;
+
+    PublisherControls &m_controls;
+    InetCtrl &m_inet;
+};

@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "InetCtrl.h"
+
+#include "Ansi.h"
+
+#include <QEventLoop>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <array>
+
+namespace {
+
+// WinINet numbers, which the window shows and compares.
+constexpr int32_t kCodeOther = 12000;
+constexpr int32_t kCodeTimeout = 12002;
+constexpr int32_t kCodeNameNotResolved = 12007;
+constexpr int32_t kCodeCannotConnect = 12029;
+constexpr int32_t kCodeConnectionAborted = 12030;
+constexpr int32_t kCodeSecureChannel = 12157;
+
+const std::array<const char *, 13> kStateTexts = {
+    "Kein zu berichtender Status.",
+    "Das Tool sucht die IP-Adresse des angegebenen Host-Rechners.",
+    "Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden.",
+    "Das Tool baut die Verbindung mit dem Host-Rechner auf.",
+    "Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut.",
+    "Das Tool sendet eine Anforderung an den Host-Rechner.",
+    "Das Tool hat die Anforderung erfolgreich gesendet.",
+    "Das Tool ruft eine Antwort vom Host-Rechner ab.",
+    "Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen.",
+    "Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden.",
+    "Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet.",
+    "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.",
+    "Die Anforderung wurde beendet, und alle Daten wurden empfangen.",
+};
+
+QString TimeoutText()
+{
+    return QStringLiteral("Zeitüberschreitung bei der Anforderung");
+}
+
+QString TooLargeText()
+{
+    return QStringLiteral("Antwort zu groß (mehr als %1 Bytes)").arg(InetCtrl::kMaxBody);
+}
+
+// Appends what the reply holds, up to one byte beyond the limit; false once
+// the body is too large.
+bool TakeBody(QNetworkReply *reply, QByteArray &body)
+{
+    body += reply->read(InetCtrl::kMaxBody + 1 - body.size());
+    return body.size() <= InetCtrl::kMaxBody;
+}
+
+bool DeclaredTooLarge(QNetworkReply *reply)
+{
+    bool ok = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    return ok && length > InetCtrl::kMaxBody;
+}
+
+struct Outcome
+{
+    enum Kind
+    {
+        Ok,
+        HttpError,    // the server answered with an error status
+        NetworkError, // no complete answer
+    } kind = Ok;
+    int32_t code = 0;
+    QString info;
+};
+
+// The error text never carries Qt's own message: that one can quote the URL.
+Outcome Classify(const QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    // Qt reports an error status as a content, protocol or server error; a
+    // transport failure keeps its own number even after a status arrived.
+    if (status >= 400 &&
+        (error == QNetworkReply::NoError || error > QNetworkReply::UnknownProxyError))
+        return {Outcome::HttpError, kCodeOther, QStringLiteral("HTTP-Fehler %1").arg(status)};
+    switch (error) {
+    case QNetworkReply::NoError:
+        return {};
+    case QNetworkReply::HostNotFoundError:
+        return {Outcome::NetworkError, kCodeNameNotResolved,
+                QStringLiteral("Name nicht aufgelöst")};
+    case QNetworkReply::ConnectionRefusedError:
+        return {Outcome::NetworkError, kCodeCannotConnect,
+                QStringLiteral("Verbindung kann nicht hergestellt werden")};
+    case QNetworkReply::TimeoutError:
+        return {Outcome::NetworkError, kCodeTimeout, TimeoutText()};
+    case QNetworkReply::RemoteHostClosedError:
+        return {Outcome::NetworkError, kCodeConnectionAborted,
+                QStringLiteral("Die Verbindung mit dem Server wurde beendet")};
+    case QNetworkReply::SslHandshakeFailedError:
+        return {Outcome::NetworkError, kCodeSecureChannel,
+                QStringLiteral("Sicherer Kanal konnte nicht aufgebaut werden")};
+    default:
+        return {Outcome::NetworkError, kCodeOther,
+                QStringLiteral("Netzwerkfehler: ") +
+                    QString::fromLatin1(
+                        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error))};
+    }
+}
+
+// Disconnects only our own slots: Qt's internal ones must still see the abort.
+void Discard(QNetworkReply *reply, const QObject *receiver)
+{
+    QObject::disconnect(reply, nullptr, receiver, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+} // namespace
+
+QString InetCtrlStateInfoStr(int16_t state)
+{
+    if (state >= 0 && static_cast<size_t>(state) < kStateTexts.size())
+        return QString::fromUtf8(kStateTexts[static_cast<size_t>(state)]);
+    return QStringLiteral("Unbekannt: ") + QString::number(state);
+}
+
+InetCtrl::InetCtrl(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &InetCtrl::onTimeout);
+}
+
+InetCtrl::~InetCtrl()
+{
+    Cancel();
+}
+
+void InetCtrl::Execute(const QUrl &url)
+{
+    Cancel();
+    const quint64 generation = m_generation;
+    m_executing = true;
+    m_receiving = false;
+    m_body.clear();
+    m_readPos = 0;
+    setError(0, {});
+
+    // Posted before the request exists, so it comes first; like every later
+    // state it arrives from the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == m_generation)
+                emit StateChanged(icRequesting);
+        },
+        Qt::QueuedConnection);
+
+    QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
+    m_reply = reply;
+    // Queued: a reply may report an error before get() has returned.
+    const auto guarded = [this, generation](void (InetCtrl::*handler)()) {
+        return [this, generation, handler] {
+            if (generation == m_generation && m_reply)
+                (this->*handler)();
+        };
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, guarded(&InetCtrl::onMetaData),
+            Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::readyRead, this, guarded(&InetCtrl::onReadyRead),
+            Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, this, guarded(&InetCtrl::onFinished),
+            Qt::QueuedConnection);
+    m_timer->start(m_timeout);
+}
+
+void InetCtrl::Cancel()
+{
+    ++m_generation;
+    m_timer->stop();
+    if (m_reply)
+        Discard(m_reply, this);
+    m_reply = nullptr;
+    m_incoming.clear();
+    m_executing = false;
+}
+
+QString InetCtrl::GetChunk(int size)
+{
+    if (size <= 0 || m_readPos >= m_body.size())
+        return {};
+    const QByteArray piece = m_body.mid(m_readPos, size);
+    m_readPos += piece.size();
+    return AnsiToText(piece);
+}
+
+void InetCtrl::onMetaData()
+{
+    if (DeclaredTooLarge(m_reply)) {
+        setError(kCodeOther, TooLargeText());
+        finish(icResponseCompleted, {});
+        return;
+    }
+    if (!m_receiving) {
+        m_receiving = true;
+        emit StateChanged(icReceivingResponse);
+    }
+}
+
+void InetCtrl::onReadyRead()
+{
+    if (!m_receiving) {
+        const quint64 generation = m_generation;
+        m_receiving = true;
+        emit StateChanged(icReceivingResponse);
+        if (generation != m_generation) // the handler cancelled or started anew
+            return;
+    }
+    if (!TakeBody(m_reply, m_incoming)) {
+        setError(kCodeOther, TooLargeText());
+        finish(icResponseCompleted, {});
+    }
+}
+
+void InetCtrl::onFinished()
+{
+    if (!TakeBody(m_reply, m_incoming)) {
+        setError(kCodeOther, TooLargeText());
+        finish(icResponseCompleted, {});
+        return;
+    }
+    const Outcome outcome = Classify(m_reply);
+    setError(outcome.code, outcome.info);
+    switch (outcome.kind) {
+    case Outcome::Ok:
+        finish(icResponseCompleted, std::move(m_incoming));
+        break;
+    case Outcome::HttpError:
+        finish(icResponseCompleted, {});
+        break;
+    case Outcome::NetworkError:
+        finish(icError, {});
+        break;
+    }
+}
+
+void InetCtrl::onTimeout()
+{
+    if (!m_reply)
+        return;
+    setError(kCodeTimeout, TimeoutText());
+    finish(icError, {});
+}
+
+void InetCtrl::finish(InetState state, QByteArray body)
+{
+    m_timer->stop();
+    if (m_reply)
+        Discard(m_reply, this);
+    m_reply = nullptr;
+    m_incoming.clear();
+    m_body = std::move(body);
+    m_readPos = 0;
+    const quint64 generation = ++m_generation;
+    const QPointer<InetCtrl> self(this);
+    emit StateChanged(state);
+    // The handler reads the body while window events run; a timer tick in
+    // there must still see the request as running. It may also have started
+    // the next request, which then keeps running.
+    if (self && generation == m_generation)
+        m_executing = false;
+}
+
+void InetCtrl::setError(int32_t code, const QString &info)
+{
+    m_responseCode = code;
+    m_responseInfo = info;
+}
+
+QString InetCtrl::OpenURL(const QUrl &url)
+{
+    // An asynchronous request's error stays until its own handler has seen it.
+    if (!m_executing)
+        setError(0, {});
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    bool tooLarge = false;
+    QByteArray body;
+
+    QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
+    const struct Guard
+    {
+        QNetworkReply *reply;
+        const QObject *receiver;
+        ~Guard() { Discard(reply, receiver); }
+    } guard{reply, &loop};
+
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        if (DeclaredTooLarge(reply)) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (!TakeBody(reply, body)) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A time limit covers the whole request, not only silence between bytes.
+    if (!reply->isFinished()) {
+        timer.start(m_timeout);
+        loop.exec();
+    }
+
+    if (timedOut) {
+        setError(kCodeTimeout, TimeoutText());
+        return {};
+    }
+    if (tooLarge || !TakeBody(reply, body)) {
+        setError(kCodeOther, TooLargeText());
+        return {};
+    }
+    const Outcome outcome = Classify(reply);
+    if (outcome.kind != Outcome::Ok) {
+        setError(outcome.code, outcome.info);
+        return {};
+    }
+    return AnsiToText(body);
+}

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <array>
+
+// The window's controls as plain values, recording what the engine shows.
+class FakeControls : public PublisherControls
+{
+public:
+    std::array<QString, 7> ftp{};
+    int appActive = 0;
+    bool byTimer = true;
+    bool lan = false;
+    int passive = 0;
+    int invite = 0;
+
+    QStringList statusTexts;
+    QList<int> images;
+    QStringList tips;
+    QStringList messages;
+    QList<MsgAnswer> nextAnswers; // empty: the default answer
+    int beeps = 0;
+
+    QString FtpText(FtpField field) const override { return ftp[field]; }
+    int AppActiveState() const override { return appActive; }
+    bool UpdateByTimer() const override { return byTimer; }
+    bool LanAccess() const override { return lan; }
+    int PassiveState() const override { return passive; }
+    int InviteState() const override { return invite; }
+
+    void SetStatusBarText(const QString &text) override { statusTexts << text; }
+    void ShowStateImage(int image, const QString &tip) override
+    {
+        images << image;
+        tips << tip;
+    }
+    MsgAnswer MessageBox(const QString &text, MsgIcon, MsgButtons,
+                         MsgAnswer defaultAnswer) override
+    {
+        messages << text;
+        return nextAnswers.isEmpty() ? defaultAnswer : nextAnswers.takeFirst();
+    }
+    void Beep() override { ++beeps; }
+
+    QString lastStatus() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
+};

@@ -1,0 +1,502 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FakeControls.h"
+#include "FtpServer.h"
+#include "HttpServer.h"
+#include "common.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kNotActive = QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert");
+const QString kIncomplete = QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
+                                           "Passwort sind nicht vollständig - bitte überprüfen.");
+const QString kNoWrapper =
+    QStringLiteral("Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich.");
+const QString kNoAddressDialIn = QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden "
+                                                "(Ist der PC bereits ins Internet EINGEWÄHLT? "
+                                                "Sind Sie online?)");
+const QString kNoAddressLan = QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. "
+                                             "ist der Quillsoft-IP-Server down. Sind Sie online?)");
+
+QString Starting(const QString &address)
+{
+    return QStringLiteral("Die aktuelle IP lautet ") + address +
+           QStringLiteral(" ... starte FTP-Upload ...");
+}
+
+} // namespace
+
+class TestPublisher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addressForm_data();
+    void addressForm();
+    void stateDisplay();
+    void ftpDataComplete_data();
+    void ftpDataComplete();
+
+    void timerTicks_data();
+    void timerTicks();
+    void switchToWatchMode();
+    void watcher();
+    void watcherWhilePublishingOff();
+
+    void cycleStops_data();
+    void cycleStops();
+    void publishesPage_data();
+    void publishesPage();
+    void uploadFailure();
+    void unreadableWrapper();
+    void lanReplies_data();
+    void lanReplies();
+    void lanPublishesPage();
+    void lanRequestFails_data();
+    void lanRequestFails();
+    void lanOneRequestAtATime();
+
+private:
+    // Points the IP-report request at the local server: tests never leave
+    // the machine.
+    void UseReportServer(const QUrl &url)
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
+        settings.setValue(QStringLiteral("Homeflag/IpReportUrl"), url.toString());
+    }
+
+    // Complete FTP data for the given server, wrapper holding "%IP%".
+    void FillFtpData(const FtpServer &server, const QByteArray &wrapper = "<a href=\"http://%IP%/\">");
+    QStringList TempLeft() const
+    {
+        return QDir(m_temp->path()).entryList({QStringLiteral("KQ*")}, QDir::Files | QDir::Hidden);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<FakeControls> m_controls;
+    std::unique_ptr<InetCtrl> m_inet;
+    std::unique_ptr<Publisher> m_publisher;
+    QString m_address; // what the adapter carries now
+};
+
+void TestPublisher::init()
+{
+    m_temp = std::make_unique<QTemporaryDir>();
+    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_temp->filePath("config")));
+    UseReportServer(QUrl(QStringLiteral("http://127.0.0.1:1/")));
+    m_controls = std::make_unique<FakeControls>();
+    m_inet = std::make_unique<InetCtrl>();
+    m_publisher = std::make_unique<Publisher>(*m_controls, *m_inet);
+    m_publisher->Clock = [] { return QTime(12, 34, 56); };
+    m_publisher->AddressSource = [this] { return m_address; };
+    m_address.clear();
+}
+
+void TestPublisher::cleanup()
+{
+    m_publisher.reset();
+    m_inet.reset();
+    m_controls.reset();
+    qunsetenv("TMPDIR");
+    qunsetenv("XDG_CONFIG_HOME");
+    m_temp.reset();
+}
+
+void TestPublisher::FillFtpData(const FtpServer &server, const QByteArray &wrapper)
+{
+    const QString path = m_temp->filePath(QStringLiteral("wrapper.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(wrapper);
+    m_controls->ftp = {server.serverName(), QString(), server.options().user,
+                       server.options().password, path, QStringLiteral("ip.html"),
+                       QStringLiteral("5")};
+}
+
+void TestPublisher::addressForm_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("plain") << "84.1.2.3" << "84.1.2.3";
+    QTest::newRow("line break") << "84.1.2.3\r\n" << "84.1.2.3";
+    QTest::newRow("blanks") << "  203.0.113.7\t" << "203.0.113.7";
+    QTest::newRow("edges") << "0.0.0.0" << "0.0.0.0";
+    QTest::newRow("255") << "255.255.255.255" << "255.255.255.255";
+    QTest::newRow("256") << "256.1.2.3" << "";
+    QTest::newRow("leading zero") << "084.1.2.3" << "";
+    QTest::newRow("three parts") << "84.1.2" << "";
+    QTest::newRow("five parts") << "84.1.2.3.4" << "";
+    QTest::newRow("empty part") << "84..2.3" << "";
+    QTest::newRow("sign") << "+84.1.2.3" << "";
+    QTest::newRow("two lines") << "84.1.2.3\n84.1.2.4" << "";
+    QTest::newRow("html") << "<html><body>Proxy error</body></html>" << "";
+    QTest::newRow("error text") << "12029: Verbindung kann nicht hergestellt werden" << "";
+    QTest::newRow("ipv6") << "2001:db8::1" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPublisher::addressForm()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, address);
+    QCOMPARE(AddressFromReply(reply), address);
+}
+
+void TestPublisher::stateDisplay()
+{
+    m_controls->appActive = 1;
+    m_publisher->ShowPublisherState(0);
+    m_publisher->ShowPublisherState(1);
+    m_controls->appActive = 0;
+    m_publisher->ShowPublisherState(0);
+    m_controls->appActive = 2; // any state but 0 counts as on
+    m_publisher->ShowPublisherState(5);
+    QCOMPARE(m_controls->images, (QList<int>{2, 3, 1, 2}));
+    QCOMPARE(m_controls->tips, (QStringList{"Homeflag (aktiviert)", "Homeflag (IP im Update)",
+                                            "Homeflag (deaktiviert)", "Homeflag (aktiviert)"}));
+}
+
+void TestPublisher::ftpDataComplete_data()
+{
+    QTest::addColumn<int>("emptied"); // -1: none
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("all") << -1 << true;
+    QTest::newRow("no server") << 0 << false;
+    QTest::newRow("no directory") << 1 << true;
+    QTest::newRow("no user") << 2 << false;
+    QTest::newRow("no password") << 3 << true;
+    QTest::newRow("no wrapper") << 4 << false;
+    QTest::newRow("no remote name") << 5 << false;
+}
+
+void TestPublisher::ftpDataComplete()
+{
+    QFETCH(int, emptied);
+    QFETCH(bool, complete);
+    m_controls->ftp = {" ", "web", "user", "pw", "/w.html", "ip.html", "5"}; // blanks count
+    if (emptied >= 0)
+        m_controls->ftp[emptied].clear();
+    QCOMPARE(m_publisher->IsFtpDataComplete(), complete);
+}
+
+void TestPublisher::timerTicks_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("startCount");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QList<int>>("publishedAt");
+    QTest::newRow("300") << 300 << 0 << 901 << QList<int>{300, 600, 900};
+    QTest::newRow("299 is too early") << 300 << 0 << 299 << QList<int>{};
+    QTest::newRow("420 over the reset") << 420 << 599500 << 1000 << QList<int>{599760, 0, 420};
+    QTest::newRow("largest interval") << 599940 << 599000 << 1001 << QList<int>{599940, 0};
+}
+
+// Publishing is off, so every due publication leaves its status text.
+void TestPublisher::timerTicks()
+{
+    QFETCH(int, interval);
+    QFETCH(int, startCount);
+    QFETCH(int, ticks);
+    QFETCH(QList<int>, publishedAt);
+    m_publisher->State.IntervalSeconds = interval;
+    m_publisher->State.TickCount = startCount;
+    QList<int> seen;
+    for (int i = 0; i < ticks; ++i) {
+        const qsizetype before = m_controls->statusTexts.size();
+        m_publisher->Tick_Timer();
+        if (m_controls->statusTexts.size() != before) {
+            QCOMPARE(m_controls->lastStatus(), kNotActive);
+            seen << m_publisher->State.TickCount;
+        }
+    }
+    QCOMPARE(seen, publishedAt);
+}
+
+void TestPublisher::switchToWatchMode()
+{
+    m_publisher->State.IntervalSeconds = 60;
+    m_publisher->State.TickCount = 57;
+    m_controls->byTimer = false;
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->Tick_Timer(); // 58
+    m_publisher->Tick_Timer(); // 59
+    QVERIFY(m_controls->statusTexts.isEmpty());
+    m_publisher->Tick_Timer(); // 60: the first watch, not a timer publication
+    QCOMPARE(m_controls->statusTexts, QStringList{kNotActive});
+    QCOMPARE(m_publisher->State.LastSeenAddress, QStringLiteral("84.1.2.3"));
+}
+
+// Dial-in mode with the wrapper missing: each publication shows its address,
+// then the message about the wrapper.
+void TestPublisher::watcher()
+{
+    m_controls->appActive = 1;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    for (const char *address : {"84.1.2.3", "84.1.2.3", "", "", "84.1.2.9"}) {
+        m_address = QString::fromLatin1(address);
+        m_publisher->WatchLocalAddress();
+    }
+    QCOMPARE(m_controls->statusTexts,
+             (QStringList{Starting("84.1.2.3"), QStringLiteral("Offline"), Starting("84.1.2.9")}));
+    QCOMPARE(m_controls->messages, (QStringList{kNoWrapper, kNoWrapper}));
+    QVERIFY(m_controls->images.isEmpty()); // no page was built
+    QVERIFY(!m_publisher->State.WatcherBusy);
+}
+
+// A change seen while publishing is off is used up.
+void TestPublisher::watcherWhilePublishingOff()
+{
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->WatchLocalAddress();
+    QCOMPARE(m_controls->statusTexts, QStringList{kNotActive});
+    m_controls->appActive = 1;
+    m_publisher->WatchLocalAddress();
+    QCOMPARE(m_controls->statusTexts.size(), 1);
+    m_address = QStringLiteral("84.1.2.9");
+    m_publisher->WatchLocalAddress();
+    QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.9"));
+}
+
+void TestPublisher::cycleStops_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("statusTexts");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("timer, publishing off") << false << 0 << true << "84.1.2.3"
+                                           << QStringList{kNotActive} << QStringList{};
+    QTest::newRow("incomplete") << false << 1 << false << "84.1.2.3"
+                                << QStringList{"Bitte Login-Angaben prüfen!"}
+                                << QStringList{kIncomplete};
+    QTest::newRow("manual, incomplete") << true << 0 << false << "84.1.2.3"
+                                        << QStringList{"Bitte Login-Angaben prüfen!"}
+                                        << QStringList{kIncomplete};
+    QTest::newRow("offline") << false << 1 << true << "" << QStringList{kNoAddressDialIn}
+                             << QStringList{};
+    QTest::newRow("manual, publishing off, wrapper missing")
+        << true << 0 << true << "84.1.2.3" << QStringList{Starting("84.1.2.3")}
+        << QStringList{kNoWrapper};
+}
+
+void TestPublisher::cycleStops()
+{
+    QFETCH(bool, manual);
+    QFETCH(int, active);
+    QFETCH(bool, complete);
+    QFETCH(QString, address);
+    QFETCH(QStringList, statusTexts);
+    QFETCH(QStringList, messages);
+    m_controls->appActive = active;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
+                       complete ? "ip.html" : "", "5"};
+    m_address = address;
+    m_publisher->PublishCurrentIp(manual);
+    QCOMPARE(m_controls->statusTexts, statusTexts);
+    QCOMPARE(m_controls->messages, messages);
+    QVERIFY(m_controls->images.isEmpty());
+}
+
+void TestPublisher::publishesPage_data()
+{
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("passive");
+    QTest::newRow("manual, publishing off, active FTP") << 0 << 0;
+    QTest::newRow("publishing on, passive FTP") << 1 << 1;
+}
+
+void TestPublisher::publishesPage()
+{
+    QFETCH(int, active);
+    QFETCH(int, passive);
+    FtpServer server;
+    QCOMPARE(server.start(), QString());
+    FillFtpData(server, "<a href=\"http://%IP%/\">\r\n");
+    m_controls->appActive = active;
+    m_controls->passive = passive;
+    m_address = QStringLiteral("84.1.2.3");
+
+    m_publisher->PublishCurrentIp(true);
+
+    const QString time = TimeOfDayText(QTime(12, 34, 56));
+    QVERIFY(time.contains(QStringLiteral("12:34:56")));
+    QCOMPARE(m_controls->statusTexts,
+             (QStringList{Starting("84.1.2.3"), "Die aktuelle IP lautet 84.1.2.3, IP-Daten "
+                                                "hochgeladen [" + time + "]"}));
+    QCOMPARE(server.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">\n"));
+    QCOMPARE(m_controls->images, (QList<int>{3, active ? 2 : 1}));
+    QCOMPARE(TempLeft(), QStringList());
+    const QStringList commands = server.commands();
+    QCOMPARE(commands.filter(QRegularExpression("^(EPSV|PASV)")).isEmpty(), passive == 0);
+    QCOMPARE(commands.filter(QRegularExpression("^(EPRT|PORT) ")).isEmpty(), passive != 0);
+}
+
+void TestPublisher::uploadFailure()
+{
+    FtpServer server;
+    QCOMPARE(server.start(), QString());
+    FillFtpData(server);
+    m_controls->ftp[PublisherControls::Password] = QStringLiteral("wrong");
+    m_controls->appActive = 1;
+    m_address = QStringLiteral("84.1.2.3");
+
+    m_publisher->PublishCurrentIp(false);
+
+    const QString status = m_controls->lastStatus();
+    QVERIFY2(status.startsWith(QStringLiteral("FTP-Upload-Problem: InternetConnect error code: 67")),
+             qPrintable(status));
+    QVERIFY(status.endsWith(QStringLiteral(" [") + TimeOfDayText(QTime(12, 34, 56)) + "]"));
+    QCOMPARE(m_controls->images, (QList<int>{3, 2}));
+    QCOMPARE(TempLeft(), QStringList());
+    QCOMPARE(server.files(), QStringList());
+}
+
+// A wrapper that exists but cannot be read is reported, and nothing replaces
+// the published page.
+void TestPublisher::unreadableWrapper()
+{
+    FtpServer server;
+    QCOMPARE(server.start(), QString());
+    FillFtpData(server);
+    server.putFile(QStringLiteral("ip.html"), "published");
+    m_controls->ftp[PublisherControls::WrapperFile] = QStringLiteral("/proc/self/mem");
+    m_publisher->ProcessLearnedAddress(QStringLiteral("84.1.2.3"));
+    QVERIFY2(m_controls->lastStatus().startsWith(
+                 QStringLiteral("FTP-Upload-Problem: Die Wrapper-Datei /proc/self/mem kann nicht")),
+             qPrintable(m_controls->lastStatus()));
+    QVERIFY(m_controls->images.isEmpty());
+    QCOMPARE(server.fileContent("ip.html"), QByteArray("published"));
+    QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::lanReplies_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("shown"); // the status text after the reply
+
+    QTest::newRow("address") << 200 << QByteArray("84.1.2.3") << Starting("84.1.2.3");
+    QTest::newRow("line break") << 200 << QByteArray("84.1.2.3\r\n") << Starting("84.1.2.3");
+    QTest::newRow("html page") << 200 << QByteArray("<html><body>Proxy-Fehler</body></html>")
+                               << kNoAddressLan;
+    QTest::newRow("empty") << 200 << QByteArray() << kNoAddressLan;
+    QTest::newRow("http error with address") << 503 << QByteArray("84.1.2.3") << kNoAddressLan;
+    QTest::newRow("oversized") << 200 << QByteArray(100000, ' ') + "84.1.2.3" << kNoAddressLan;
+}
+
+// LAN mode with a missing wrapper: the reply decides what the user sees.
+void TestPublisher::lanReplies()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, shown);
+    HttpServer http;
+    QCOMPARE(http.start(), QString());
+    http.setReply({status, body});
+    UseReportServer(http.url(QStringLiteral("/ip")));
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+
+    m_publisher->PublishCurrentIp(false);
+    QVERIFY(m_inet->StillExecuting());
+    QTRY_VERIFY(!m_inet->StillExecuting());
+    QCOMPARE(m_controls->statusTexts, QStringList{shown});
+    QCOMPARE(m_controls->messages, shown == kNoAddressLan ? QStringList() : QStringList{kNoWrapper});
+    QCOMPARE(m_controls->beeps, 0);
+    QCOMPARE(http.requests(), QStringList{"/ip"});
+}
+
+void TestPublisher::lanPublishesPage()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer http;
+    QCOMPARE(http.start(), QString());
+    http.setReply({200, "203.0.113.7\n"});
+    UseReportServer(http.url());
+    FillFtpData(ftp);
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+
+    m_publisher->Tick_Timer(); // not due yet
+    m_publisher->State.TickCount = m_publisher->State.IntervalSeconds - 1;
+    m_publisher->Tick_Timer();
+    QTRY_VERIFY(!m_inet->StillExecuting());
+    QCOMPARE(m_controls->lastStatus(), "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [" +
+                                           TimeOfDayText(QTime(12, 34, 56)) + "]");
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://203.0.113.7/\">"));
+    QCOMPARE(m_controls->images, (QList<int>{3, 2}));
+    QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::lanRequestFails_data()
+{
+    QTest::addColumn<bool>("silent"); // a server that never answers, else nobody listens
+    QTest::newRow("unreachable port") << false;
+    QTest::newRow("never answers") << true;
+}
+
+// A failed request beeps and leaves the status line alone.
+void TestPublisher::lanRequestFails()
+{
+    QFETCH(bool, silent);
+    HttpServer http;
+    if (silent) {
+        QCOMPARE(http.start(), QString());
+        http.setReply({200, "84.1.2.3", 60});
+        UseReportServer(http.url());
+        m_inet->setTimeout(std::chrono::milliseconds(500));
+    }
+    m_controls->lan = true;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", "/w.html", "ip.html", "5"};
+    m_controls->SetStatusBarText(QStringLiteral("vorher"));
+
+    m_publisher->PublishCurrentIp(true);
+    QTRY_VERIFY(!m_inet->StillExecuting());
+    QCOMPARE(m_controls->beeps, 1);
+    QCOMPARE(m_controls->statusTexts, QStringList{"vorher"});
+    QVERIFY(m_controls->messages.isEmpty());
+}
+
+// A publication due while the request runs is dropped.
+void TestPublisher::lanOneRequestAtATime()
+{
+    HttpServer http;
+    QCOMPARE(http.start(), QString());
+    http.setReply({200, "84.1.2.3", 1});
+    UseReportServer(http.url());
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    m_publisher->PublishCurrentIp(false);
+    m_publisher->PublishCurrentIp(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_inet->StillExecuting(), 10000);
+    QCOMPARE(http.requests().size(), 1);
+    QCOMPARE(m_controls->statusTexts, QStringList{Starting("84.1.2.3")});
+}
+
+int RunPublisherTests(int argc, char **argv)
+{
+    TestPublisher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_publisher.moc"

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HttpServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+HttpServer::HttpServer() : HttpServer(Reply{}) {}
+
+HttpServer::HttpServer(const Reply &reply) : m_initial(reply) {}
+
+HttpServer::~HttpServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+}
+
+QString HttpServer::start()
+{
+    if (!m_state.isValid())
+        return QStringLiteral("no temporary folder");
+    if (!setReply(m_initial))
+        return QStringLiteral("the reply file could not be written");
+    const QStringList args{QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/httpserver.py"),
+                           QStringLiteral("--reply"),
+                           m_state.filePath(QStringLiteral("reply.json")), QStringLiteral("--log"),
+                           m_state.filePath(QStringLiteral("requests.log"))};
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's interpreter, like the FTP server's.
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!m_process.waitForStarted(5000))
+        return QStringLiteral("python3 did not start: ") + m_process.errorString();
+
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_process.canReadLine() || m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (line.startsWith("PORT ")) {
+                    m_port = static_cast<quint16>(line.mid(5).toUInt());
+                    return {};
+                }
+            }
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            return QStringLiteral("the HTTP server ended before it listened");
+    }
+    return QStringLiteral("the HTTP server did not report its port");
+}
+
+QUrl HttpServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(m_port) + path);
+}
+
+bool HttpServer::setReply(const Reply &reply)
+{
+    const QJsonObject description{
+        {QStringLiteral("status"), reply.status},
+        {QStringLiteral("body"), QString::fromLatin1(reply.body.toBase64())},
+        {QStringLiteral("delay"), reply.delay},
+        {QStringLiteral("length"), reply.sendLength},
+    };
+    // Replaced in one step, so the server never reads half a file.
+    QSaveFile file(m_state.filePath(QStringLiteral("reply.json")));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(description).toJson(QJsonDocument::Compact)) >= 0 &&
+           file.commit();
+}
+
+QStringList HttpServer::requests() const
+{
+    QFile log(m_state.filePath(QStringLiteral("requests.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    // Targets arrive as raw bytes, percent escapes and all.
+    return QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

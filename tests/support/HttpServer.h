@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+// A real HTTP server on 127.0.0.1 with a free port, for as long as the object
+// lives. It answers every GET with the current reply, which the test may
+// change between requests.
+class HttpServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        double delay = 0;       // seconds before answering; a long one never answers
+        bool sendLength = true; // false: no Content-Length, the connection closes after the body
+    };
+
+    HttpServer();
+    explicit HttpServer(const Reply &reply);
+    ~HttpServer();
+
+    // Empty on success, else why the server did not come up.
+    QString start();
+    quint16 port() const { return m_port; }
+    // http://127.0.0.1:<port> followed by path (which may carry a query).
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+
+    // Takes effect with the next request; false when it could not be stored.
+    bool setReply(const Reply &reply);
+    // The target (path and query, as sent) of every request so far.
+    QStringList requests() const;
+
+private:
+    Reply m_initial;
+    QTemporaryDir m_state; // the reply file and the request log
+    QProcess m_process;
+    quint16 m_port = 0;
+};

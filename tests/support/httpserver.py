@@ -1,0 +1,61 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""HTTP server for the tests, on 127.0.0.1 with a free port, which it prints as
+"PORT <n>" once it listens. Every GET is answered from the reply file, read
+anew for each request, so the test can change the answer while it runs."""
+import argparse
+import base64
+import json
+import sys
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+args = argparse.ArgumentParser()
+args.add_argument("--reply", required=True,
+                  help='JSON: {"status": 200, "body": base64, "delay": seconds, "length": true}')
+args.add_argument("--log", required=True, help="file that receives every request target")
+opts = args.parse_args()
+
+
+def load_reply():
+    try:
+        with open(opts.reply, encoding="utf-8") as file:
+            return json.load(file)
+    except FileNotFoundError:
+        return {}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        # http.server decodes the request line as Latin-1: this gives back the bytes sent.
+        with open(opts.log, "ab") as log:
+            log.write(self.path.encode("latin-1") + b"\n")
+        reply = load_reply()
+        body = base64.b64decode(reply.get("body", ""))
+        time.sleep(reply.get("delay", 0))
+        self.send_response(reply.get("status", 200))
+        if reply.get("length", True):
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            # Without a length the body ends where the connection does.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, format, *args):
+        pass  # the request log above is the one the tests read
+
+
+class Server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that gave up (cancel, time limit, oversized body) is expected.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            ThreadingHTTPServer.handle_error(self, request, client_address)
+
+
+server = Server(("127.0.0.1", 0), Handler)
+print("PORT %d" % server.server_address[1], flush=True)
+server.serve_forever()

@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FtpServer.h"
+#include "HttpServer.h"
+#include "Main.h"
+#include "MessageBox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void publishesEndToEnd();
+    void editingStopsPublisher_data();
+    void editingStopsPublisher();
+    void intervalCheck_data();
+    void intervalCheck();
+    void intervalNotCheckedDuringStartup();
+    void trimsBlanksOnLeaving();
+    void optionsClearStatus();
+    void inviteButtonFollowsCheck();
+    void exitButton();
+    void exitWhileRequestRuns();
+    void closeBoxHides();
+    void statusBarClick();
+    void autostart_data();
+    void autostart();
+
+private:
+    void FillFtpData(const QString &server, const QString &remoteName = QStringLiteral("ip.html"));
+    void Leave(QLineEdit *box);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<Main> m_window;
+};
+
+void TestMain::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath("config")));
+    qputenv("TMPDIR", QFile::encodeName(m_home->path()));
+    m_window = std::make_unique<Main>();
+}
+
+void TestMain::cleanup()
+{
+    m_window.reset();
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("TMPDIR");
+    m_home.reset();
+}
+
+void TestMain::FillFtpData(const QString &server, const QString &remoteName)
+{
+    const QString wrapper = m_home->filePath("wrapper.html");
+    QFile file(wrapper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<meta http-equiv=\"refresh\" content=\"0; URL=http://%ip%:8080/\">\r\n");
+    m_window->FtpTB[0]->setText(server);
+    m_window->FtpTB[2]->setText(QStringLiteral("tester"));
+    m_window->FtpTB[3]->setText(QStringLiteral("secret"));
+    m_window->FtpTB[4]->setText(wrapper);
+    m_window->FtpTB[5]->setText(remoteName);
+}
+
+// Moves the focus to another box, as the user does with the mouse.
+void TestMain::Leave(QLineEdit *box)
+{
+    QLineEdit *other = box == m_window->FtpTB[0] ? m_window->FtpTB[1] : m_window->FtpTB[0];
+    other->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+}
+
+void TestMain::publishesEndToEnd()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer http;
+    QCOMPARE(http.start(), QString());
+    http.setReply({200, "203.0.113.7\n"});
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
+        settings.setValue(QStringLiteral("Homeflag/IpReportUrl"), http.url().toString());
+    }
+    m_window->Form_Load(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    QTest::keyClicks(m_window->FtpTB[0], ftp.serverName());
+    QTest::keyClicks(m_window->FtpTB[2], QStringLiteral("tester"));
+    QTest::keyClicks(m_window->FtpTB[3], QStringLiteral("secret"));
+    QTest::keyClicks(m_window->FtpTB[4], m_home->filePath("wrapper.html"));
+    QTest::keyClicks(m_window->FtpTB[5], QStringLiteral("index.html"));
+    QFile wrapper(m_home->filePath("wrapper.html"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("<a href=\"http://%IP%/\">Heim</a>\r\n");
+    wrapper.close();
+
+    QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
+    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->StatusText().contains(QStringLiteral("hochgeladen")), 15000);
+
+    QVERIFY2(m_window->StatusText().startsWith(
+                 QStringLiteral("Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [")),
+             qPrintable(m_window->StatusText()));
+    QCOMPARE(ftp.fileContent("index.html"), QByteArray("<a href=\"http://203.0.113.7/\">Heim</a>\n"));
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states[0][1].toString(), QStringLiteral("Homeflag (IP im Update)"));
+    QCOMPARE(states[1][1].toString(), QStringLiteral("Homeflag (deaktiviert)"));
+    QCOMPARE(http.requests().size(), 1);
+}
+
+void TestMain::editingStopsPublisher_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < 7; ++i)
+        QTest::newRow(qPrintable(QStringLiteral("FtpTB(%1)").arg(i))) << i;
+}
+
+void TestMain::editingStopsPublisher()
+{
+    QFETCH(int, index);
+    QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
+    m_window->AppActiveChk->setCheckState(Qt::Checked);
+    QTest::keyClick(m_window->FtpTB[index], Qt::Key_1);
+    QCOMPARE(m_window->AppActiveChk->checkState(), Qt::Unchecked);
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states[0][0].toInt(), 2);
+    QCOMPARE(states[1][0].toInt(), 1);
+}
+
+void TestMain::intervalCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0") << "0" << false << "0";
+    QTest::newRow("10000 is cut to four characters") << "10000" << true << "1000";
+    QTest::newRow("-5") << "-5" << false << "-5";
+    QTest::newRow("abc") << "abc" << false << "abc";
+    QTest::newRow("blanks") << " 12 " << true << "12";
+    QTest::newRow("7.5") << "7.5" << true << "8";
+    QTest::newRow("2.5") << "2.5" << true << "2";
+    QTest::newRow("9999") << "9999" << true << "9999";
+}
+
+void TestMain::intervalCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, shown);
+    m_window->Form_Load(QString());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QLineEdit *box = m_window->FtpTB[6];
+    box->setFocus();
+    box->clear();
+    QTest::keyClicks(box, typed);
+    m_window->SetStatusBarText(QStringLiteral("alt"));
+
+    Leave(box);
+
+    QTRY_COMPARE(box->hasFocus(), !accepted);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(m_window->StatusText(),
+             accepted ? QString() : QStringLiteral("Bitte korrigieren Sie den Update-Intervall."));
+    QCOMPARE(m_window->Engine().State.IntervalSeconds, 300); // kept until the next start
+}
+
+void TestMain::intervalNotCheckedDuringStartup()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QLineEdit *box = m_window->FtpTB[6];
+    box->setFocus();
+    box->setText(QStringLiteral("0"));
+    Leave(box);
+    QVERIFY(!box->hasFocus());
+    QCOMPARE(m_window->StatusText(), QString());
+}
+
+void TestMain::trimsBlanksOnLeaving()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QLineEdit *box = m_window->FtpTB[1];
+    box->setFocus();
+    box->setText(QStringLiteral("  web\t "));
+    m_window->AppActiveChk->setCheckState(Qt::Checked);
+    Leave(box);
+    QCOMPARE(box->text(), QStringLiteral("web\t"));
+    QCOMPARE(m_window->AppActiveChk->checkState(), Qt::Unchecked); // a trim is a change
+}
+
+void TestMain::optionsClearStatus()
+{
+    for (QRadioButton *option : {m_window->UpdateTypOpt[0], m_window->UpdateTypOpt[1],
+                                 m_window->AccessTypOpt[0], m_window->AccessTypOpt[1]}) {
+        m_window->SetStatusBarText(QStringLiteral("alt"));
+        option->click();
+        QCOMPARE(m_window->StatusText(), QString());
+    }
+    QVERIFY(m_window->UpdateTypOpt[1]->isChecked() && !m_window->UpdateTypOpt[0]->isChecked());
+    QVERIFY(m_window->AccessTypOpt[1]->isChecked() && !m_window->AccessTypOpt[0]->isChecked());
+}
+
+void TestMain::inviteButtonFollowsCheck()
+{
+    QVERIFY(!m_window->Command1[6]->isEnabled());
+    m_window->InviteViaEmailChk->click();
+    QVERIFY(m_window->Command1[6]->isEnabled());
+    m_window->InviteViaEmailChk->click();
+    QVERIFY(!m_window->Command1[6]->isEnabled());
+}
+
+void TestMain::exitButton()
+{
+    m_window->Form_Load(QString());
+    MessageBox::SetNextAnswer(MsgAnswer::No);
+    m_window->Command1[1]->click();
+    QCOMPARE(MessageBox::LastText(),
+             QStringLiteral("Wenn Sie Homeflag jetzt beenden, können Ihre Internetverbindungen\r"
+                            "nicht mehr überwacht werden!\r\rSoll Homeflag wirklich beendet werden?"));
+    QVERIFY(!m_window->Unloaded());
+    QVERIFY(m_window->isVisible());
+
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+    QVERIFY(m_window->Unloaded());
+    QVERIFY(!m_window->Tick.isActive());
+}
+
+void TestMain::exitWhileRequestRuns()
+{
+    HttpServer http;
+    QCOMPARE(http.start(), QString());
+    http.setReply({200, "203.0.113.7", 30});
+    m_window->Form_Load(QString());
+    m_window->Inet().Execute(http.url());
+    QVERIFY(m_window->Inet().StillExecuting());
+
+    // "Ende", Yes, then No to the question about the running request.
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+    QVERIFY(!m_window->Unloaded());
+
+    // The end of the session asks the same question.
+    MessageBox::SetNextAnswer(MsgAnswer::No);
+    QVERIFY(!m_window->RequestClose(Main::AppWindows));
+    QCOMPARE(MessageBox::LastText(),
+             QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"));
+    QVERIFY(m_window->Inet().StillExecuting());
+
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    QVERIFY(m_window->RequestClose(Main::AppTaskManager));
+    QVERIFY(m_window->Unloaded());
+    QVERIFY(!m_window->Inet().StillExecuting());
+}
+
+void TestMain::closeBoxHides()
+{
+    m_window->Form_Load(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->close();
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->Unloaded());
+    QVERIFY(m_window->Tick.isActive());
+}
+
+void TestMain::statusBarClick()
+{
+    m_window->show();
+    m_window->SetStatusBarText(QStringLiteral("FTP-Upload-Problem: ein sehr langer Text"));
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    QTest::mouseClick(m_window->SBar, Qt::RightButton);
+    QCOMPARE(MessageBox::LastText(), QStringLiteral("FTP-Upload-Problem: ein sehr langer Text"));
+}
+
+void TestMain::autostart_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("remoteName");
+    QTest::addColumn<bool>("publishing");
+    QTest::newRow("lower case with blanks") << "  /autostart " << "ip.html" << true;
+    QTest::newRow("long form") << "--autostart" << "ip.html" << true;
+    QTest::newRow("remote name missing") << "/AUTOSTART" << "" << false;
+    QTest::newRow("further word") << "/AUTOSTART now" << "ip.html" << false;
+    QTest::newRow("nothing") << "" << "ip.html" << false;
+}
+
+void TestMain::autostart()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, remoteName);
+    QFETCH(bool, publishing);
+    FillFtpData(QStringLiteral("127.0.0.1:1"), remoteName);
+    QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
+    m_window->Form_Load(commandLine);
+    QCOMPARE(m_window->AppActiveChk->isChecked(), publishing);
+    QCOMPARE(m_window->isVisible(), !publishing);
+    QCOMPARE(states.size(), publishing ? 1 : 0);
+    QVERIFY(m_window->Tick.isActive());
+    QVERIFY(m_window->Engine().State.StartupComplete);
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"

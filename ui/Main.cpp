@@ -1,0 +1,434 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Main.h"
+
+#include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// The layout is drawn in twips; 15 twips are one device-independent pixel.
+QRect Twips(int left, int top, int width, int height)
+{
+    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
+}
+
+template <typename T> T *Place(T *widget, const QRect &rect)
+{
+    widget->setGeometry(rect);
+    return widget;
+}
+
+const QString kCorrectInterval = QStringLiteral("Bitte korrigieren Sie den Update-Intervall.");
+
+QIcon StateIcon(int image)
+{
+    static const char *const names[] = {":/homeflag/state-inactive.png",
+                                        ":/homeflag/state-active.png",
+                                        ":/homeflag/state-updating.png"};
+    return QIcon(QString::fromLatin1(names[qBound(1, image, 3) - 1]));
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/homeflag/icon-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// A clickable picture with a tip and a hand pointer.
+class ClickLabel : public QLabel
+{
+public:
+    ClickLabel(QWidget *parent, std::function<void()> onClick)
+        : QLabel(parent), m_onClick(std::move(onClick))
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        if (m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+Main::Main(QWidget *parent)
+    : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this))
+{
+    BuildControls();
+    SetTabOrder();
+    Tick.setInterval(1000);
+    connect(&Tick, &QTimer::timeout, m_publisher, &Publisher::Tick_Timer);
+}
+
+Main::~Main() = default;
+
+void Main::BuildControls()
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(ProgramIcon());
+    QFont small = font();
+    small.setPointSize(8); // the layout was drawn for an 8-point dialog font
+    setFont(small);
+    setFixedSize(Twips(0, 0, 8100, 6720).size());
+
+    Image3 = Place(new QLabel(this), Twips(120, 120, 1935, 5595));
+    Image3->setPixmap(QPixmap(QStringLiteral(":/homeflag/side.png")));
+    Image3->setScaledContents(true);
+
+    auto *config = Place(new QGroupBox(QStringLiteral("Konfiguration"), this),
+                         Twips(2160, 60, 5835, 5655));
+    auto *control =
+        Place(new QGroupBox(QStringLiteral("Steuerung"), this), Twips(60, 5820, 8025, 555));
+    SBar = Place(new ClickLabel(this,
+                                [this] {
+                                    MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok);
+                                }),
+                 Twips(0, 6405, 8100, 315));
+    SBar->setFrameShape(QFrame::Panel);
+    SBar->setFrameShadow(QFrame::Sunken);
+    SBar->setTextFormat(Qt::PlainText);
+
+    const auto label = [config](const QString &text, int top, int height = 315) {
+        Place(new QLabel(text, config), Twips(120, top, 1995, height));
+    };
+    const auto box = [config](int left, int top, int width) {
+        return Place(new QWidget(config), Twips(left, top, width, 315));
+    };
+    const auto check = [](QWidget *container, const QString &text, int width) {
+        return Place(new QCheckBox(text, container), Twips(60, 0, width, 255));
+    };
+    const auto textBox = [this, config](int index, const QRect &rect) {
+        FtpTB[index] = Place(new QLineEdit(config), rect);
+        FtpTB[index]->installEventFilter(this);
+        connect(FtpTB[index], &QLineEdit::textChanged, this, &Main::StopPublisher);
+    };
+
+    label(QStringLiteral("Name des FTP-Servers: "), 300);
+    textBox(0, Twips(2100, 300, 1995, 315));
+    AppActiveChk = check(box(4080, 300, 1635), QStringLiteral("&Publisher aktiv"), 1455);
+
+    label(QStringLiteral("FTP-Verzeichnis (opt.): "), 660);
+    textBox(1, Twips(2100, 660, 3615, 315));
+    label(QStringLiteral("FTP-Benutzername: "), 1020);
+    textBox(2, Twips(2100, 1020, 1995, 315));
+    label(QStringLiteral("FTP-Passwort: "), 1380);
+    textBox(3, Twips(2100, 1380, 1995, 315));
+    FtpTB[3]->setEchoMode(QLineEdit::Password);
+    label(QStringLiteral("Datenaustausch: "), 1740);
+    PassivChk = check(box(2100, 1740, 1995), QStringLiteral("&Passives FTP"), 1635);
+
+    label(QStringLiteral("Lokale Wrapper-Datei: "), 2280);
+    textBox(4, Twips(2100, 2280, 3135, 315));
+    Command1[5] = Place(new QPushButton(QStringLiteral("..."), config), Twips(5280, 2280, 420, 315));
+    label(QStringLiteral("Name auf FTP-Server: "), 2640);
+    textBox(5, Twips(2100, 2640, 1995, 315));
+
+    label(QStringLiteral("Internetzugang: "), 3180, 615);
+    auto *access = Place(new QWidget(config), Twips(2100, 3180, 3615, 615));
+    AccessTypOpt[0] = Place(new QRadioButton(QStringLiteral("N&ormale Einwahl direkt über diesen PC"), access),
+                            Twips(0, 0, 3495, 270));
+    AccessTypOpt[1] = Place(new QRadioButton(QStringLiteral("&Über Netzwerk (LAN) oder DSL"), access),
+                            Twips(0, 300, 3495, 270));
+
+    label(QStringLiteral("IP-Update: "), 3840, 615);
+    auto *update = Place(new QWidget(config), Twips(2100, 3840, 3615, 615));
+    UpdateTypOpt[0] = Place(new QRadioButton(QStringLiteral("Nur einmal gleich nach der Ein&wahl"), update),
+                            Twips(0, 0, 2895, 270));
+    UpdateTypOpt[1] =
+        Place(new QRadioButton(QStringLiteral("Fest über &Timer, alle"), update), Twips(0, 300, 1755, 270));
+    FtpTB[6] = Place(new QLineEdit(update), Twips(1800, 300, 495, 255));
+    FtpTB[6]->installEventFilter(this);
+    FtpTB[6]->setMaxLength(4);
+    connect(FtpTB[6], &QLineEdit::textChanged, this, &Main::StopPublisher);
+    Place(new QLabel(QStringLiteral("Minuten"), update), Twips(2400, 330, 735, 255));
+
+    label(QStringLiteral("Einladungen per Email: "), 4680);
+    InviteViaEmailChk = check(box(2100, 4680, 1995), QStringLiteral("J&a"), 1755);
+    Command1[6] =
+        Place(new QPushButton(QStringLiteral("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
+    label(QStringLiteral("Autostart: "), 5220);
+    AutoStartChk = check(box(2100, 5220, 1995), QStringLiteral("J&a"), 1755);
+
+    Image1 = Place(new ClickLabel(control, &OpenMakerWebSite), Twips(60, 60, 1935, 435));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/homeflag/banner-maker.png")));
+    Image1->setToolTip(QStringLiteral(
+        "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
+    Image2 = Place(new ClickLabel(control, &OpenMagazineWebSite), Twips(660, 360, 780, 255));
+    Image2->setPixmap(QPixmap(QStringLiteral(":/homeflag/logo-magazine.png")));
+    Image2->setToolTip(
+        QStringLiteral("Klicken Sie hier für die neuesten Infos des Zeitfolio-Magazins!"));
+    for (QLabel *image : {Image1, Image2}) {
+        image->setCursor(Qt::PointingHandCursor);
+        image->setAlignment(Qt::AlignCenter);
+    }
+
+    Command1[4] = Place(new QPushButton(QStringLiteral("Man. &Update"), control), Twips(2100, 60, 1725, 435));
+    Command1[3] = Place(new QPushButton(QStringLiteral("&Hilfe"), control), Twips(4200, 60, 600, 435));
+    Command1[2] = Place(new QPushButton(QStringLiteral("&Info"), control), Twips(4860, 60, 600, 435));
+    Command1[1] = Place(new QPushButton(QStringLiteral("&Ende"), control), Twips(5520, 60, 660, 435));
+    Command1[0] = Place(new QPushButton(QStringLiteral("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
+    QFont bold = Command1[0]->font();
+    bold.setBold(true);
+    Command1[0]->setFont(bold);
+    for (int i = 0; i < 7; ++i) {
+        Command1[i]->setAutoDefault(false);
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+    }
+
+    // Initial state, before the settings are loaded.
+    FtpTB[6]->setText(QStringLiteral("5"));
+    AccessTypOpt[1]->setChecked(true);
+    UpdateTypOpt[1]->setChecked(true);
+    Command1[6]->setEnabled(false);
+
+    connect(AppActiveChk, &QCheckBox::stateChanged, this,
+            [this] { m_publisher->ShowPublisherState(0); });
+    connect(InviteViaEmailChk, &QCheckBox::stateChanged, this,
+            [this](int state) { Command1[6]->setEnabled(state != 0); });
+    for (QRadioButton *option : {AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1]}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                m_publisher->SetStatusText(QString());
+        });
+    }
+}
+
+void Main::SetTabOrder()
+{
+    const QList<QWidget *> order{FtpTB[0],        AppActiveChk,    FtpTB[1],        FtpTB[2],
+                                 FtpTB[3],        PassivChk,       FtpTB[4],        Command1[5],
+                                 FtpTB[5],        AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0],
+                                 UpdateTypOpt[1], FtpTB[6],        InviteViaEmailChk, Command1[6],
+                                 AutoStartChk,    Command1[0],     Command1[1],     Command1[2],
+                                 Command1[3],     Command1[4]};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // Only the focus-taking controls; labels and pictures never take it.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (!order.contains(w))
+            w->setFocusPolicy(Qt::NoFocus);
+    }
+    FtpTB[0]->setFocus();
+}
+
+void Main::Form_Load(const QString &commandLine)
+{
+    setWindowTitle(kProductName);
+    ChooseBanner();
+    show();
+    // Autostart registration and the settings come in here.
+    LoadSettings();
+    // The tray icon is added here.
+    const QString command = commandLine.trimmed().toUpper();
+    const bool complete = m_publisher->IsFtpDataComplete();
+    if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART")) &&
+        complete) {
+        AppActiveChk->setCheckState(Qt::Checked);
+        hide();
+    }
+    Tick.start();
+    m_publisher->State.StartupComplete = true;
+    // The window position is restored here.
+}
+
+void Main::LoadSettings()
+{
+    // The interval is repaired to 1 when it is not a number from 1 to 9999.
+    const int32_t minutes =
+        ClampOrDefault(TextToInt32(FtpTB[6]->text()).value_or(0), 1, 9999, 1);
+    FtpTB[6]->setText(QString::number(minutes));
+    m_publisher->State.IntervalSeconds = minutes * 60;
+}
+
+void Main::ChooseBanner()
+{
+    // The maker's banner until the choice by the program file's age exists.
+    Image1->setVisible(true);
+    Image2->setVisible(false);
+}
+
+bool Main::RequestClose(UnloadMode mode)
+{
+    if (m_unloaded)
+        return true;
+    if (!Form_QueryUnload(mode))
+        return false;
+    Form_Unload();
+    return true;
+}
+
+bool Main::Form_QueryUnload(UnloadMode mode)
+{
+    if (mode == FormControlMenu) {
+        hide();
+        return false;
+    }
+    if (m_inet->StillExecuting() &&
+        MessageBox(QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
+                   MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
+        return false;
+    return true;
+}
+
+void Main::Form_Unload()
+{
+    m_unloaded = true;
+    // The settings are saved and the invitation dialog closed here.
+    Tick.stop();
+    m_publisher->InetCtrlWaitForEndOfExecution();
+    // The tray icon is removed and the window position saved here.
+    hide();
+    QCoreApplication::quit();
+}
+
+void Main::closeEvent(QCloseEvent *event)
+{
+    // The close box hides; everything else went through RequestClose.
+    event->ignore();
+    if (!m_unloaded)
+        RequestClose(FormControlMenu);
+}
+
+void Main::StopPublisher()
+{
+    AppActiveChk->setCheckState(Qt::Unchecked);
+}
+
+bool Main::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        // Only a move to another control of this window checks the box.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            for (int i = 0; i < 7; ++i) {
+                if (watched == FtpTB[i] && !FtpTB_Validate(i))
+                    QTimer::singleShot(0, FtpTB[i], [box = FtpTB[i]] { box->setFocus(); });
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Main::FtpTB_Validate(int index)
+{
+    QLineEdit *box = FtpTB[index];
+    // Blanks only: tabs and other white space are kept as typed.
+    QString text = box->text();
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' '))
+        --end;
+    if (start != 0 || end != text.size())
+        box->setText(text.mid(start, end - start));
+
+    if (index != IntervalMinutes || !m_publisher->State.StartupComplete)
+        return true;
+    const std::optional<int32_t> minutes = TextToInt32(box->text());
+    if (!minutes || *minutes < 1 || *minutes > 9999) {
+        SetStatusBarText(kCorrectInterval);
+        return false;
+    }
+    box->setText(QString::number(*minutes));
+    SetStatusBarText(QString());
+    return true;
+}
+
+void Main::Command1_Click(int index)
+{
+    switch (index) {
+    case 0: hide(); break;
+    case 1: ConfirmExit(); break;
+    case 4: m_publisher->PublishCurrentIp(true); break;
+    default: break; // About, help, file choice and invitations follow
+    }
+}
+
+void Main::ConfirmExit()
+{
+    const QString text = QStringLiteral("Wenn Sie ") + kProductName +
+                         QStringLiteral(" jetzt beenden, können Ihre Internetverbindungen") +
+                         QChar(13) + QStringLiteral("nicht mehr überwacht werden!") + QChar(13) +
+                         QChar(13) + QStringLiteral("Soll ") + kProductName +
+                         QStringLiteral(" wirklich beendet werden?");
+    if (MessageBox(text, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes)
+        RequestClose(FormCode);
+}
+
+QString Main::StatusText() const
+{
+    return SBar->text();
+}
+
+QString Main::FtpText(FtpField field) const
+{
+    return FtpTB[field]->text();
+}
+
+int Main::AppActiveState() const
+{
+    return AppActiveChk->checkState();
+}
+
+bool Main::UpdateByTimer() const
+{
+    return UpdateTypOpt[1]->isChecked();
+}
+
+bool Main::LanAccess() const
+{
+    return AccessTypOpt[1]->isChecked();
+}
+
+int Main::PassiveState() const
+{
+    return PassivChk->checkState();
+}
+
+int Main::InviteState() const
+{
+    return InviteViaEmailChk->checkState();
+}
+
+void Main::SetStatusBarText(const QString &text)
+{
+    SBar->setText(text);
+}
+
+void Main::ShowStateImage(int image, const QString &tip)
+{
+    setWindowIcon(StateIcon(image));
+    emit PublisherStateShown(image, tip);
+}
+
+MsgAnswer Main::MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
+                           MsgAnswer defaultAnswer)
+{
+    return ::MessageBox::Show(isVisible() ? this : nullptr, text, icon, buttons, defaultAnswer);
+}
+
+void Main::Beep()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "InetCtrl.h"
+#include "common.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The main window: configuration form, control panel and status display.
+// The engine reads its configuration from these controls when it needs it.
+class Main : public QWidget, public PublisherControls
+{
+    Q_OBJECT
+
+public:
+    // Why a close was requested: the user's close box, the program itself,
+    // the end of the desktop session or a termination signal.
+    enum UnloadMode : int16_t { FormControlMenu = 0, FormCode = 1, AppWindows = 2, AppTaskManager = 3 };
+
+    explicit Main(QWidget *parent = nullptr);
+    ~Main() override;
+
+    // Start-up with the program's command line (without the program name).
+    void Form_Load(const QString &commandLine);
+    // False when the close was refused.
+    bool RequestClose(UnloadMode mode);
+    void StopPublisher();
+
+    Publisher &Engine() { return *m_publisher; }
+    InetCtrl &Inet() { return *m_inet; }
+    QString StatusText() const;
+    bool Unloaded() const { return m_unloaded; }
+
+    // PublisherControls
+    QString FtpText(FtpField field) const override;
+    int AppActiveState() const override;
+    bool UpdateByTimer() const override;
+    bool LanAccess() const override;
+    int PassiveState() const override;
+    int InviteState() const override;
+    void SetStatusBarText(const QString &text) override;
+    void ShowStateImage(int image, const QString &tip) override;
+    MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
+                         MsgAnswer defaultAnswer = MsgAnswer::Ok) override;
+    void Beep() override;
+
+    // The controls, named as the engine and the other windows know them.
+    std::array<QLineEdit *, 7> FtpTB{};
+    QCheckBox *AppActiveChk = nullptr;
+    QCheckBox *PassivChk = nullptr;
+    QCheckBox *InviteViaEmailChk = nullptr;
+    QCheckBox *AutoStartChk = nullptr;
+    std::array<QRadioButton *, 2> AccessTypOpt{};
+    std::array<QRadioButton *, 2> UpdateTypOpt{};
+    std::array<QPushButton *, 7> Command1{};
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QLabel *Image3 = nullptr;
+    QLabel *SBar = nullptr;
+    QTimer Tick;
+
+signals:
+    // Every state display, for the tray icon and for tests.
+    void PublisherStateShown(int image, const QString &tip);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void SetTabOrder();
+    bool Form_QueryUnload(UnloadMode mode);
+    void Form_Unload();
+    void LoadSettings();
+    void ChooseBanner();
+    // False when the focus must stay in the box.
+    bool FtpTB_Validate(int index);
+    void Command1_Click(int index);
+    void ConfirmExit();
+
+    InetCtrl *m_inet;
+    Publisher *m_publisher;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// The program's message boxes, all captioned "Homeflag". Tests set the next
+// answer, which is returned at once without showing anything.
+class MessageBox
+{
+public:
+    static MsgAnswer Show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons,
+                          MsgAnswer defaultAnswer = MsgAnswer::Ok);
+
+    static void SetNextAnswer(MsgAnswer answer) { s_next = answer; }
+    // The text of the last box shown or answered, for tests.
+    static QString LastText() { return s_lastText; }
+
+private:
+    static std::optional<MsgAnswer> s_next;
+    static QString s_lastText;
+};

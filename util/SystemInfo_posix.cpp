@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SystemInfo.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+
+SystemVersion QuerySystemVersion()
+{
+    SystemVersion version;
+    utsname name{};
+    if (uname(&name) == 0) // release reads like "6.1.0-28-amd64"
+        std::sscanf(name.release, "%d.%d.%d", &version.major, &version.minor, &version.build);
+    return version;
+}
