@@ -48,6 +48,12 @@ QIcon ProgramIcon()
     return icon;
 }
 
+// Through QIcon, so that the @2x artwork is used on high-density screens.
+QPixmap Picture(const QString &name, const QSize &size)
+{
+    return QIcon(QStringLiteral(":/homeflag/%1.png").arg(name)).pixmap(size);
+}
+
 // A clickable picture with a tip and a hand pointer.
 class ClickLabel : public QLabel
 {
@@ -92,8 +98,7 @@ void Main::BuildControls()
     setFixedSize(Twips(0, 0, 8100, 6720).size());
 
     Image3 = Place(new QLabel(this), Twips(120, 120, 1935, 5595));
-    Image3->setPixmap(QPixmap(QStringLiteral(":/homeflag/side.png")));
-    Image3->setScaledContents(true);
+    Image3->setPixmap(Picture(QStringLiteral("side"), Image3->size()));
 
     auto *config = Place(new QGroupBox(QStringLiteral("Konfiguration"), this),
                          Twips(2160, 60, 5835, 5655));
@@ -170,11 +175,11 @@ void Main::BuildControls()
     AutoStartChk = check(box(2100, 5220, 1995), QStringLiteral("J&a"), 1755);
 
     Image1 = Place(new ClickLabel(control, &OpenMakerWebSite), Twips(60, 60, 1935, 435));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/homeflag/banner-maker.png")));
+    Image1->setPixmap(Picture(QStringLiteral("banner-maker"), Image1->size()));
     Image1->setToolTip(QStringLiteral(
         "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
     Image2 = Place(new ClickLabel(control, &OpenMagazineWebSite), Twips(660, 360, 780, 255));
-    Image2->setPixmap(QPixmap(QStringLiteral(":/homeflag/logo-magazine.png")));
+    Image2->setPixmap(Picture(QStringLiteral("logo-magazine"), Image2->size()));
     Image2->setToolTip(
         QStringLiteral("Klicken Sie hier für die neuesten Infos des Zeitfolio-Magazins!"));
     for (QLabel *image : {Image1, Image2}) {

@@ -3,18 +3,15 @@
 
 #include <QMessageBox>
 
-std::optional<MsgAnswer> MessageBox::s_next;
+QList<MsgAnswer> MessageBox::s_next;
 QString MessageBox::s_lastText;
 
 MsgAnswer MessageBox::Show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons,
                            MsgAnswer defaultAnswer)
 {
     s_lastText = text;
-    if (s_next) {
-        const MsgAnswer answer = *s_next;
-        s_next.reset();
-        return answer;
-    }
+    if (!s_next.isEmpty())
+        return s_next.takeFirst();
     QMessageBox box(parent);
     box.setWindowTitle(kProductName);
     box.setText(text);

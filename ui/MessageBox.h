@@ -3,25 +3,24 @@
 
 #include "common.h"
 
+#include <QList>
 #include <QString>
-
-#include <optional>
 
 class QWidget;
 
-// The program's message boxes, all captioned "Homeflag". Tests set the next
-// answer, which is returned at once without showing anything.
+// The program's message boxes, all captioned "Homeflag". Tests queue the next
+// answers, which are returned at once without showing anything.
 class MessageBox
 {
 public:
     static MsgAnswer Show(QWidget *parent, const QString &text, MsgIcon icon, MsgButtons buttons,
                           MsgAnswer defaultAnswer = MsgAnswer::Ok);
 
-    static void SetNextAnswer(MsgAnswer answer) { s_next = answer; }
+    static void SetNextAnswer(MsgAnswer answer) { s_next.append(answer); }
     // The text of the last box shown or answered, for tests.
     static QString LastText() { return s_lastText; }
 
 private:
-    static std::optional<MsgAnswer> s_next;
+    static QList<MsgAnswer> s_next;
     static QString s_lastText;
 };

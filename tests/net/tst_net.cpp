@@ -713,11 +713,12 @@ void TestNet::openUrl()
     InetCtrl ctrl;
     if (reply.delay > 0)
         ctrl.setTimeout(500ms);
+    QCOMPARE(ctrl.OpenURL(ClosedPortUrl()), QString()); // an earlier error must not linger
     QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
     QCOMPARE(ctrl.OpenURL(refused ? ClosedPortUrl() : server.url("/ip?pw=geheim")), expected);
     QCOMPARE(ctrl.ResponseCode(), code);
     const QString info = ctrl.ResponseInfo();
-    QVERIFY2(info.startsWith(infoStart), qPrintable(info));
+    QVERIFY2(infoStart.isEmpty() ? info.isEmpty() : info.startsWith(infoStart), qPrintable(info));
     // Invitation URLs carry a password.
     QVERIFY2(!info.contains("geheim") && !info.contains("127.0.0.1"), qPrintable(info));
     QCOMPARE(spy.count(), 0);

@@ -254,6 +254,7 @@ void TestMain::exitWhileRequestRuns()
 
     // "Ende", Yes, then No to the question about the running request.
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    MessageBox::SetNextAnswer(MsgAnswer::No);
     m_window->Command1[1]->click();
     QVERIFY(!m_window->Unloaded());
 

@@ -33,6 +33,7 @@ private slots:
     void readWholeFile();
     void writeWholeFile();
     void createTempFile();
+    void systemVersion();
 };
 
 void TestUtil::formatTemplate_data()
@@ -350,6 +351,16 @@ void TestUtil::createTempFile()
     QString reason;
     QCOMPARE(CreateTempFile(dir.filePath("missing"), QString(), 0, &reason), QString());
     QVERIFY(!reason.isEmpty());
+}
+
+void TestUtil::systemVersion()
+{
+    QCOMPARE(VersionText(*PackVersion(5, 1, 2600)), QStringLiteral("5.1.2600"));
+    QCOMPARE(VersionText(*PackVersion(10, 0, 19045)), QStringLiteral("10.0.19045"));
+    QCOMPARE(VersionText(*PackVersion(4, 10, 40000)), QStringLiteral("4.10.40000"));
+    QCOMPARE(VersionText(*PackVersion(6, 1, 70000)), QStringLiteral("6.1.4464")); // low 16 bits
+    QVERIFY(!PackVersion(128, 0, 0));
+    QVERIFY(WindowsVersionStr().count(QLatin1Char('.')) == 2);
 }
 
 QTEST_GUILESS_MAIN(TestUtil)
