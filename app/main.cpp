@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Main.h"
+
 #include "MessageBox.h"
 #include "ShutdownSignals.h"
 

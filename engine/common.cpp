@@ -80,8 +80,8 @@ QUrl IpReportUrl()
 }
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
-    : QObject(parent), AddressSource(&GetLocalPublicIp),
-      Clock([] { return QTime::currentTime(); }), m_controls(controls), m_inet(inet)
+    : QObject(parent), AddressSource(&GetLocalPublicIp), Clock([] { return QTime::currentTime(); }),
+      m_controls(controls), m_inet(inet)
 {
     connect(&m_inet, &InetCtrl::StateChanged, this, &Publisher::InetCtrl_StateChanged);
 }
@@ -186,13 +186,12 @@ void Publisher::PublishIpPage(const QString &address)
             return;
         }
         const int16_t activeMode = m_controls.PassiveState() != 0 ? 0 : -1;
-        uploaded =
-            FtpUploadSingleFile(m_controls.FtpText(PublisherControls::ServerName),
-                                m_controls.FtpText(PublisherControls::UserName),
-                                m_controls.FtpText(PublisherControls::Password), activeMode, -1,
-                                page.path(), m_controls.FtpText(PublisherControls::RemoteDirectory),
-                                m_controls.FtpText(PublisherControls::RemoteName), result,
-                                FtpLimits) == 0;
+        uploaded = FtpUploadSingleFile(
+                       m_controls.FtpText(PublisherControls::ServerName),
+                       m_controls.FtpText(PublisherControls::UserName),
+                       m_controls.FtpText(PublisherControls::Password), activeMode, -1, page.path(),
+                       m_controls.FtpText(PublisherControls::RemoteDirectory),
+                       m_controls.FtpText(PublisherControls::RemoteName), result, FtpLimits) == 0;
     }
     if (!uploaded) {
         SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + result + TimeStamp());
@@ -210,18 +209,19 @@ void Publisher::SetStatusText(const QString &text)
 void Publisher::ShowPublisherState(int mode)
 {
     const int image = mode == 1 ? 3 : (m_controls.AppActiveState() != 0 ? 2 : 1);
-    const QString word = ChooseText(image - 1, {QStringLiteral("deaktiviert"),
-                                                QStringLiteral("aktiviert"),
-                                                QStringLiteral("IP im Update")});
-    m_controls.ShowStateImage(image, FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word}));
+    const QString word =
+        ChooseText(image - 1, {QStringLiteral("deaktiviert"), QStringLiteral("aktiviert"),
+                               QStringLiteral("IP im Update")});
+    m_controls.ShowStateImage(image,
+                              FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word}));
 }
 
 void Publisher::InetCtrl_StateChanged(int16_t state)
 {
     if (state == icError) {
-        InetCtrlProcessReceivedData(
-            QString::number(m_inet.ResponseCode()) + QStringLiteral(": ") + m_inet.ResponseInfo(),
-            false);
+        InetCtrlProcessReceivedData(QString::number(m_inet.ResponseCode()) + QStringLiteral(": ") +
+                                        m_inet.ResponseInfo(),
+                                    false);
         return;
     }
     if (state != icResponseCompleted)

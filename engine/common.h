@@ -27,9 +27,24 @@ struct PublisherState
     bool StartupComplete = false;
 };
 
-enum class MsgIcon { None, Stop, Exclamation, Question };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgAnswer { Ok, Yes, No };
+enum class MsgIcon
+{
+    None,
+    Stop,
+    Exclamation,
+    Question
+};
+enum class MsgButtons
+{
+    Ok,
+    YesNo
+};
+enum class MsgAnswer
+{
+    Ok,
+    Yes,
+    No
+};
 
 // The configuration has no copy in memory: it lives in the main window's
 // controls, and the engine reads them through this interface when it needs a
@@ -37,7 +52,8 @@ enum class MsgAnswer { Ok, Yes, No };
 class PublisherControls
 {
 public:
-    enum FtpField {
+    enum FtpField
+    {
         ServerName = 0,
         RemoteDirectory = 1,
         UserName = 2,

@@ -100,15 +100,15 @@ void Main::BuildControls()
     Image3 = Place(new QLabel(this), Twips(120, 120, 1935, 5595));
     Image3->setPixmap(Picture(QStringLiteral("side"), Image3->size()));
 
-    auto *config = Place(new QGroupBox(QStringLiteral("Konfiguration"), this),
-                         Twips(2160, 60, 5835, 5655));
+    auto *config =
+        Place(new QGroupBox(QStringLiteral("Konfiguration"), this), Twips(2160, 60, 5835, 5655));
+    // A little taller than drawn, so that its caption stays readable above
+    // the buttons.
     auto *control =
-        Place(new QGroupBox(QStringLiteral("Steuerung"), this), Twips(60, 5820, 8025, 555));
-    SBar = Place(new ClickLabel(this,
-                                [this] {
-                                    MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok);
-                                }),
-                 Twips(0, 6405, 8100, 315));
+        Place(new QGroupBox(QStringLiteral("Steuerung"), this), Twips(60, 5730, 8025, 675));
+    SBar = Place(
+        new ClickLabel(this, [this] { MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok); }),
+        Twips(0, 6405, 8100, 315));
     SBar->setFrameShape(QFrame::Panel);
     SBar->setFrameShadow(QFrame::Sunken);
     SBar->setTextFormat(Qt::PlainText);
@@ -144,41 +144,46 @@ void Main::BuildControls()
 
     label(QStringLiteral("Lokale Wrapper-Datei: "), 2280);
     textBox(4, Twips(2100, 2280, 3135, 315));
-    Command1[5] = Place(new QPushButton(QStringLiteral("..."), config), Twips(5280, 2280, 420, 315));
+    Command1[5] =
+        Place(new QPushButton(QStringLiteral("..."), config), Twips(5280, 2280, 420, 315));
     label(QStringLiteral("Name auf FTP-Server: "), 2640);
     textBox(5, Twips(2100, 2640, 1995, 315));
 
     label(QStringLiteral("Internetzugang: "), 3180, 615);
     auto *access = Place(new QWidget(config), Twips(2100, 3180, 3615, 615));
-    AccessTypOpt[0] = Place(new QRadioButton(QStringLiteral("N&ormale Einwahl direkt über diesen PC"), access),
-                            Twips(0, 0, 3495, 270));
-    AccessTypOpt[1] = Place(new QRadioButton(QStringLiteral("&Über Netzwerk (LAN) oder DSL"), access),
-                            Twips(0, 300, 3495, 270));
+    AccessTypOpt[0] =
+        Place(new QRadioButton(QStringLiteral("N&ormale Einwahl direkt über diesen PC"), access),
+              Twips(0, 0, 3495, 270));
+    AccessTypOpt[1] =
+        Place(new QRadioButton(QStringLiteral("&Über Netzwerk (LAN) oder DSL"), access),
+              Twips(0, 300, 3495, 270));
 
     label(QStringLiteral("IP-Update: "), 3840, 615);
     auto *update = Place(new QWidget(config), Twips(2100, 3840, 3615, 615));
-    UpdateTypOpt[0] = Place(new QRadioButton(QStringLiteral("Nur einmal gleich nach der Ein&wahl"), update),
-                            Twips(0, 0, 2895, 270));
-    UpdateTypOpt[1] =
-        Place(new QRadioButton(QStringLiteral("Fest über &Timer, alle"), update), Twips(0, 300, 1755, 270));
+    UpdateTypOpt[0] =
+        Place(new QRadioButton(QStringLiteral("Nur einmal gleich nach der Ein&wahl"), update),
+              Twips(0, 0, 2895, 270));
+    UpdateTypOpt[1] = Place(new QRadioButton(QStringLiteral("Fest über &Timer, alle"), update),
+                            Twips(0, 300, 1755, 270));
     FtpTB[6] = Place(new QLineEdit(update), Twips(1800, 300, 495, 255));
     FtpTB[6]->installEventFilter(this);
     FtpTB[6]->setMaxLength(4);
     connect(FtpTB[6], &QLineEdit::textChanged, this, &Main::StopPublisher);
-    Place(new QLabel(QStringLiteral("Minuten"), update), Twips(2400, 330, 735, 255));
+    m_minutesLabel =
+        Place(new QLabel(QStringLiteral("Minuten"), update), Twips(2400, 330, 735, 255));
 
     label(QStringLiteral("Einladungen per Email: "), 4680);
     InviteViaEmailChk = check(box(2100, 4680, 1995), QStringLiteral("J&a"), 1755);
-    Command1[6] =
-        Place(new QPushButton(QStringLiteral("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
+    Command1[6] = Place(new QPushButton(QStringLiteral("Einstellungen"), config),
+                        Twips(4140, 4680, 1560, 315));
     label(QStringLiteral("Autostart: "), 5220);
     AutoStartChk = check(box(2100, 5220, 1995), QStringLiteral("J&a"), 1755);
 
-    Image1 = Place(new ClickLabel(control, &OpenMakerWebSite), Twips(60, 60, 1935, 435));
+    Image1 = Place(new ClickLabel(control, &OpenMakerWebSite), Twips(60, 225, 1935, 405));
     Image1->setPixmap(Picture(QStringLiteral("banner-maker"), Image1->size()));
     Image1->setToolTip(QStringLiteral(
         "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
-    Image2 = Place(new ClickLabel(control, &OpenMagazineWebSite), Twips(660, 360, 780, 255));
+    Image2 = Place(new ClickLabel(control, &OpenMagazineWebSite), Twips(660, 390, 780, 255));
     Image2->setPixmap(Picture(QStringLiteral("logo-magazine"), Image2->size()));
     Image2->setToolTip(
         QStringLiteral("Klicken Sie hier für die neuesten Infos des Zeitfolio-Magazins!"));
@@ -187,11 +192,16 @@ void Main::BuildControls()
         image->setAlignment(Qt::AlignCenter);
     }
 
-    Command1[4] = Place(new QPushButton(QStringLiteral("Man. &Update"), control), Twips(2100, 60, 1725, 435));
-    Command1[3] = Place(new QPushButton(QStringLiteral("&Hilfe"), control), Twips(4200, 60, 600, 435));
-    Command1[2] = Place(new QPushButton(QStringLiteral("&Info"), control), Twips(4860, 60, 600, 435));
-    Command1[1] = Place(new QPushButton(QStringLiteral("&Ende"), control), Twips(5520, 60, 660, 435));
-    Command1[0] = Place(new QPushButton(QStringLiteral("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
+    Command1[4] = Place(new QPushButton(QStringLiteral("Man. &Update"), control),
+                        Twips(2100, 225, 1725, 405));
+    Command1[3] =
+        Place(new QPushButton(QStringLiteral("&Hilfe"), control), Twips(4200, 225, 600, 405));
+    Command1[2] =
+        Place(new QPushButton(QStringLiteral("&Info"), control), Twips(4860, 225, 600, 405));
+    Command1[1] =
+        Place(new QPushButton(QStringLiteral("&Ende"), control), Twips(5520, 225, 660, 405));
+    Command1[0] =
+        Place(new QPushButton(QStringLiteral("&Ausblenden"), control), Twips(6480, 225, 1455, 405));
     QFont bold = Command1[0]->font();
     bold.setBold(true);
     Command1[0]->setFont(bold);
@@ -199,6 +209,8 @@ void Main::BuildControls()
         Command1[i]->setAutoDefault(false);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
+
+    FitCaptions();
 
     // Initial state, before the settings are loaded.
     FtpTB[6]->setText(QStringLiteral("5"));
@@ -210,7 +222,8 @@ void Main::BuildControls()
             [this] { m_publisher->ShowPublisherState(0); });
     connect(InviteViaEmailChk, &QCheckBox::stateChanged, this,
             [this](int state) { Command1[6]->setEnabled(state != 0); });
-    for (QRadioButton *option : {AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1]}) {
+    for (QRadioButton *option :
+         {AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1]}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 m_publisher->SetStatusText(QString());
@@ -218,14 +231,36 @@ void Main::BuildControls()
     }
 }
 
+void Main::FitCaptions()
+{
+    // The drawn widths suit a narrow dialog font; wider fonts get the room up
+    // to the edge of the caption's container so that no caption is cut.
+    const auto fit = [](QWidget *button) {
+        const int room = button->parentWidget()->width() - button->x();
+        button->resize(qBound(button->width(), button->sizeHint().width(), room), button->height());
+    };
+    for (QWidget *button :
+         {static_cast<QWidget *>(AppActiveChk), static_cast<QWidget *>(PassivChk),
+          static_cast<QWidget *>(InviteViaEmailChk), static_cast<QWidget *>(AutoStartChk),
+          static_cast<QWidget *>(AccessTypOpt[0]), static_cast<QWidget *>(AccessTypOpt[1]),
+          static_cast<QWidget *>(UpdateTypOpt[0])})
+        fit(button);
+    // The timer option, its box and "Minuten" share one line: keep them in order.
+    QRadioButton *timer = UpdateTypOpt[1];
+    timer->resize(qMax(timer->width(), timer->sizeHint().width()), timer->height());
+    FtpTB[6]->move(qMax(FtpTB[6]->x(), timer->geometry().right() + 4), FtpTB[6]->y());
+    m_minutesLabel->move(qMax(m_minutesLabel->x(), FtpTB[6]->geometry().right() + 8),
+                         m_minutesLabel->y());
+}
+
 void Main::SetTabOrder()
 {
-    const QList<QWidget *> order{FtpTB[0],        AppActiveChk,    FtpTB[1],        FtpTB[2],
-                                 FtpTB[3],        PassivChk,       FtpTB[4],        Command1[5],
-                                 FtpTB[5],        AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0],
-                                 UpdateTypOpt[1], FtpTB[6],        InviteViaEmailChk, Command1[6],
-                                 AutoStartChk,    Command1[0],     Command1[1],     Command1[2],
-                                 Command1[3],     Command1[4]};
+    const QList<QWidget *> order{
+        FtpTB[0],        AppActiveChk,    FtpTB[1],        FtpTB[2],    FtpTB[3],
+        PassivChk,       FtpTB[4],        Command1[5],     FtpTB[5],    AccessTypOpt[0],
+        AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1], FtpTB[6],    InviteViaEmailChk,
+        Command1[6],     AutoStartChk,    Command1[0],     Command1[1], Command1[2],
+        Command1[3],     Command1[4]};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Only the focus-taking controls; labels and pictures never take it.
@@ -259,8 +294,7 @@ void Main::Form_Load(const QString &commandLine)
 void Main::LoadSettings()
 {
     // The interval is repaired to 1 when it is not a number from 1 to 9999.
-    const int32_t minutes =
-        ClampOrDefault(TextToInt32(FtpTB[6]->text()).value_or(0), 1, 9999, 1);
+    const int32_t minutes = ClampOrDefault(TextToInt32(FtpTB[6]->text()).value_or(0), 1, 9999, 1);
     FtpTB[6]->setText(QString::number(minutes));
     m_publisher->State.IntervalSeconds = minutes * 60;
 }
@@ -289,8 +323,9 @@ bool Main::Form_QueryUnload(UnloadMode mode)
         return false;
     }
     if (m_inet->StillExecuting() &&
-        MessageBox(QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
-                   MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
+        MessageBox(
+            QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
+            MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
         return false;
     return true;
 }
@@ -363,10 +398,17 @@ bool Main::FtpTB_Validate(int index)
 void Main::Command1_Click(int index)
 {
     switch (index) {
-    case 0: hide(); break;
-    case 1: ConfirmExit(); break;
-    case 4: m_publisher->PublishCurrentIp(true); break;
-    default: break; // About, help, file choice and invitations follow
+    case 0:
+        hide();
+        break;
+    case 1:
+        ConfirmExit();
+        break;
+    case 4:
+        m_publisher->PublishCurrentIp(true);
+        break;
+    default:
+        break; // About, help, file choice and invitations follow
     }
 }
 

@@ -25,7 +25,13 @@ class Main : public QWidget, public PublisherControls
 public:
     // Why a close was requested: the user's close box, the program itself,
     // the end of the desktop session or a termination signal.
-    enum UnloadMode : int16_t { FormControlMenu = 0, FormCode = 1, AppWindows = 2, AppTaskManager = 3 };
+    enum UnloadMode : int16_t
+    {
+        FormControlMenu = 0,
+        FormCode = 1,
+        AppWindows = 2,
+        AppTaskManager = 3
+    };
 
     explicit Main(QWidget *parent = nullptr);
     ~Main() override;
@@ -79,6 +85,7 @@ protected:
 
 private:
     void BuildControls();
+    void FitCaptions();
     void SetTabOrder();
     bool Form_QueryUnload(UnloadMode mode);
     void Form_Unload();
@@ -91,5 +98,6 @@ private:
 
     InetCtrl *m_inet;
     Publisher *m_publisher;
+    QLabel *m_minutesLabel = nullptr;
     bool m_unloaded = false;
 };

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SystemInfo.h"
 
-#include <sys/utsname.h>
-
 #include <cstdio>
+#include <sys/utsname.h>
 
 SystemVersion QuerySystemVersion()
 {

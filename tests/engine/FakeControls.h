@@ -39,8 +39,7 @@ public:
         images << image;
         tips << tip;
     }
-    MsgAnswer MessageBox(const QString &text, MsgIcon, MsgButtons,
-                         MsgAnswer defaultAnswer) override
+    MsgAnswer MessageBox(const QString &text, MsgIcon, MsgButtons, MsgAnswer defaultAnswer) override
     {
         messages << text;
         return nextAnswers.isEmpty() ? defaultAnswer : nextAnswers.takeFirst();

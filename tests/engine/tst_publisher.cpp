@@ -5,10 +5,10 @@
 #include "common.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,7 +79,8 @@ private:
     }
 
     // Complete FTP data for the given server, wrapper holding "%IP%".
-    void FillFtpData(const FtpServer &server, const QByteArray &wrapper = "<a href=\"http://%IP%/\">");
+    void FillFtpData(const FtpServer &server,
+                     const QByteArray &wrapper = "<a href=\"http://%IP%/\">");
     QStringList TempLeft() const
     {
         return QDir(m_temp->path()).entryList({QStringLiteral("KQ*")}, QDir::Files | QDir::Hidden);
@@ -122,8 +123,8 @@ void TestPublisher::FillFtpData(const FtpServer &server, const QByteArray &wrapp
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(wrapper);
-    m_controls->ftp = {server.serverName(), QString(), server.options().user,
-                       server.options().password, path, QStringLiteral("ip.html"),
+    m_controls->ftp = {server.serverName(),       QString(), server.options().user,
+                       server.options().password, path,      QStringLiteral("ip.html"),
                        QStringLiteral("5")};
 }
 
@@ -131,22 +132,38 @@ void TestPublisher::addressForm_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("address");
-    QTest::newRow("plain") << "84.1.2.3" << "84.1.2.3";
-    QTest::newRow("line break") << "84.1.2.3\r\n" << "84.1.2.3";
-    QTest::newRow("blanks") << "  203.0.113.7\t" << "203.0.113.7";
-    QTest::newRow("edges") << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("255") << "255.255.255.255" << "255.255.255.255";
-    QTest::newRow("256") << "256.1.2.3" << "";
-    QTest::newRow("leading zero") << "084.1.2.3" << "";
-    QTest::newRow("three parts") << "84.1.2" << "";
-    QTest::newRow("five parts") << "84.1.2.3.4" << "";
-    QTest::newRow("empty part") << "84..2.3" << "";
-    QTest::newRow("sign") << "+84.1.2.3" << "";
-    QTest::newRow("two lines") << "84.1.2.3\n84.1.2.4" << "";
-    QTest::newRow("html") << "<html><body>Proxy error</body></html>" << "";
-    QTest::newRow("error text") << "12029: Verbindung kann nicht hergestellt werden" << "";
-    QTest::newRow("ipv6") << "2001:db8::1" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "84.1.2.3"
+                           << "84.1.2.3";
+    QTest::newRow("line break") << "84.1.2.3\r\n"
+                                << "84.1.2.3";
+    QTest::newRow("blanks") << "  203.0.113.7\t"
+                            << "203.0.113.7";
+    QTest::newRow("edges") << "0.0.0.0"
+                           << "0.0.0.0";
+    QTest::newRow("255") << "255.255.255.255"
+                         << "255.255.255.255";
+    QTest::newRow("256") << "256.1.2.3"
+                         << "";
+    QTest::newRow("leading zero") << "084.1.2.3"
+                                  << "";
+    QTest::newRow("three parts") << "84.1.2"
+                                 << "";
+    QTest::newRow("five parts") << "84.1.2.3.4"
+                                << "";
+    QTest::newRow("empty part") << "84..2.3"
+                                << "";
+    QTest::newRow("sign") << "+84.1.2.3"
+                          << "";
+    QTest::newRow("two lines") << "84.1.2.3\n84.1.2.4"
+                               << "";
+    QTest::newRow("html") << "<html><body>Proxy error</body></html>"
+                          << "";
+    QTest::newRow("error text") << "12029: Verbindung kann nicht hergestellt werden"
+                                << "";
+    QTest::newRow("ipv6") << "2001:db8::1"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestPublisher::addressForm()
@@ -245,7 +262,8 @@ void TestPublisher::switchToWatchMode()
 void TestPublisher::watcher()
 {
     m_controls->appActive = 1;
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
+                       "ip.html",     "5"};
     for (const char *address : {"84.1.2.3", "84.1.2.3", "", "", "84.1.2.9"}) {
         m_address = QString::fromLatin1(address);
         m_publisher->WatchLocalAddress();
@@ -260,7 +278,8 @@ void TestPublisher::watcher()
 // A change seen while publishing is off is used up.
 void TestPublisher::watcherWhilePublishingOff()
 {
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
+                       "ip.html",     "5"};
     m_address = QStringLiteral("84.1.2.3");
     m_publisher->WatchLocalAddress();
     QCOMPARE(m_controls->statusTexts, QStringList{kNotActive});
@@ -281,14 +300,14 @@ void TestPublisher::cycleStops_data()
     QTest::addColumn<QStringList>("statusTexts");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("timer, publishing off") << false << 0 << true << "84.1.2.3"
-                                           << QStringList{kNotActive} << QStringList{};
+    QTest::newRow("timer, publishing off")
+        << false << 0 << true << "84.1.2.3" << QStringList{kNotActive} << QStringList{};
     QTest::newRow("incomplete") << false << 1 << false << "84.1.2.3"
                                 << QStringList{"Bitte Login-Angaben prüfen!"}
                                 << QStringList{kIncomplete};
-    QTest::newRow("manual, incomplete") << true << 0 << false << "84.1.2.3"
-                                        << QStringList{"Bitte Login-Angaben prüfen!"}
-                                        << QStringList{kIncomplete};
+    QTest::newRow("manual, incomplete")
+        << true << 0 << false << "84.1.2.3" << QStringList{"Bitte Login-Angaben prüfen!"}
+        << QStringList{kIncomplete};
     QTest::newRow("offline") << false << 1 << true << "" << QStringList{kNoAddressDialIn}
                              << QStringList{};
     QTest::newRow("manual, publishing off, wrapper missing")
@@ -305,8 +324,13 @@ void TestPublisher::cycleStops()
     QFETCH(QStringList, statusTexts);
     QFETCH(QStringList, messages);
     m_controls->appActive = active;
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
-                       complete ? "ip.html" : "", "5"};
+    m_controls->ftp = {"127.0.0.1:1",
+                       "",
+                       "u",
+                       "p",
+                       m_temp->filePath("missing.html"),
+                       complete ? "ip.html" : "",
+                       "5"};
     m_address = address;
     m_publisher->PublishCurrentIp(manual);
     QCOMPARE(m_controls->statusTexts, statusTexts);
@@ -339,7 +363,8 @@ void TestPublisher::publishesPage()
     QVERIFY(time.contains(QStringLiteral("12:34:56")));
     QCOMPARE(m_controls->statusTexts,
              (QStringList{Starting("84.1.2.3"), "Die aktuelle IP lautet 84.1.2.3, IP-Daten "
-                                                "hochgeladen [" + time + "]"}));
+                                                "hochgeladen [" +
+                                                    time + "]"}));
     QCOMPARE(server.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">\n"));
     QCOMPARE(m_controls->images, (QList<int>{3, active ? 2 : 1}));
     QCOMPARE(TempLeft(), QStringList());
@@ -360,8 +385,9 @@ void TestPublisher::uploadFailure()
     m_publisher->PublishCurrentIp(false);
 
     const QString status = m_controls->lastStatus();
-    QVERIFY2(status.startsWith(QStringLiteral("FTP-Upload-Problem: InternetConnect error code: 67")),
-             qPrintable(status));
+    QVERIFY2(
+        status.startsWith(QStringLiteral("FTP-Upload-Problem: InternetConnect error code: 67")),
+        qPrintable(status));
     QVERIFY(status.endsWith(QStringLiteral(" [") + TimeOfDayText(QTime(12, 34, 56)) + "]"));
     QCOMPARE(m_controls->images, (QList<int>{3, 2}));
     QCOMPARE(TempLeft(), QStringList());
@@ -413,13 +439,15 @@ void TestPublisher::lanReplies()
     UseReportServer(http.url(QStringLiteral("/ip")));
     m_controls->lan = true;
     m_controls->appActive = 1;
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
+                       "ip.html",     "5"};
 
     m_publisher->PublishCurrentIp(false);
     QVERIFY(m_inet->StillExecuting());
     QTRY_VERIFY(!m_inet->StillExecuting());
     QCOMPARE(m_controls->statusTexts, QStringList{shown});
-    QCOMPARE(m_controls->messages, shown == kNoAddressLan ? QStringList() : QStringList{kNoWrapper});
+    QCOMPARE(m_controls->messages,
+             shown == kNoAddressLan ? QStringList() : QStringList{kNoWrapper});
     QCOMPARE(m_controls->beeps, 0);
     QCOMPARE(http.requests(), QStringList{"/ip"});
 }
@@ -440,8 +468,9 @@ void TestPublisher::lanPublishesPage()
     m_publisher->State.TickCount = m_publisher->State.IntervalSeconds - 1;
     m_publisher->Tick_Timer();
     QTRY_VERIFY(!m_inet->StillExecuting());
-    QCOMPARE(m_controls->lastStatus(), "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [" +
-                                           TimeOfDayText(QTime(12, 34, 56)) + "]");
+    QCOMPARE(m_controls->lastStatus(),
+             "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [" +
+                 TimeOfDayText(QTime(12, 34, 56)) + "]");
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://203.0.113.7/\">"));
     QCOMPARE(m_controls->images, (QList<int>{3, 2}));
     QCOMPARE(TempLeft(), QStringList());
@@ -485,7 +514,8 @@ void TestPublisher::lanOneRequestAtATime()
     UseReportServer(http.url());
     m_controls->lan = true;
     m_controls->appActive = 1;
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"), "ip.html", "5"};
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
+                       "ip.html",     "5"};
     m_publisher->PublishCurrentIp(false);
     m_publisher->PublishCurrentIp(true);
     QTRY_VERIFY_WITH_TIMEOUT(!m_inet->StillExecuting(), 10000);

@@ -117,7 +117,8 @@ void TestMain::publishesEndToEnd()
     QVERIFY2(m_window->StatusText().startsWith(
                  QStringLiteral("Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [")),
              qPrintable(m_window->StatusText()));
-    QCOMPARE(ftp.fileContent("index.html"), QByteArray("<a href=\"http://203.0.113.7/\">Heim</a>\n"));
+    QCOMPARE(ftp.fileContent("index.html"),
+             QByteArray("<a href=\"http://203.0.113.7/\">Heim</a>\n"));
     QCOMPARE(states.size(), 2);
     QCOMPARE(states[0][1].toString(), QStringLiteral("Homeflag (IP im Update)"));
     QCOMPARE(states[1][1].toString(), QStringLiteral("Homeflag (deaktiviert)"));
@@ -231,9 +232,10 @@ void TestMain::exitButton()
     m_window->Form_Load(QString());
     MessageBox::SetNextAnswer(MsgAnswer::No);
     m_window->Command1[1]->click();
-    QCOMPARE(MessageBox::LastText(),
-             QStringLiteral("Wenn Sie Homeflag jetzt beenden, können Ihre Internetverbindungen\r"
-                            "nicht mehr überwacht werden!\r\rSoll Homeflag wirklich beendet werden?"));
+    QCOMPARE(
+        MessageBox::LastText(),
+        QStringLiteral("Wenn Sie Homeflag jetzt beenden, können Ihre Internetverbindungen\r"
+                       "nicht mehr überwacht werden!\r\rSoll Homeflag wirklich beendet werden?"));
     QVERIFY(!m_window->Unloaded());
     QVERIFY(m_window->isVisible());
 
@@ -295,11 +297,16 @@ void TestMain::autostart_data()
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("remoteName");
     QTest::addColumn<bool>("publishing");
-    QTest::newRow("lower case with blanks") << "  /autostart " << "ip.html" << true;
-    QTest::newRow("long form") << "--autostart" << "ip.html" << true;
-    QTest::newRow("remote name missing") << "/AUTOSTART" << "" << false;
-    QTest::newRow("further word") << "/AUTOSTART now" << "ip.html" << false;
-    QTest::newRow("nothing") << "" << "ip.html" << false;
+    QTest::newRow("lower case with blanks") << "  /autostart "
+                                            << "ip.html" << true;
+    QTest::newRow("long form") << "--autostart"
+                               << "ip.html" << true;
+    QTest::newRow("remote name missing") << "/AUTOSTART"
+                                         << "" << false;
+    QTest::newRow("further word") << "/AUTOSTART now"
+                                  << "ip.html" << false;
+    QTest::newRow("nothing") << ""
+                             << "ip.html" << false;
 }
 
 void TestMain::autostart()
