@@ -5,6 +5,8 @@
 #include "MessageBox.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 class TestMain : public QObject
@@ -39,6 +42,8 @@ private slots:
     void statusBarClick();
     void autostart_data();
     void autostart();
+    void endsOrderlyOnSignal_data();
+    void endsOrderlyOnSignal();
 
 private:
     void FillFtpData(const QString &server, const QString &remoteName = QStringLiteral("ip.html"));
@@ -322,6 +327,39 @@ void TestMain::autostart()
     QCOMPARE(states.size(), publishing ? 1 : 0);
     QVERIFY(m_window->Tick.isActive());
     QVERIFY(m_window->Engine().State.StartupComplete);
+}
+
+void TestMain::endsOrderlyOnSignal_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// The real program: the signals of a session's end run the orderly shut-down,
+// which releases the single-instance lock.
+void TestMain::endsOrderlyOnSignal()
+{
+    QFETCH(int, signal);
+    const QString runtime = m_home->filePath("run");
+    QVERIFY(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(HOMEFLAG_EXE), {});
+    QVERIFY(program.waitForStarted());
+    const QString lock = runtime + QStringLiteral("/homeflag.lock");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(lock));
 }
 
 QTEST_MAIN(TestMain)
