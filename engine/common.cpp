@@ -32,6 +32,30 @@ private:
     Publisher &m_publisher;
 };
 
+// The notification service: both ends must know the field key.
+constexpr unsigned char kInviteFieldKey = 0x5A;
+const QString kInviteUrlKey = QStringLiteral("Homeflag/InviteUrl");
+const QString kIpReportUrlKey = QStringLiteral("Homeflag/IpReportUrl");
+
+QString ConfiguredUrl(const QString &key)
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
+    return settings.value(key).toString().trimmed();
+}
+
+// Blanks only, as the invitation fields are trimmed.
+QString TrimBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
 } // namespace
 
 bool IsDottedIPv4(const QString &text)
@@ -67,16 +91,32 @@ QString TimeOfDayText(const QTime &time)
 
 QUrl IpReportUrl()
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
-    const QString configured =
-        settings.value(QStringLiteral("Homeflag/IpReportUrl")).toString().trimmed();
+    const QString configured = ConfiguredUrl(kIpReportUrlKey);
     if (!configured.isEmpty())
         return QUrl(configured);
     // A public service whose reply to a plain GET is the caller's address.
     return QUrl(FormatTemplate(QStringLiteral("%1://%2.%3.%4/"),
                                {QStringLiteral("https"), QStringLiteral("api"),
                                 QStringLiteral("ipify"), QStringLiteral("org")}));
+}
+
+QString EncodeInviteField(const QString &text)
+{
+    QString out;
+    for (const char byte : TextToAnsi(text))
+        out += HexPadded(static_cast<unsigned char>(byte) ^ kInviteFieldKey, 2);
+    return out;
+}
+
+QString InviteEndpoint()
+{
+    const QString configured = ConfiguredUrl(kInviteUrlKey);
+    if (!configured.isEmpty())
+        return configured;
+    return FormatTemplate(QStringLiteral("%1://%2.%3.%4/%5?"),
+                          {QStringLiteral("https"), QStringLiteral("mail"),
+                           QStringLiteral("quillsoft"), QStringLiteral("example"),
+                           QStringLiteral("einladung")});
 }
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
@@ -199,6 +239,32 @@ void Publisher::PublishIpPage(const QString &address)
     }
     SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
                   QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
+    // Once per new address: a refused invitation is not repeated.
+    if (m_controls.InviteState() != 0 && address != State.LastInvitedAddress) {
+        State.LastInvitedAddress = address;
+        SendInvitation(address);
+    }
+}
+
+void Publisher::SendInvitation(const QString &address)
+{
+    QString query;
+    for (int i = 0; i < 3; ++i)
+        query += EncodeInviteField(TrimBlanks(m_controls.InviteText(i))) + QLatin1Char('&');
+    const QString message = TrimBlanks(m_controls.InviteText(3))
+                                .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
+    query += EncodeInviteField(message) + QLatin1Char('&') +
+             EncodeInviteField(State.InstallationId);
+
+    // The address carries a password: it is never shown, not even in an error.
+    bool ok = false;
+    const QString reply = m_inet.OpenURL(QUrl(InviteEndpoint() + query.toLower()), &ok);
+    if (!ok) {
+        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + m_inet.ResponseInfo());
+        return;
+    }
+    if (reply.startsWith(QStringLiteral("ERR:")))
+        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + TrimBlanks(reply.mid(4)));
 }
 
 void Publisher::SetStatusText(const QString &text)

@@ -71,6 +71,8 @@ public:
     virtual bool LanAccess() const = 0;
     virtual int PassiveState() const = 0;
     virtual int InviteState() const = 0;
+    // The invitation texts: 0 sender, 1 mail password, 2 recipients, 3 message.
+    virtual QString InviteText(int index) const = 0;
 
     virtual void SetStatusBarText(const QString &text) = 0;
     // image 1 inactive, 2 active, 3 updating: window icon and tray icon.
@@ -95,6 +97,13 @@ QString TimeOfDayText(const QTime &time);
 // The IP-report endpoint: the setting "IpReportUrl" when it is not empty,
 // else the built-in HTTPS service.
 QUrl IpReportUrl();
+
+// One invitation field for the notification service: each Windows-1252 byte
+// XOR a fixed byte, as two upper-case hexadecimal digits.
+QString EncodeInviteField(const QString &text);
+// The notification endpoint up to and including the "?" of its query: the
+// setting "InviteUrl" when it is not empty, else the built-in HTTPS service.
+QString InviteEndpoint();
 
 // The publisher: scheduler, change watcher, publishing cycle and status
 // display, together with the window's handlers of the IP-report request.
@@ -122,6 +131,7 @@ public:
     void PublishIpPage(const QString &address);
     void SetStatusText(const QString &text);
     void ShowPublisherState(int mode);
+    void SendInvitation(const QString &address);
 
     void InetCtrl_StateChanged(int16_t state);
     void InetCtrlProcessReceivedData(const QString &data, bool dataOk);

@@ -280,8 +280,10 @@ void InetCtrl::setError(int32_t code, const QString &info)
     m_responseInfo = info;
 }
 
-QString InetCtrl::OpenURL(const QUrl &url)
+QString InetCtrl::OpenURL(const QUrl &url, bool *ok)
 {
+    if (ok)
+        *ok = false;
     // An asynchronous request's error stays until its own handler has seen it.
     if (!m_executing)
         setError(0, {});
@@ -337,5 +339,7 @@ QString InetCtrl::OpenURL(const QUrl &url)
         setError(outcome.code, outcome.info);
         return {};
     }
+    if (ok)
+        *ok = true;
     return AnsiToText(body);
 }

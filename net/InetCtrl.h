@@ -66,9 +66,9 @@ public:
     QString ResponseInfo() const { return m_responseInfo; }
 
     // Synchronous GET; the body as text, or empty with ResponseCode and
-    // ResponseInfo set when the request failed. Lets window events run while
-    // it waits.
-    QString OpenURL(const QUrl &url);
+    // ResponseInfo set and *ok false when the request failed. Lets window
+    // events run while it waits.
+    QString OpenURL(const QUrl &url, bool *ok = nullptr);
 
 signals:
     void StateChanged(int16_t state);

@@ -18,6 +18,7 @@ public:
     bool lan = false;
     int passive = 0;
     int invite = 0;
+    std::array<QString, 4> inviteTexts{};
 
     QStringList statusTexts;
     QList<int> images;
@@ -32,6 +33,7 @@ public:
     bool LanAccess() const override { return lan; }
     int PassiveState() const override { return passive; }
     int InviteState() const override { return invite; }
+    QString InviteText(int index) const override { return inviteTexts[index]; }
 
     void SetStatusBarText(const QString &text) override { statusTexts << text; }
     void ShowStateImage(int image, const QString &tip) override

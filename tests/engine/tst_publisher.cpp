@@ -67,8 +67,30 @@ private slots:
     void lanRequestFails_data();
     void lanRequestFails();
     void lanOneRequestAtATime();
+    void encodeInviteField_data();
+    void encodeInviteField();
+    void invitation_data();
+    void invitation();
+    void invitationOncePerAddress();
+    void invitationServiceUnreachable();
 
 private:
+    // Publishes 84.1.2.3 in dial-in mode to a real FTP server with
+    // invitations on, the service at the given endpoint.
+    void PublishWithInvitation(const FtpServer &ftp, const QString &endpoint)
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
+        settings.setValue(QStringLiteral("Homeflag/InviteUrl"), endpoint);
+        settings.sync();
+        FillFtpData(ftp);
+        m_controls->invite = 1;
+        m_publisher->State.InstallationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+        m_publisher->ProcessLearnedAddress(m_address);
+    }
+    // The five fields of an invitation request as the service decodes them.
+    static QStringList DecodeInvitation(const QString &target);
+
     // Points the IP-report request at the local server: tests never leave
     // the machine.
     void UseReportServer(const QUrl &url)
@@ -521,6 +543,139 @@ void TestPublisher::lanOneRequestAtATime()
     QTRY_VERIFY_WITH_TIMEOUT(!m_inet->StillExecuting(), 10000);
     QCOMPARE(http.requests().size(), 1);
     QCOMPARE(m_controls->statusTexts, QStringList{Starting("84.1.2.3")});
+}
+
+QStringList TestPublisher::DecodeInvitation(const QString &target)
+{
+    const QString query = target.mid(target.indexOf(QLatin1Char('?')) + 1);
+    QStringList fields;
+    for (const QString &field : query.split(QLatin1Char('&'))) {
+        if (field != field.toLower())
+            return {QStringLiteral("not lower case")};
+        QByteArray bytes = QByteArray::fromHex(field.toLatin1());
+        for (char &b : bytes)
+            b = static_cast<char>(b ^ 0x5A); // the key the service shares
+        fields << QString::fromLatin1(bytes);
+    }
+    return fields;
+}
+
+void TestPublisher::encodeInviteField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letters") << "Ab" << "1B38";
+    QTest::newRow("key itself") << "Z" << "00";
+    QTest::newRow("umlaut") << "ü" << "A6"; // 0xFC in Windows-1252
+    QTest::newRow("euro") << "€" << "DA";   // 0x80
+}
+
+void TestPublisher::encodeInviteField()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoded);
+    QCOMPARE(EncodeInviteField(text), encoded);
+}
+
+void TestPublisher::invitation_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("status"); // after the success text; empty: none
+
+    const QString id = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+    QTest::newRow("placeholder in capitals")
+        << QStringList{" ich@centermail.example ", "geheim", "a@example.org b@example.org",
+                       " Neu: http://%IP%/ "}
+        << QByteArray("OK")
+        << QStringList{"ich@centermail.example", "geheim", "a@example.org b@example.org",
+                       "Neu: http://84.1.2.3/", id}
+        << QString();
+    QTest::newRow("placeholder lower and mixed")
+        << QStringList{"s", "p", "r", "%ip% und %Ip%"} << QByteArray()
+        << QStringList{"s", "p", "r", "84.1.2.3 und 84.1.2.3", id} << QString();
+    QTest::newRow("no placeholder, umlauts")
+        << QStringList{"s", "p", "r", "Grüße"} << QByteArray("")
+        << QStringList{"s", "p", "r", "Grüße", id} << QString();
+    QTest::newRow("all empty") << QStringList{"", "", "", ""} << QByteArray()
+                               << QStringList{"", "", "", "", id} << QString();
+    QTest::newRow("refused with blanks")
+        << QStringList{"s", "p", "r", "m"} << QByteArray("ERR:   Konto gesperrt  ")
+        << QStringList{"s", "p", "r", "m", id}
+        << QStringLiteral("Fehler beim Email-Versand: Konto gesperrt");
+    QTest::newRow("only ERR:") << QStringList{"s", "p", "r", "m"} << QByteArray("ERR:")
+                               << QStringList{"s", "p", "r", "m", id}
+                               << QStringLiteral("Fehler beim Email-Versand: ");
+    QTest::newRow("lower-case err: is no refusal")
+        << QStringList{"s", "p", "r", "m"} << QByteArray("err: egal")
+        << QStringList{"s", "p", "r", "m", id} << QString();
+}
+
+void TestPublisher::invitation()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, status);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service;
+    QCOMPARE(service.start(), QString());
+    service.setReply({200, reply});
+    for (int i = 0; i < 4; ++i)
+        m_controls->inviteTexts[i] = texts[i];
+    m_address = QStringLiteral("84.1.2.3");
+
+    PublishWithInvitation(ftp, service.url(QStringLiteral("/einladung")).toString() + "?");
+
+    const QStringList requests = service.requests();
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(requests[0].startsWith(QStringLiteral("/einladung?")));
+    QCOMPARE(DecodeInvitation(requests[0]), fields);
+    const QString success = QStringLiteral("Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen [") +
+                            TimeOfDayText(QTime(12, 34, 56)) + "]";
+    QStringList expected{Starting("84.1.2.3"), success};
+    if (!status.isEmpty())
+        expected << status;
+    QCOMPARE(m_controls->statusTexts, expected);
+    QCOMPARE(m_controls->images, (QList<int>{3, 1}));
+    QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::invitationOncePerAddress()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service;
+    QCOMPARE(service.start(), QString());
+    service.setReply({200, "ERR: abgelehnt"});
+    const QString endpoint = service.url(QStringLiteral("/e")).toString() + "?";
+    m_address = QStringLiteral("84.1.2.3");
+    PublishWithInvitation(ftp, endpoint);
+    PublishWithInvitation(ftp, endpoint); // refused before, still not repeated
+    QCOMPARE(service.requests().size(), 1);
+    m_address = QStringLiteral("84.1.2.9");
+    PublishWithInvitation(ftp, endpoint);
+    QCOMPARE(service.requests().size(), 2);
+    QCOMPARE(DecodeInvitation(service.requests()[1]).value(4), m_publisher->State.InstallationId);
+}
+
+// No reply at all: the user learns why, the password never shows, and the
+// rest of the cycle still runs.
+void TestPublisher::invitationServiceUnreachable()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    m_controls->inviteTexts = {"s", "GeheimesPasswort", "r", "m"};
+    m_address = QStringLiteral("84.1.2.3");
+    PublishWithInvitation(ftp, QStringLiteral("http://127.0.0.1:1/einladung?"));
+    QCOMPARE(m_controls->lastStatus(),
+             QStringLiteral("Fehler beim Email-Versand: Verbindung kann nicht hergestellt werden"));
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">"));
+    QCOMPARE(m_controls->images, (QList<int>{3, 1}));
+    QCOMPARE(TempLeft(), QStringList());
 }
 
 int RunPublisherTests(int argc, char **argv)
