@@ -28,6 +28,14 @@ int main(int argc, char *argv[])
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
+    // Watched from the start, so that an early signal also ends the program
+    // in order: the handler runs from the event loop, when the window exists.
+    Main *window = nullptr;
+    WatchShutdownSignals([&window] {
+        if (window)
+            window->RequestClose(Main::AppTaskManager);
+    });
+
     // One instance per user.
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
@@ -42,10 +50,12 @@ int main(int argc, char *argv[])
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    Main window;
-    WatchShutdownSignals([&window] { window.RequestClose(Main::AppTaskManager); });
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager &) { window.RequestClose(Main::AppWindows); });
-    window.Form_Load(args.join(QLatin1Char(' ')));
-    return QApplication::exec();
+    Main mainWindow;
+    window = &mainWindow;
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+                     [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
+    mainWindow.Form_Load(args.join(QLatin1Char(' ')));
+    const int result = QApplication::exec();
+    window = nullptr;
+    return result;
 }

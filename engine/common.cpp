@@ -100,6 +100,29 @@ QUrl IpReportUrl()
                                 QStringLiteral("ipify"), QStringLiteral("org")}));
 }
 
+QString OfferedRemoteName(const QString &wrapperPath)
+{
+    if (wrapperPath.isEmpty())
+        return {};
+    QString name = wrapperPath.mid(wrapperPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype paren = name.indexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        const QString rest = name.mid(paren + 1);
+        const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            name = name.left(paren) + QLatin1Char('.') + rest.mid(dot + 1);
+    }
+    return name;
+}
+
+QString RemoteNameQuestion(const QString &name)
+{
+    return FormatTemplate(QStringLiteral("Soll der Name der lokalen Wrapper-Datei (%1)\\nfür die "
+                                         "hochzuladende Datei übernommen werden?\\n\\n(Achten "
+                                         "Sie bitte auf Gross-/Kleinschreibung)"),
+                          {name});
+}
+
 QString EncodeInviteField(const QString &text)
 {
     QString out;

@@ -98,6 +98,13 @@ QString TimeOfDayText(const QTime &time);
 // else the built-in HTTPS service.
 QUrl IpReportUrl();
 
+// The remote name offered for a wrapper file: its file name (after the last
+// '/'), without a marker in parentheses before the extension, so
+// "seite(beispiel).html" is offered as "seite.html". Empty for an empty path.
+QString OfferedRemoteName(const QString &wrapperPath);
+// The question that offers it.
+QString RemoteNameQuestion(const QString &name);
+
 // One invitation field for the notification service: each Windows-1252 byte
 // XOR a fixed byte, as two upper-case hexadecimal digits.
 QString EncodeInviteField(const QString &text);

@@ -3,7 +3,11 @@
 
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "MailInviteDlg.h"
 #include "MessageBox.h"
+#include "NI_Private.h"
+#include "NI_Public.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -276,27 +280,76 @@ void Main::Form_Load(const QString &commandLine)
     setWindowTitle(kProductName);
     ChooseBanner();
     show();
-    // Autostart registration and the settings come in here.
-    LoadSettings();
-    // The tray icon is added here.
+    // The autostart check box is set here.
+    PersistSettings(1);
+    HookTrayWindow([this] { ToggleMainWindow(); });
+    AddTrayIcon(0, windowIcon(), kProductName);
     const QString command = commandLine.trimmed().toUpper();
     const bool complete = m_publisher->IsFtpDataComplete();
     if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART")) &&
         complete) {
         AppActiveChk->setCheckState(Qt::Checked);
-        hide();
+        HideMainWindow();
     }
     Tick.start();
     m_publisher->State.StartupComplete = true;
     // The window position is restored here.
 }
 
-void Main::LoadSettings()
+void Main::PersistSettings(int mode)
 {
-    // The interval is repaired to 1 when it is not a number from 1 to 9999.
-    const int32_t minutes = ClampOrDefault(TextToInt32(FtpTB[6]->text()).value_or(0), 1, 9999, 1);
-    FtpTB[6]->setText(QString::number(minutes));
-    m_publisher->State.IntervalSeconds = minutes * 60;
+    if (mode == 1) {
+        const StoredSettings stored = LoadSettings();
+        for (int i = 0; i < 7; ++i)
+            FtpTB[i]->setText(stored.ftp[i]);
+        InviteDialog()->SetTexts(stored.invite);
+        InviteViaEmailChk->setCheckState(stored.inviteChecked ? Qt::Checked : Qt::Unchecked);
+        AccessTypOpt[stored.accessType & 1]->setChecked(true);
+        UpdateTypOpt[stored.updateType & 1]->setChecked(true);
+        PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
+        m_publisher->State.InstallationId = stored.installationId;
+        m_publisher->State.IntervalSeconds = stored.intervalSeconds;
+    } else if (mode == 0) {
+        StoredSettings current;
+        for (int i = 0; i < 7; ++i)
+            current.ftp[i] = FtpTB[i]->text();
+        current.inviteChecked = InviteState() != 0 ? 1 : 0;
+        current.accessType = LanAccess() ? 1 : 0;
+        current.updateType = UpdateByTimer() ? 1 : 0;
+        current.passive = PassiveState() != 0 ? 1 : 0;
+        current.installationId = m_publisher->State.InstallationId;
+        SaveMainSettings(current);
+    } else if (mode == -1) {
+        SaveInviteSettings(InviteDialog()->Texts());
+    }
+}
+
+MailInviteDlg *Main::InviteDialog()
+{
+    if (!m_inviteDialog) {
+        m_inviteDialog = new MailInviteDlg(this);
+        connect(m_inviteDialog, &MailInviteDlg::Confirmed, this, [this] { PersistSettings(-1); });
+    }
+    return m_inviteDialog;
+}
+
+void Main::HideMainWindow()
+{
+    if (TrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void Main::ToggleMainWindow()
+{
+    if (isVisible() && !isMinimized()) {
+        HideMainWindow();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
 }
 
 void Main::ChooseBanner()
@@ -319,7 +372,7 @@ bool Main::RequestClose(UnloadMode mode)
 bool Main::Form_QueryUnload(UnloadMode mode)
 {
     if (mode == FormControlMenu) {
-        hide();
+        HideMainWindow();
         return false;
     }
     if (m_inet->StillExecuting() &&
@@ -333,10 +386,14 @@ bool Main::Form_QueryUnload(UnloadMode mode)
 void Main::Form_Unload()
 {
     m_unloaded = true;
-    // The settings are saved and the invitation dialog closed here.
+    PersistSettings(0);
+    if (m_inviteDialog)
+        m_inviteDialog->done(QDialog::Rejected);
     Tick.stop();
     m_publisher->InetCtrlWaitForEndOfExecution();
-    // The tray icon is removed and the window position saved here.
+    DeleteTrayIcon(0);
+    UnhookTrayWindow();
+    // The window position is saved here.
     hide();
     QCoreApplication::quit();
 }
@@ -399,7 +456,7 @@ void Main::Command1_Click(int index)
 {
     switch (index) {
     case 0:
-        hide();
+        HideMainWindow();
         break;
     case 1:
         ConfirmExit();
@@ -407,8 +464,11 @@ void Main::Command1_Click(int index)
     case 4:
         m_publisher->PublishCurrentIp(true);
         break;
+    case 6:
+        InviteDialog()->exec();
+        break;
     default:
-        break; // About, help, file choice and invitations follow
+        break; // About, help and the file choice follow
     }
 }
 
@@ -458,6 +518,11 @@ int Main::InviteState() const
     return InviteViaEmailChk->checkState();
 }
 
+QString Main::InviteText(int index) const
+{
+    return const_cast<Main *>(this)->InviteDialog()->Text(index);
+}
+
 void Main::SetStatusBarText(const QString &text)
 {
     SBar->setText(text);
@@ -466,6 +531,7 @@ void Main::SetStatusBarText(const QString &text)
 void Main::ShowStateImage(int image, const QString &tip)
 {
     setWindowIcon(StateIcon(image));
+    ModifyTrayIcon(0, windowIcon(), tip);
     emit PublisherStateShown(image, tip);
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 
+class MailInviteDlg;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -41,6 +42,14 @@ public:
     // False when the close was refused.
     bool RequestClose(UnloadMode mode);
     void StopPublisher();
+    // Hides into the tray, or minimises where the desktop shows no tray.
+    void HideMainWindow();
+    void ToggleMainWindow();
+    // 1 load everything, 0 save the main window's settings, -1 save the
+    // invitation texts.
+    void PersistSettings(int mode);
+    // Created hidden on first use; holds the invitation texts for the run.
+    MailInviteDlg *InviteDialog();
 
     Publisher &Engine() { return *m_publisher; }
     InetCtrl &Inet() { return *m_inet; }
@@ -54,6 +63,7 @@ public:
     bool LanAccess() const override;
     int PassiveState() const override;
     int InviteState() const override;
+    QString InviteText(int index) const override;
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(int image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
@@ -89,7 +99,6 @@ private:
     void SetTabOrder();
     bool Form_QueryUnload(UnloadMode mode);
     void Form_Unload();
-    void LoadSettings();
     void ChooseBanner();
     // False when the focus must stay in the box.
     bool FtpTB_Validate(int index);
@@ -99,5 +108,6 @@ private:
     InetCtrl *m_inet;
     Publisher *m_publisher;
     QLabel *m_minutesLabel = nullptr;
+    MailInviteDlg *m_inviteDialog = nullptr;
     bool m_unloaded = false;
 };

@@ -6,8 +6,14 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
+
+#include <memory>
 
 QString GetTempFolder()
 {
@@ -95,4 +101,77 @@ QString VersionText(int32_t packed)
 QString WindowsVersionStr()
 {
     return VersionText(GetWindowsVersion());
+}
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+std::unique_ptr<QSettings> OpenAppSettings()
+{
+    // QSettings looks at $XDG_CONFIG_HOME only once per process; setting the
+    // path before each use keeps the file where the variable points now.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("Quillsoft Software"),
+                                                QStringLiteral("Homeflag"));
+    settings->beginGroup(QStringLiteral("Homeflag"));
+    return settings;
+}
+
+// QSettings creates a missing file with the umask's mode (0644 mostly) but
+// keeps the mode of an existing file when it replaces it: an empty file made
+// 0600 beforehand keeps passwords from ever being readable by others.
+void MakeOwnerOnly(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+        return;
+    }
+    // A file from an earlier version may still be readable by others.
+    if (info.permissions() & kOthers)
+        QFile::setPermissions(path, kOwnerOnly);
+}
+
+} // namespace
+
+void SaveAppSetting(const QString &key, const QString &value)
+{
+    const auto settings = OpenAppSettings();
+    MakeOwnerOnly(settings->fileName());
+    // Always a QString: other types would be stored with type prefixes.
+    settings->setValue(key, value);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        qWarning("Homeflag: setting %s not saved in %s", qPrintable(key),
+                 qPrintable(settings->fileName()));
+}
+
+void SaveAppSetting(const QString &key, int value)
+{
+    SaveAppSetting(key, QString::number(value));
+}
+
+QString GetAppSetting(const QString &key, const QString &defaultValue)
+{
+    const auto settings = OpenAppSettings();
+    if (!settings->contains(key))
+        return defaultValue;
+    const QVariant value = settings->value(key);
+    // A hand-written value with unquoted commas reads as a list.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+QString GetAppSetting(const QString &key, int defaultValue)
+{
+    return GetAppSetting(key, QString::number(defaultValue));
 }

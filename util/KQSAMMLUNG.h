@@ -31,3 +31,14 @@ std::optional<int32_t> PackVersion(int major, int minor, int build);
 int32_t GetWindowsVersion();
 QString VersionText(int32_t packed);
 QString WindowsVersionStr();
+
+// The program's settings: QSettings(NativeFormat, UserScope, "Quillsoft
+// Software", "Homeflag"), every key in the group "Homeflag"; on Linux
+// $XDG_CONFIG_HOME/Quillsoft Software/Homeflag.conf (default ~/.config).
+// The file is readable by its owner only from its first write on and is
+// replaced atomically. Values are plain texts; numbers are stored as their
+// decimal text. A key present with an empty text reads as the empty text.
+void SaveAppSetting(const QString &key, const QString &value);
+void SaveAppSetting(const QString &key, int value);
+QString GetAppSetting(const QString &key, const QString &defaultValue);
+QString GetAppSetting(const QString &key, int defaultValue);

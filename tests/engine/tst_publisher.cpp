@@ -67,6 +67,8 @@ private slots:
     void lanRequestFails_data();
     void lanRequestFails();
     void lanOneRequestAtATime();
+    void offeredRemoteName_data();
+    void offeredRemoteName();
     void encodeInviteField_data();
     void encodeInviteField();
     void invitation_data();
@@ -558,6 +560,28 @@ QStringList TestPublisher::DecodeInvitation(const QString &target)
         fields << QString::fromLatin1(bytes);
     }
     return fields;
+}
+
+void TestPublisher::offeredRemoteName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("marker") << "/home/ich/Daten/seite(beispiel).html" << "seite.html";
+    QTest::newRow("plain") << "/home/ich/Daten/seite.html" << "seite.html";
+    QTest::newRow("blank stays") << "/d/seite (kopie).htm" << "seite .htm";
+    QTest::newRow("dot after marker") << "a(b).c.htm" << "a.htm";
+    QTest::newRow("open marker") << "/d/a(b" << "a(b";
+    QTest::newRow("marker after extension") << "a.htm(b)" << "a.htm(b)";
+    QTest::newRow("backslashes are no separators") << "C:\\Daten\\s.htm" << "C:\\Daten\\s.htm";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("folder") << "/d/" << "";
+}
+
+void TestPublisher::offeredRemoteName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(OfferedRemoteName(path), name);
 }
 
 void TestPublisher::encodeInviteField_data()

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FtpServer.h"
 #include "HttpServer.h"
+#include "KQSAMMLUNG.h"
 #include "Main.h"
+#include "MailInviteDlg.h"
 #include "MessageBox.h"
+#include "NI_Private.h"
+#include "NI_Public.h"
+#include "Settings.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -38,7 +44,17 @@ private slots:
     void inviteButtonFollowsCheck();
     void exitButton();
     void exitWhileRequestRuns();
+    void closeBoxHides_data();
     void closeBoxHides();
+    void trayEvents_data();
+    void trayEvents();
+    void trayTip();
+    void settingsFirstStart();
+    void settingsLoad_data();
+    void settingsLoad();
+    void settingsRoundTrip();
+    void inviteDialog();
+    void inviteDialogCloseDiscards();
     void statusBarClick();
     void autostart_data();
     void autostart();
@@ -105,6 +121,7 @@ void TestMain::publishesEndToEnd()
     m_window->Form_Load(QString());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
+    m_window->AccessTypOpt[1]->click();
     QTest::keyClicks(m_window->FtpTB[0], ftp.serverName());
     QTest::keyClicks(m_window->FtpTB[2], QStringLiteral("tester"));
     QTest::keyClicks(m_window->FtpTB[3], QStringLiteral("secret"));
@@ -183,7 +200,7 @@ void TestMain::intervalCheck()
     QCOMPARE(box->text(), shown);
     QCOMPARE(m_window->StatusText(),
              accepted ? QString() : QStringLiteral("Bitte korrigieren Sie den Update-Intervall."));
-    QCOMPARE(m_window->Engine().State.IntervalSeconds, 300); // kept until the next start
+    QCOMPARE(m_window->Engine().State.IntervalSeconds, 60); // kept until the next start
 }
 
 void TestMain::intervalNotCheckedDuringStartup()
@@ -278,14 +295,27 @@ void TestMain::exitWhileRequestRuns()
     QVERIFY(!m_window->Inet().StillExecuting());
 }
 
+void TestMain::closeBoxHides_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with tray") << true;
+    QTest::newRow("no tray: minimised") << false;
+}
+
 void TestMain::closeBoxHides()
 {
+    QFETCH(bool, tray);
+    SetTrayAvailableOverride(tray);
     m_window->Form_Load(QString());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->close();
-    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_window->isVisible(), !tray);
+    QCOMPARE(m_window->isMinimized(), !tray);
     QVERIFY(!m_window->Unloaded());
     QVERIFY(m_window->Tick.isActive());
+    m_window->Command1[0]->click(); // "Ausblenden" does the same
+    QCOMPARE(m_window->isVisible(), !tray);
+    SetTrayAvailableOverride(std::nullopt);
 }
 
 void TestMain::statusBarClick()
@@ -319,14 +349,213 @@ void TestMain::autostart()
     QFETCH(QString, commandLine);
     QFETCH(QString, remoteName);
     QFETCH(bool, publishing);
-    FillFtpData(QStringLiteral("127.0.0.1:1"), remoteName);
+    StoredSettings stored;
+    stored.ftp = {"127.0.0.1:1", "", "tester", "secret", m_home->filePath("w.html"), remoteName, "5"};
+    stored.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+    SaveMainSettings(stored);
     QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
     m_window->Form_Load(commandLine);
     QCOMPARE(m_window->AppActiveChk->isChecked(), publishing);
-    QCOMPARE(m_window->isVisible(), !publishing);
+    // Without a tray the window is minimised instead of hidden.
+    QCOMPARE(m_window->isVisible() && !m_window->isMinimized(), !publishing);
     QCOMPARE(states.size(), publishing ? 1 : 0);
     QVERIFY(m_window->Tick.isActive());
     QVERIFY(m_window->Engine().State.StartupComplete);
+}
+
+void TestMain::trayEvents_data()
+{
+    QTest::addColumn<QList<int>>("reasons");
+    QTest::addColumn<bool>("shownAfter"); // the window starts hidden
+    QTest::newRow("left press") << QList<int>{QSystemTrayIcon::Trigger} << true;
+    QTest::newRow("right press") << QList<int>{QSystemTrayIcon::Context} << true;
+    QTest::newRow("two presses") << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}
+                                 << false;
+    QTest::newRow("double-click: two toggles")
+        << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << false;
+    QTest::newRow("middle button, unknown")
+        << QList<int>{QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown} << false;
+}
+
+void TestMain::trayEvents()
+{
+    QFETCH(QList<int>, reasons);
+    QFETCH(bool, shownAfter);
+    SetTrayAvailableOverride(true);
+    m_window->Form_Load(QStringLiteral("/AUTOSTART")); // no FTP data: stays visible
+    m_window->HideMainWindow();
+    QVERIFY(!m_window->isVisible());
+    for (const int reason : reasons)
+        TrayWindowProc(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+    QCOMPARE(m_window->isVisible(), shownAfter);
+    SetTrayAvailableOverride(std::nullopt);
+}
+
+void TestMain::trayTip()
+{
+    QCOMPARE(TrayTip(QString(70, QLatin1Char('x'))), QString(63, QLatin1Char('x')));
+    QCOMPARE(TrayTip(QStringLiteral("Homeflag (aktiviert)")), QStringLiteral("Homeflag (aktiviert)"));
+    m_window->Form_Load(QString());
+    QVERIFY(TrayIcon());
+    QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag"));
+    m_window->AppActiveChk->click();
+    QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag (aktiviert)"));
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+    QVERIFY(!TrayIcon()); // removed at shut-down
+}
+
+void TestMain::settingsFirstStart()
+{
+    m_window->Form_Load(QString());
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(m_window->FtpTB[i]->text(), QString());
+    QCOMPARE(m_window->FtpTB[6]->text(), QStringLiteral("1"));
+    QVERIFY(m_window->AccessTypOpt[0]->isChecked());
+    QVERIFY(m_window->UpdateTypOpt[0]->isChecked());
+    QVERIFY(!m_window->PassivChk->isChecked() && !m_window->InviteViaEmailChk->isChecked());
+    QVERIFY(!m_window->Command1[6]->isEnabled());
+    const QString id = m_window->Engine().State.InstallationId;
+    QCOMPARE(id.size(), 24);
+    QVERIFY(id.startsWith(QStringLiteral("KQ")));
+
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+    const QString file = m_home->filePath("config/Quillsoft Software/Homeflag.conf");
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::Permissions());
+    for (const char *key : {"FTP", "Speed", "Invite", "AccessType", "UpdateType", "Passiv"})
+        QVERIFY2(!GetAppSetting(QString::fromLatin1(key), QStringLiteral("fehlt")).startsWith("fehlt"), key);
+    QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QStringLiteral("fehlt")), QStringLiteral("fehlt"));
+    QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("Speed"), QString()), 0), id);
+}
+
+void TestMain::settingsLoad_data()
+{
+    QTest::addColumn<QString>("ftp");       // the joined text before scrambling
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QStringList>("boxes"); // FtpTB(0) to FtpTB(6) after the load
+    QTest::addColumn<bool>("lan");
+    QTest::addColumn<bool>("timer");
+    QTest::addColumn<int>("seconds");
+
+    const QStringList filled{"ftp.example.org", "web", "ich", "pw", "/w.html", "ip.html"};
+    QTest::newRow("seven pieces, no final TAB")
+        << "ftp.example.org\tweb\tich\tpw\t/w.html\tip.html\t12.5" << "3" << "2"
+        << (filled + QStringList{"12"}) << true << false << 720;
+    QTest::newRow("five TABs") << "a\tb\tc\td\te\tf" << "1" << "1"
+                               << QStringList{"", "", "", "", "", "", "1"} << true << true << 60;
+    QTest::newRow("interval 13.5") << filled.join('\t') + "\t13.5\t" << "0" << "1"
+                                   << (filled + QStringList{"14"}) << false << true << 840;
+    QTest::newRow("interval 9999") << filled.join('\t') + "\t9999\t" << "0" << "0"
+                                   << (filled + QStringList{"9999"}) << false << false << 599940;
+    QTest::newRow("interval 10000") << filled.join('\t') + "\t10000\t" << "0" << "0"
+                                    << (filled + QStringList{"1"}) << false << false << 60;
+    QTest::newRow("interval abc") << filled.join('\t') + "\tabc\t" << "x" << "" 
+                                  << (filled + QStringList{"1"}) << false << false << 60;
+    QTest::newRow("interval 0") << filled.join('\t') + "\t0\t" << "0" << "0"
+                                << (filled + QStringList{"1"}) << false << false << 60;
+}
+
+void TestMain::settingsLoad()
+{
+    QFETCH(QString, ftp);
+    QFETCH(QString, access);
+    QFETCH(QString, update);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, lan);
+    QFETCH(bool, timer);
+    QFETCH(int, seconds);
+    SaveAppSetting(QStringLiteral("FTP"), ScrambleText(ftp, -1));
+    SaveAppSetting(QStringLiteral("AccessType"), access);
+    SaveAppSetting(QStringLiteral("UpdateType"), update);
+    m_window->Form_Load(QString());
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(m_window->FtpTB[i]->text(), boxes[i]);
+    QCOMPARE(m_window->AccessTypOpt[1]->isChecked(), lan);
+    QCOMPARE(m_window->UpdateTypOpt[1]->isChecked(), timer);
+    QCOMPARE(m_window->Engine().State.IntervalSeconds, seconds);
+    QVERIFY(!m_window->AppActiveChk->isChecked()); // never stored, off at every start
+}
+
+// Typed once, back after a restart; blanks go from the stored copy only.
+void TestMain::settingsRoundTrip()
+{
+    m_window->Form_Load(QString());
+    m_window->FtpTB[0]->setText(QStringLiteral(" ftp.example.org "));
+    m_window->FtpTB[1]->setText(QStringLiteral("web"));
+    m_window->FtpTB[2]->setText(QStringLiteral("ich"));
+    m_window->FtpTB[3]->setText(QStringLiteral("Pass wort"));
+    m_window->FtpTB[6]->setText(QStringLiteral("7"));
+    m_window->AccessTypOpt[1]->click();
+    m_window->UpdateTypOpt[1]->click();
+    m_window->PassivChk->click();
+    m_window->InviteViaEmailChk->click();
+    const QString id = m_window->Engine().State.InstallationId;
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+    QCOMPARE(m_window->FtpTB[0]->text(), QStringLiteral(" ftp.example.org "));
+
+    Main second;
+    second.Form_Load(QString());
+    QCOMPARE(second.FtpTB[0]->text(), QStringLiteral("ftp.example.org"));
+    QCOMPARE(second.FtpTB[1]->text(), QStringLiteral("web"));
+    QCOMPARE(second.FtpTB[2]->text(), QStringLiteral("ich"));
+    QCOMPARE(second.FtpTB[3]->text(), QStringLiteral("Pass wort"));
+    QCOMPARE(second.FtpTB[6]->text(), QStringLiteral("7"));
+    QCOMPARE(second.Engine().State.IntervalSeconds, 420);
+    QVERIFY(second.AccessTypOpt[1]->isChecked() && second.UpdateTypOpt[1]->isChecked());
+    QVERIFY(second.PassivChk->isChecked() && second.InviteViaEmailChk->isChecked());
+    QVERIFY(second.Command1[6]->isEnabled());
+    QCOMPARE(second.Engine().State.InstallationId, id);
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    second.Command1[1]->click();
+}
+
+void TestMain::inviteDialog()
+{
+    m_window->Form_Load(QString());
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Homeflag - Einladungseinstellungen"));
+    QCOMPARE(dialog->inviteTB[1]->echoMode(), QLineEdit::Password);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    QTest::keyClicks(dialog->inviteTB[0], QString(120, QLatin1Char('a')));
+    QCOMPARE(dialog->inviteTB[0]->text().size(), 100);
+    dialog->inviteTB[2]->setText(QStringLiteral(" x@example.org\ty@example.org "));
+    QCOMPARE(dialog->inviteTB[2]->text(), QStringLiteral(" x@example.org y@example.org "));
+    dialog->messageTB->setPlainText(QString(310, QLatin1Char('m')));
+    QCOMPARE(dialog->messageTB->toPlainText().size(), 300);
+    dialog->messageTB->setPlainText(QStringLiteral("Hallo\nNeu: %IP%\t!"));
+    QCOMPARE(dialog->Text(3), QStringLiteral("Hallo\nNeu: %IP% !"));
+    dialog->inviteTB[1]->setText(QStringLiteral("geheim"));
+
+    QVERIFY(GetAppSetting(QStringLiteral("InviteData"), QString()).isEmpty());
+    dialog->OKButton->click();
+    QVERIFY(!dialog->isVisible());
+    const QStringList fields =
+        ScrambleText(GetAppSetting(QStringLiteral("InviteData"), QString()), 0).split('\t');
+    QCOMPARE(fields.value(0), QString(100, QLatin1Char('a')));
+    QCOMPARE(fields.value(2), QStringLiteral("x@example.org y@example.org"));
+    QCOMPARE(fields.value(3), QStringLiteral("Hallo\nNeu: %IP% !"));
+    QCOMPARE(m_window->InviteText(2), QStringLiteral(" x@example.org y@example.org "));
+}
+
+void TestMain::inviteDialogCloseDiscards()
+{
+    m_window->Form_Load(QString());
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    dialog->show();
+    dialog->inviteTB[0]->setText(QStringLiteral("bestaetigt@example.org"));
+    dialog->OKButton->click();
+    dialog->show();
+    dialog->inviteTB[0]->setText(QStringLiteral("verworfen@example.org"));
+    dialog->close();
+    QCOMPARE(m_window->InviteText(0), QStringLiteral("bestaetigt@example.org"));
 }
 
 void TestMain::endsOrderlyOnSignal_data()

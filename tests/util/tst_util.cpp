@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestUtil : public QObject
@@ -16,6 +18,9 @@ class TestUtil : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
+
     void formatTemplate_data();
     void formatTemplate();
     void smallHelpers();
@@ -34,7 +39,42 @@ private slots:
     void writeWholeFile();
     void createTempFile();
     void systemVersion();
+    void appSettings_data();
+    void appSettings();
+    void appSettingsDefaults();
+    void appSettingsFile();
+    void appSettingsFollowConfigHome();
+    void appSettingsHandWritten();
+
+private:
+    QString SettingsFile() const
+    {
+        return m_config->filePath(QStringLiteral("Quillsoft Software/Homeflag.conf"));
+    }
+    QStringList SettingsLines() const
+    {
+        QFile file(SettingsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+
+    // Every test gets a settings folder of its own: the user's settings are
+    // never touched.
+    std::unique_ptr<QTemporaryDir> m_config;
 };
+
+void TestUtil::init()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+}
+
+void TestUtil::cleanup()
+{
+    qunsetenv("XDG_CONFIG_HOME");
+    m_config.reset();
+}
 
 void TestUtil::formatTemplate_data()
 {
@@ -361,6 +401,107 @@ void TestUtil::systemVersion()
     QCOMPARE(VersionText(*PackVersion(6, 1, 70000)), QStringLiteral("6.1.4464")); // low 16 bits
     QVERIFY(!PackVersion(128, 0, 0));
     QVERIFY(WindowsVersionStr().count(QLatin1Char('.')) == 2);
+}
+
+void TestUtil::appSettings_data()
+{
+    QTest::addColumn<QString>("value");
+    // Whether the file holds the text as it is; others carry QSettings' escapes.
+    QTest::addColumn<bool>("verbatim");
+    QTest::newRow("hex digits") << "3A4F0B1C0000" << true;
+    QTest::newRow("number") << "1" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("at sign") << "@Variant(x)" << false;
+    QTest::newRow("commas") << "a,b, c" << false;
+    QTest::newRow("outer blanks") << " x " << false;
+    QTest::newRow("comment sign, quote, backslash") << "a;b\"c\\d" << false;
+    QTest::newRow("line break and tab") << "a\nb\tc" << false;
+    QTest::newRow("umlauts") << "äöüß€" << true;
+}
+
+void TestUtil::appSettings()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, verbatim);
+    SaveAppSetting(QStringLiteral("Text"), value);
+    QCOMPARE(GetAppSetting(QStringLiteral("Text"), QStringLiteral("default")), value);
+    if (verbatim)
+        QVERIFY2(SettingsLines().contains(QStringLiteral("Text=") + value),
+                 qPrintable(SettingsLines().join(QLatin1Char('|'))));
+}
+
+void TestUtil::appSettingsDefaults()
+{
+    QCOMPARE(GetAppSetting(QStringLiteral("Missing"), QStringLiteral("x")), QStringLiteral("x"));
+    QCOMPARE(GetAppSetting(QStringLiteral("Missing"), 7), QStringLiteral("7"));
+    QCOMPARE(GetAppSetting(QStringLiteral("Missing"), -12), QStringLiteral("-12"));
+    QVERIFY(!QFileInfo::exists(SettingsFile())); // reading writes nothing
+
+    SaveAppSetting(QStringLiteral("Number"), 42);
+    SaveAppSetting(QStringLiteral("Negative"), -3);
+    QCOMPARE(GetAppSetting(QStringLiteral("Number"), 0), QStringLiteral("42"));
+    QCOMPARE(GetAppSetting(QStringLiteral("Negative"), QString()), QStringLiteral("-3"));
+    SaveAppSetting(QStringLiteral("Number"), QString());
+    QCOMPARE(GetAppSetting(QStringLiteral("Number"), 5), QString());
+
+    const QStringList lines = SettingsLines();
+    QCOMPARE(lines.value(0), QStringLiteral("[Homeflag]"));
+    QVERIFY(lines.contains(QStringLiteral("Negative=-3")));
+    QVERIFY(lines.contains(QStringLiteral("Number=")));
+}
+
+void TestUtil::appSettingsFile()
+{
+    const auto mode = [this] {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(SettingsFile()).constData(), &st) == 0
+                   ? std::pair(st.st_mode & 07777, st.st_ino)
+                   : std::pair(mode_t(0), ino_t(0));
+    };
+    SaveAppSetting(QStringLiteral("FTP"), QStringLiteral("3A4F"));
+    const auto [firstMode, firstInode] = mode();
+    QCOMPARE(firstMode, mode_t(0600));
+    SaveAppSetting(QStringLiteral("Invite"), 1);
+    const auto [secondMode, secondInode] = mode();
+    QCOMPARE(secondMode, mode_t(0600));
+    QVERIFY(secondInode != firstInode); // replaced as a whole, keeping the mode
+    QCOMPARE(SettingsLines().mid(0, 3), QStringList({"[Homeflag]", "FTP=3A4F", "Invite=1"}));
+    QVERIFY(QDir(QFileInfo(SettingsFile()).path()).entryList(QDir::Files).size() == 1);
+
+    // A file left readable by others is closed at the next save.
+    QFile::setPermissions(SettingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    SaveAppSetting(QStringLiteral("Passiv"), 0);
+    QCOMPARE(mode().first, mode_t(0600));
+    QCOMPARE(GetAppSetting(QStringLiteral("FTP"), QString()), QStringLiteral("3A4F"));
+}
+
+void TestUtil::appSettingsFollowConfigHome()
+{
+    // QSettings learns the folder once per process; the store must follow
+    // $XDG_CONFIG_HOME all the same.
+    SaveAppSetting(QStringLiteral("Where"), QStringLiteral("first"));
+    QTemporaryDir other;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(other.path()));
+    QCOMPARE(GetAppSetting(QStringLiteral("Where"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    SaveAppSetting(QStringLiteral("Where"), QStringLiteral("second"));
+    QVERIFY(QFileInfo::exists(other.filePath(QStringLiteral("Quillsoft Software/Homeflag.conf"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    QCOMPARE(GetAppSetting(QStringLiteral("Where"), QString()), QStringLiteral("first"));
+}
+
+void TestUtil::appSettingsHandWritten()
+{
+    QDir().mkpath(QFileInfo(SettingsFile()).path());
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Homeflag]\nIpReportUrl=http://127.0.0.1/?a=1,2\nEmpty=\nInvite=1\n");
+    file.close();
+    QCOMPARE(GetAppSetting(QStringLiteral("IpReportUrl"), QString()),
+             QStringLiteral("http://127.0.0.1/?a=1,2"));
+    QCOMPARE(GetAppSetting(QStringLiteral("Empty"), QStringLiteral("x")), QString());
+    QCOMPARE(GetAppSetting(QStringLiteral("Invite"), 0), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestUtil)

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Idle cost of the running program (publishing on, watch mode, window hidden)
+// beside a bare Qt window with a one-second timer: CPU time and peak RSS of
+// each helper over a run of 60 s (or the seconds given as the argument).
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWarmUpMs = 2000; // start-up stays out of the CPU figure
+constexpr int kReadyLimitMs = 30000;
+
+struct Figures
+{
+    bool ok = false;
+    qint64 cpuTicks = 0; // utime + stime of /proc/<pid>/stat
+    qint64 cpuNs = 0;    // the same time in ns, of the threads alive now
+    int threads = 0;
+    qint64 peakKiB = 0; // VmHWM of /proc/<pid>/status
+};
+
+Figures ReadFigures(qint64 pid)
+{
+    Figures f;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !status.open(QIODevice::ReadOnly))
+        return f;
+    // The name in parentheses may hold blanks: count fields after its end.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return f;
+    f.cpuTicks = fields[11].toLongLong() + fields[12].toLongLong(); // fields 14 and 15
+    for (const QByteArray &entry : status.readAll().split('\n')) {
+        if (entry.startsWith("VmHWM:"))
+            f.peakKiB = entry.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    // A tick is 10 ms, too coarse for a process that idles: the scheduler's
+    // own count in ns, thread by thread, is the same time at full resolution.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            f.cpuNs += schedstat.readAll().split(' ').value(0).toLongLong();
+            ++f.threads;
+        }
+    }
+    f.ok = f.peakKiB > 0 && f.cpuNs > 0;
+    return f;
+}
+
+// One helper process with folders of its own.
+class Helper
+{
+public:
+    Helper(const QString &name, const QString &label) : m_name(name), m_label(label) {}
+    ~Helper()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    const QString &label() const { return m_label; }
+    QByteArray errorOutput() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("stderr.txt")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QByteArray readyLine() const { return m_ready; }
+
+    QString start()
+    {
+        if (!m_dir.isValid())
+            return QStringLiteral("no temporary folder");
+        const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
+        const QString tmp = m_dir.filePath(QStringLiteral("tmp"));
+        if (!QDir().mkpath(runtime) || !QDir().mkpath(tmp) ||
+            !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner))
+            return QStringLiteral("the helper's folders could not be made");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        // No session bus and no display: nothing of the user's desktop is touched.
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        m_process.setProcessEnvironment(env);
+        // Qt's warnings would run into the figures: kept, and shown on failure.
+        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr.txt")));
+        m_process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_name, {});
+        if (!m_process.waitForStarted(5000))
+            return m_name + QStringLiteral(" did not start: ") + m_process.errorString();
+        m_started.start();
+        return {};
+    }
+
+    // Empty once the helper has printed its "ready" line, else why not.
+    QString waitReady()
+    {
+        const QDeadlineTimer deadline(kReadyLimitMs);
+        while (!m_process.canReadLine()) {
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired() ||
+                (!m_process.waitForReadyRead(int(deadline.remainingTime())) &&
+                 m_process.state() == QProcess::NotRunning))
+                return m_name + QStringLiteral(" did not get ready");
+        }
+        m_ready = m_process.readLine().trimmed();
+        if (!m_ready.startsWith("ready"))
+            return m_name + QStringLiteral(" said: ") + QString::fromLocal8Bit(m_ready);
+        return {};
+    }
+
+    // Waits until ms after the start; false when the helper ended before.
+    bool runUntil(qint64 ms)
+    {
+        const qint64 left = ms - m_started.elapsed();
+        if (left > 0)
+            m_process.waitForFinished(int(left));
+        return m_process.state() == QProcess::Running;
+    }
+
+    Figures figures() const { return ReadFigures(m_process.processId()); }
+    qint64 elapsedMs() const { return m_started.elapsed(); }
+
+private:
+    QString m_name;
+    QString m_label;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QElapsedTimer m_started;
+    QByteArray m_ready;
+};
+
+struct Result
+{
+    QString label;
+    QByteArray ready;
+    double cpuMs = 0;      // from the ticks
+    double cpuExactMs = 0; // from the ns
+    int threads = 0;
+    double windowS = 0;
+    double peakMiB = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int seconds = 60;
+    if (argc > 2 || (argc == 2 && (seconds = QByteArray(argv[1]).toInt()) < 5) || seconds > 3600) {
+        std::fprintf(stderr, "usage: bench_idle [seconds, 5 to 3600; default 60]\n");
+        return 2;
+    }
+    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+
+    // Both at once: the machine's load during the run is the same for both.
+    std::unique_ptr<Helper> helpers[] = {
+        std::make_unique<Helper>(QStringLiteral("idle_homeflag"),
+                                 QStringLiteral("Homeflag (watch mode, dial-in)")),
+        std::make_unique<Helper>(QStringLiteral("idle_floor"),
+                                 QStringLiteral("bare Qt window + 1 s timer"))};
+    const auto fail = [](const Helper &helper, const QString &why) {
+        std::fprintf(stderr, "%s: %s\n%s", qPrintable(helper.label()), qPrintable(why),
+                     helper.errorOutput().constData());
+        return 1;
+    };
+    for (auto &helper : helpers) {
+        if (const QString error = helper->start(); !error.isEmpty())
+            return fail(*helper, error);
+    }
+    for (auto &helper : helpers) {
+        if (const QString error = helper->waitReady(); !error.isEmpty())
+            return fail(*helper, error);
+    }
+    Figures first[2];
+    qint64 firstMs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (!helpers[i]->runUntil(kWarmUpMs))
+            return fail(*helpers[i], QStringLiteral("ended early"));
+        firstMs[i] = helpers[i]->elapsedMs();
+        first[i] = helpers[i]->figures();
+    }
+    Result results[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!helpers[i]->runUntil(seconds * 1000LL))
+            return fail(*helpers[i], QStringLiteral("ended early"));
+        const qint64 lastMs = helpers[i]->elapsedMs();
+        const Figures last = helpers[i]->figures();
+        if (!first[i].ok || !last.ok)
+            return fail(*helpers[i], QStringLiteral("no figures in /proc"));
+        Result &r = results[i];
+        r.label = helpers[i]->label();
+        r.ready = helpers[i]->readyLine();
+        r.cpuMs = (last.cpuTicks - first[i].cpuTicks) * msPerTick;
+        r.cpuExactMs = (last.cpuNs - first[i].cpuNs) / 1e6;
+        r.threads = last.threads;
+        r.windowS = (lastMs - firstMs[i]) / 1000.0;
+        r.peakMiB = last.peakKiB / 1024.0;
+        helpers[i].reset(); // terminated right after its figures were read
+    }
+
+    std::printf("Idle cost over %d s, offscreen, window hidden. CPU: user+system time between "
+                "%.0f s after the\nstart and the end, from /proc/<pid>/stat (ticks of %.0f ms) "
+                "and, to the ns, from the threads'\n/proc/<pid>/task/*/schedstat; the ratio "
+                "uses the ns. Peak RSS: VmHWM of the whole run.\n",
+                seconds, kWarmUpMs / 1000.0, msPerTick);
+    std::printf("  %-32s %12s %9s %10s %8s %13s\n", "", "CPU ms ticks", "CPU ms", "% of core",
+                "threads", "peak RSS MiB");
+    for (const Result &r : results)
+        std::printf("  %-32s %12.0f %9.2f %10.4f %8d %13.1f\n", qPrintable(r.label), r.cpuMs,
+                    r.cpuExactMs, r.cpuExactMs / (r.windowS * 10.0), r.threads, r.peakMiB);
+    std::printf("  (Homeflag reported: %s)\n", results[0].ready.constData());
+    const double cpuRatio = results[0].cpuExactMs / results[1].cpuExactMs;
+    const double rssRatio = results[0].peakMiB / results[1].peakMiB;
+    std::printf("  CPU ratio: %.2f (target <= 1.50) %s\n", cpuRatio,
+                cpuRatio <= 1.5 ? "OK" : "MISSED");
+    std::printf("  RSS ratio: %.2f (target <= 1.30) %s\n", rssRatio,
+                rssRatio <= 1.3 ? "OK" : "MISSED");
+    return 0;
+}

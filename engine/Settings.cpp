@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Settings.h"
+
+#include "Ansi.h"
+#include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
+#include "SecretStore.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+const QString kFtpKey = QStringLiteral("FTP");
+const QString kInviteDataKey = QStringLiteral("InviteData");
+const QString kSpeedKey = QStringLiteral("Speed");
+const QString kInviteKey = QStringLiteral("Invite");
+const QString kAccessTypeKey = QStringLiteral("AccessType");
+const QString kUpdateTypeKey = QStringLiteral("UpdateType");
+const QString kPassiveKey = QStringLiteral("Passiv");
+
+constexpr qsizetype kIdLength = 24;
+
+// Nanoseconds since midnight folded to 32 bits, so that two saves in quick
+// succession still get different keys and noise.
+uint32_t TimeOfDaySeed()
+{
+    using namespace std::chrono;
+    const auto sinceMidnight = system_clock::now().time_since_epoch() % days(1);
+    const auto ns = static_cast<uint64_t>(duration_cast<nanoseconds>(sinceMidnight).count());
+    return static_cast<uint32_t>(ns ^ (ns >> 32));
+}
+
+// floor(Rnd() * range), held inside 0..range-1 whatever a replaced generator
+// returns, so a scrambled text always has its four digits per group.
+int Draw(int range)
+{
+    const double r = std::floor(static_cast<double>(Rnd()) * range);
+    return r >= 0 ? static_cast<int>(std::min(r, static_cast<double>(range - 1))) : 0;
+}
+
+// Mask byte of the 1-based position: key / 2^(position mod 8), halves to even.
+int Mask(int key, qsizetype position)
+{
+    const double divided = std::ldexp(static_cast<double>(key), -static_cast<int>(position % 8));
+    return static_cast<int>(std::nearbyint(divided)) & 0xFF;
+}
+
+// The value of the leading hex digits, either case; 0 when there is none.
+int LeadingHex(QStringView digits)
+{
+    int value = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int digit = -1;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (u >= 'A' && u <= 'F')
+            digit = u - 'A' + 10;
+        else if (u >= 'a' && u <= 'f')
+            digit = u - 'a' + 10;
+        if (digit < 0)
+            break;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+QString Scramble(const QString &text)
+{
+    Randomize(TimeOfDaySeed());
+    const int key = Draw(65536);
+    const QByteArray codes = TextToAnsi(text);
+    QString out;
+    out.reserve(4 * (codes.size() + 1));
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const int hi = Draw(16);
+        const int lo = Draw(16);
+        const int code = static_cast<unsigned char>(codes[i]) ^ Mask(key, i + 1);
+        out += HexPadded(hi * 4096 + code * 16 + lo, 4);
+    }
+    out += HexPadded(key, 4);
+    return out;
+}
+
+QString Unscramble(const QString &text)
+{
+    const int key = LeadingHex(text.right(4));
+    QByteArray codes;
+    for (qsizetype at = 0; at < text.size() - 4; at += 4) {
+        const int group = LeadingHex(QStringView(text).mid(at, 4));
+        const int code = (group & 4080) / 16;
+        codes.append(static_cast<char>(code ^ Mask(key, codes.size() + 1)));
+    }
+    return AnsiToText(codes);
+}
+
+// The fields of a joined text; an empty text has none, a final TAB leaves an
+// empty last piece.
+QStringList Pieces(const QString &joined)
+{
+    return joined.isEmpty() ? QStringList() : joined.split(QLatin1Char('\t'));
+}
+
+template <size_t N> QString Joined(const std::array<QString, N> &fields)
+{
+    QString out;
+    for (const QString &field : fields)
+        out += field + QLatin1Char('\t');
+    return out;
+}
+
+// Only space characters; tabs and other white space are part of the value.
+QString TrimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
+template <size_t N> std::array<QString, N> TrimmedFields(const std::array<QString, N> &fields)
+{
+    std::array<QString, N> out;
+    std::transform(fields.begin(), fields.end(), out.begin(), TrimBlanks);
+    return out;
+}
+
+int CheckState(const QString &text)
+{
+    return TextToInt32(text).value_or(0) != 0 ? 1 : 0;
+}
+
+int OptionNumber(const QString &text)
+{
+    return TextToInt32(text).value_or(0) & 1;
+}
+
+// A password kept in the secret store has an empty field in the stored text.
+QString PasswordFromStore(const QString &stored, const QString &secretKey)
+{
+    if (!stored.isEmpty())
+        return stored;
+    return SecretStore::Read(secretKey).value_or(QString());
+}
+
+} // namespace
+
+QString ScrambleText(const QString &text, int16_t scramble)
+{
+    return scramble != 0 ? Scramble(text) : Unscramble(text);
+}
+
+StoredSettings LoadSettings()
+{
+    StoredSettings s;
+    const QStringList ftp = Pieces(ScrambleText(GetAppSetting(kFtpKey, QString()), 0));
+    if (ftp.size() >= static_cast<qsizetype>(s.ftp.size())) {
+        std::copy_n(ftp.cbegin(), s.ftp.size(), s.ftp.begin());
+        s.ftp[3] = PasswordFromStore(s.ftp[3], kFtpPasswordSecret);
+    } else {
+        s.ftp[6] = QStringLiteral("1");
+    }
+
+    const QStringList invite = Pieces(ScrambleText(GetAppSetting(kInviteDataKey, QString()), 0));
+    if (invite.size() >= static_cast<qsizetype>(s.invite.size())) {
+        std::copy_n(invite.cbegin(), s.invite.size(), s.invite.begin());
+        s.invite[1] = PasswordFromStore(s.invite[1], kMailPasswordSecret);
+    }
+
+    s.inviteChecked = CheckState(GetAppSetting(kInviteKey, 0));
+    s.accessType = OptionNumber(GetAppSetting(kAccessTypeKey, 0));
+    s.updateType = OptionNumber(GetAppSetting(kUpdateTypeKey, 0));
+    s.passive = CheckState(GetAppSetting(kPassiveKey, 0));
+
+    s.installationId = ScrambleText(GetAppSetting(kSpeedKey, QString()), 0);
+    if (s.installationId.size() != kIdLength ||
+        !s.installationId.startsWith(QStringLiteral("KQ"))) {
+        Randomize(TimeOfDaySeed());
+        s.installationId = QStringLiteral("KQ") + RandomLetters(kIdLength - 2);
+    }
+
+    const int32_t minutes = ClampOrDefault(TextToInt32(s.ftp[6]).value_or(0), 1, 9999, 1);
+    s.ftp[6] = QString::number(minutes);
+    s.intervalSeconds = minutes * 60;
+    return s;
+}
+
+void SaveMainSettings(const StoredSettings &s)
+{
+    std::array<QString, 7> ftp = TrimmedFields(s.ftp);
+    // Where the secret store took the password, the file keeps an empty field.
+    if (SecretStore::Write(kFtpPasswordSecret, ftp[3]))
+        ftp[3].clear();
+    SaveAppSetting(kFtpKey, ScrambleText(Joined(ftp), 1));
+    SaveAppSetting(kSpeedKey, ScrambleText(s.installationId, 1));
+    SaveAppSetting(kInviteKey, s.inviteChecked != 0 ? 1 : 0);
+    SaveAppSetting(kAccessTypeKey, s.accessType & 1);
+    SaveAppSetting(kUpdateTypeKey, s.updateType & 1);
+    SaveAppSetting(kPassiveKey, s.passive != 0 ? 1 : 0);
+}
+
+void SaveInviteSettings(const std::array<QString, 4> &invite)
+{
+    std::array<QString, 4> fields = TrimmedFields(invite);
+    if (SecretStore::Write(kMailPasswordSecret, fields[1]))
+        fields[1].clear();
+    SaveAppSetting(kInviteDataKey, ScrambleText(Joined(fields), 1));
+}

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MailInviteDlg.h"
+
+#include "KQSAMMLUNG.h"
+#include "common.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace {
+
+const QString kCentermailSite = QStringLiteral("www.centermail.example");
+constexpr int kMessageLimit = 300;
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
+}
+
+template <typename T> T *Place(T *widget, const QRect &rect)
+{
+    widget->setGeometry(rect);
+    return widget;
+}
+
+} // namespace
+
+MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFixedSize(Twips(0, 0, 6060, 5505).size());
+    if (owner) {
+        setFont(owner->font());
+        setWindowIcon(owner->windowIcon());
+        setWindowTitle(owner->windowTitle() + QStringLiteral(" - Einladungseinstellungen"));
+    }
+
+    auto *sender = Place(new QGroupBox(QStringLiteral("Absender-Authentifizierung"), this),
+                         Twips(120, 60, 5835, 1815));
+    // Two lines where the dialog font is wider than the one the layout was drawn for.
+    const auto label = [sender](const QString &text, const QRect &rect) {
+        auto *l = new QLabel(text, sender);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setGeometry(QRect(6, rect.center().y() - 13, rect.right() - 6, 26));
+    };
+    label(QStringLiteral("Als Absender zu verwendende Centermail-Adresse"), Twips(300, 360, 3555, 195));
+    inviteTB[0] = Place(new QLineEdit(sender), Twips(3900, 300, 1755, 315));
+    label(QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""), Twips(570, 840, 3255, 195));
+    inviteTB[1] = Place(new QLineEdit(sender), Twips(3900, 780, 1755, 315));
+    inviteTB[1]->setEchoMode(QLineEdit::Password);
+    label(QStringLiteral("Sie kennen Centermail noch nicht?"), Twips(1320, 1320, 2475, 195));
+    getcminfoBtn =
+        Place(new QPushButton(QStringLiteral("Infos anfordern"), sender), Twips(3900, 1260, 1755, 375));
+
+    auto *recipients = Place(
+        new QGroupBox(
+            QStringLiteral("Email-Empfänger, mehrere durch Leerzeichen trennen (max. 100 Zeichen)"),
+            this),
+        Twips(120, 2040, 5835, 795));
+    inviteTB[2] = Place(new QLineEdit(recipients), Twips(180, 300, 5475, 315));
+
+    auto *message = Place(new QGroupBox(QStringLiteral("Ihre Nachricht, %IP% wird durch Ihre "
+                                                       "aktuelle IP ersetzt  (max. 300 Zeichen)"),
+                                        this),
+                          Twips(120, 3000, 5835, 1875));
+    messageTB = Place(new QPlainTextEdit(message), Twips(180, 300, 5475, 1395));
+    messageTB->setTabChangesFocus(true);
+    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(4200, 5040, 1755, 375));
+    OKButton->setDefault(true);
+
+    // A TAB would split the stored fields: it becomes a blank.
+    for (QLineEdit *box : inviteTB) {
+        box->setMaxLength(100);
+        connect(box, &QLineEdit::textChanged, box, [box](const QString &text) {
+            if (text.contains(QLatin1Char('\t'))) {
+                const int cursor = box->cursorPosition();
+                box->setText(QString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+                box->setCursorPosition(cursor);
+            }
+        });
+    }
+    connect(messageTB, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = messageTB->toPlainText();
+        QString fixed = QString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        fixed.truncate(kMessageLimit);
+        if (fixed == text)
+            return;
+        const int cursor = std::min(messageTB->textCursor().position(), int(fixed.size()));
+        messageTB->setPlainText(fixed);
+        QTextCursor c = messageTB->textCursor();
+        c.setPosition(cursor);
+        messageTB->setTextCursor(c);
+    });
+
+    setTabOrder(inviteTB[0], inviteTB[1]);
+    setTabOrder(inviteTB[1], getcminfoBtn);
+    setTabOrder(getcminfoBtn, inviteTB[2]);
+    setTabOrder(inviteTB[2], messageTB);
+    setTabOrder(messageTB, OKButton);
+
+    connect(getcminfoBtn, &QPushButton::clicked, this, [] { ShellOpen(kCentermailSite, 0); });
+    connect(OKButton, &QPushButton::clicked, this, &MailInviteDlg::OKButton_Click);
+}
+
+QString MailInviteDlg::Text(int index) const
+{
+    return index == 3 ? messageTB->toPlainText() : inviteTB[index]->text();
+}
+
+std::array<QString, 4> MailInviteDlg::Texts() const
+{
+    return {Text(0), Text(1), Text(2), Text(3)};
+}
+
+void MailInviteDlg::SetTexts(const std::array<QString, 4> &texts)
+{
+    for (int i = 0; i < 3; ++i)
+        inviteTB[i]->setText(texts[i]);
+    messageTB->setPlainText(texts[3]);
+    m_confirmed = Texts(); // as the boxes hold them, limits applied
+}
+
+void MailInviteDlg::OKButton_Click()
+{
+    m_confirmed = Texts();
+    emit Confirmed();
+    accept();
+}
+
+void MailInviteDlg::reject()
+{
+    // Closed without OK: the edits are dropped.
+    SetTexts(m_confirmed);
+    QDialog::reject();
+}
