@@ -52,8 +52,9 @@ int main(int argc, char *argv[])
     args.removeFirst();
     Main mainWindow;
     window = &mainWindow;
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
-                     [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &mainWindow,
+        [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
     mainWindow.Form_Load(args.join(QLatin1Char(' ')));
     const int result = QApplication::exec();
     window = nullptr;

@@ -3,12 +3,12 @@
 
 #include "Ansi.h"
 #include "DynIpMod.h"
+#include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "PageGen.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSettings>
 
 namespace {
 
@@ -34,14 +34,13 @@ private:
 
 // The notification service: both ends must know the field key.
 constexpr unsigned char kInviteFieldKey = 0x5A;
-const QString kInviteUrlKey = QStringLiteral("Homeflag/InviteUrl");
-const QString kIpReportUrlKey = QStringLiteral("Homeflag/IpReportUrl");
+const QString kInviteUrlKey = QStringLiteral("InviteUrl");
+const QString kIpReportUrlKey = QStringLiteral("IpReportUrl");
 
+// Read when used and never written: users and tests choose their services.
 QString ConfiguredUrl(const QString &key)
 {
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
-    return settings.value(key).toString().trimmed();
+    return GetAppSetting(key, QString()).trimmed();
 }
 
 // Blanks only, as the invitation fields are trimmed.
@@ -276,8 +275,8 @@ void Publisher::SendInvitation(const QString &address)
         query += EncodeInviteField(TrimBlanks(m_controls.InviteText(i))) + QLatin1Char('&');
     const QString message = TrimBlanks(m_controls.InviteText(3))
                                 .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
-    query += EncodeInviteField(message) + QLatin1Char('&') +
-             EncodeInviteField(State.InstallationId);
+    query +=
+        EncodeInviteField(message) + QLatin1Char('&') + EncodeInviteField(State.InstallationId);
 
     // The address carries a password: it is never shown, not even in an error.
     bool ok = false;

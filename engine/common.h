@@ -32,7 +32,8 @@ enum class MsgIcon
     None,
     Stop,
     Exclamation,
-    Question
+    Question,
+    Information
 };
 enum class MsgButtons
 {

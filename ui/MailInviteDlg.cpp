@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kCentermailSite = QStringLiteral("www.centermail.example");
 constexpr int kMessageLimit = 300;
 
 QRect Twips(int left, int top, int width, int height)
@@ -50,14 +49,16 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setGeometry(QRect(6, rect.center().y() - 13, rect.right() - 6, 26));
     };
-    label(QStringLiteral("Als Absender zu verwendende Centermail-Adresse"), Twips(300, 360, 3555, 195));
+    label(QStringLiteral("Als Absender zu verwendende Centermail-Adresse"),
+          Twips(300, 360, 3555, 195));
     inviteTB[0] = Place(new QLineEdit(sender), Twips(3900, 300, 1755, 315));
-    label(QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""), Twips(570, 840, 3255, 195));
+    label(QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""),
+          Twips(570, 840, 3255, 195));
     inviteTB[1] = Place(new QLineEdit(sender), Twips(3900, 780, 1755, 315));
     inviteTB[1]->setEchoMode(QLineEdit::Password);
     label(QStringLiteral("Sie kennen Centermail noch nicht?"), Twips(1320, 1320, 2475, 195));
-    getcminfoBtn =
-        Place(new QPushButton(QStringLiteral("Infos anfordern"), sender), Twips(3900, 1260, 1755, 375));
+    getcminfoBtn = Place(new QPushButton(QStringLiteral("Infos anfordern"), sender),
+                         Twips(3900, 1260, 1755, 375));
 
     auto *recipients = Place(
         new QGroupBox(
@@ -105,7 +106,7 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     setTabOrder(inviteTB[2], messageTB);
     setTabOrder(messageTB, OKButton);
 
-    connect(getcminfoBtn, &QPushButton::clicked, this, [] { ShellOpen(kCentermailSite, 0); });
+    connect(getcminfoBtn, &QPushButton::clicked, this, [] { ShellOpen(kCentermailHost, 0); });
     connect(OKButton, &QPushButton::clicked, this, &MailInviteDlg::OKButton_Click);
 }
 

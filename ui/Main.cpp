@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Main.h"
 
+#include "Autostart.h"
+#include "FileDialog.h"
+#include "InfoFormFreeware.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "MailInviteDlg.h"
@@ -8,10 +11,13 @@
 #include "NI_Private.h"
 #include "NI_Public.h"
 #include "Settings.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDate>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QIcon>
@@ -224,6 +230,7 @@ void Main::BuildControls()
 
     connect(AppActiveChk, &QCheckBox::stateChanged, this,
             [this] { m_publisher->ShowPublisherState(0); });
+    connect(AutoStartChk, &QCheckBox::stateChanged, this, &Main::ApplyAutostartCheck);
     connect(InviteViaEmailChk, &QCheckBox::stateChanged, this,
             [this](int state) { Command1[6]->setEnabled(state != 0); });
     for (QRadioButton *option :
@@ -278,9 +285,9 @@ void Main::SetTabOrder()
 void Main::Form_Load(const QString &commandLine)
 {
     setWindowTitle(kProductName);
-    ChooseBanner();
+    ChooseBanner(AppExePath());
     show();
-    // The autostart check box is set here.
+    InitAutostartCheck();
     PersistSettings(1);
     HookTrayWindow([this] { ToggleMainWindow(); });
     AddTrayIcon(0, windowIcon(), kProductName);
@@ -293,7 +300,7 @@ void Main::Form_Load(const QString &commandLine)
     }
     Tick.start();
     m_publisher->State.StartupComplete = true;
-    // The window position is restored here.
+    RestoreWindowPosition(this);
 }
 
 void Main::PersistSettings(int mode)
@@ -352,11 +359,86 @@ void Main::ToggleMainWindow()
     activateWindow();
 }
 
-void Main::ChooseBanner()
+void Main::ChooseBanner(const QString &programFile)
 {
-    // The maker's banner until the choice by the program file's age exists.
-    Image1->setVisible(true);
-    Image2->setVisible(false);
+    const QDate made = QFileInfo(programFile).lastModified().date();
+    if (ShowMakerBanner(made, QDate::currentDate())) {
+        Image2->setVisible(false);
+        Image1->setVisible(true);
+        return;
+    }
+    Image1->setVisible(false);
+    Image2->setGeometry(Image1->geometry());
+    Image2->setPixmap(QIcon(QStringLiteral(":/homeflag/logo-magazine.png")).pixmap(Image2->size()));
+    Image2->setVisible(true);
+}
+
+void Main::InitAutostartCheck()
+{
+    // Shows the entry as it is; only later changes write it.
+    AutoStartChk->setCheckState(HasAutostartEntry(kProductName) ? Qt::Checked : Qt::Unchecked);
+    m_autostartArmed = true;
+}
+
+void Main::ApplyAutostartCheck()
+{
+    if (!m_autostartArmed)
+        return;
+    if (AutoStartChk->checkState() != Qt::Unchecked)
+        SetAutostartEntry(kProductName, AppExePath(), QStringLiteral("/AUTOSTART"));
+    else
+        RemoveAutostartEntry(kProductName);
+}
+
+void Main::ChooseWrapperFile()
+{
+    FileDialog::Request request;
+    request.title = QStringLiteral("IP-Wrapper-Datei auswählen");
+    request.filters = {{QStringLiteral("Alle (*.*)"), QStringLiteral("*.*")},
+                       {QStringLiteral("HTML (.html, .htm)"), QStringLiteral("*.htm*")},
+                       {QStringLiteral("SHTML (.shtml, .shtm)"), QStringLiteral("*.shtm*")},
+                       {QStringLiteral("PHP (.php, .php3, .php4)"), QStringLiteral("*.php*")},
+                       {QStringLiteral("TXT (.txt)"), QStringLiteral("*.txt")}};
+    request.selectedFilter = 1;
+    if (!FtpTB[4]->text().isEmpty())
+        request.presetFile = FtpTB[4]->text();
+    else
+        request.initialFolder = AppFolder() + QStringLiteral("Musterdateien");
+    const QString chosen = FileDialog::OpenExisting(this, request);
+    if (chosen.isEmpty())
+        return;
+    FtpTB[4]->setText(chosen);
+    OfferRemoteFileName();
+}
+
+void Main::OfferRemoteFileName()
+{
+    const QString name = OfferedRemoteName(FtpTB[4]->text());
+    if (name.isEmpty() || FtpTB[5]->text() == name)
+        return;
+    if (MessageBox(RemoteNameQuestion(name), MsgIcon::Question, MsgButtons::YesNo,
+                   MsgAnswer::Yes) == MsgAnswer::Yes)
+        FtpTB[5]->setText(name);
+}
+
+void Main::ShowAbout()
+{
+    // Modeless and without owner: the main window stays usable.
+    auto *about = new InfoFormFreeware();
+    about->setWindowIcon(windowIcon());
+    about->show();
+    m_about = about;
+}
+
+void Main::ShowHelp()
+{
+    const QString path = FindHelpIndex(AppFolder());
+    if (path.isEmpty()) {
+        MessageBox(QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."),
+                   MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    ShellOpen(path, 0);
 }
 
 bool Main::RequestClose(UnloadMode mode)
@@ -393,7 +475,9 @@ void Main::Form_Unload()
     m_publisher->InetCtrlWaitForEndOfExecution();
     DeleteTrayIcon(0);
     UnhookTrayWindow();
-    // The window position is saved here.
+    SaveWindowPosition(this);
+    if (m_about)
+        m_about->close();
     hide();
     QCoreApplication::quit();
 }
@@ -440,7 +524,13 @@ bool Main::FtpTB_Validate(int index)
     if (start != 0 || end != text.size())
         box->setText(text.mid(start, end - start));
 
-    if (index != IntervalMinutes || !m_publisher->State.StartupComplete)
+    if (!m_publisher->State.StartupComplete)
+        return true;
+    if (index == WrapperFile) {
+        OfferRemoteFileName();
+        return true;
+    }
+    if (index != IntervalMinutes)
         return true;
     const std::optional<int32_t> minutes = TextToInt32(box->text());
     if (!minutes || *minutes < 1 || *minutes > 9999) {
@@ -464,11 +554,20 @@ void Main::Command1_Click(int index)
     case 4:
         m_publisher->PublishCurrentIp(true);
         break;
+    case 2:
+        ShowAbout();
+        break;
+    case 3:
+        ShowHelp();
+        break;
+    case 5:
+        ChooseWrapperFile();
+        break;
     case 6:
         InviteDialog()->exec();
         break;
     default:
-        break; // About, help and the file choice follow
+        break;
     }
 }
 

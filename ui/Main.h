@@ -4,6 +4,7 @@
 #include "InetCtrl.h"
 #include "common.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -50,6 +51,12 @@ public:
     void PersistSettings(int mode);
     // Created hidden on first use; holds the invitation texts for the run.
     MailInviteDlg *InviteDialog();
+    // The magazine's banner in the banner place while the program file is
+    // at most 60 days old, else the maker's.
+    void ChooseBanner(const QString &programFile);
+    void ChooseWrapperFile();
+    void OfferRemoteFileName();
+    QWidget *About() const { return m_about; }
 
     Publisher &Engine() { return *m_publisher; }
     InetCtrl &Inet() { return *m_inet; }
@@ -99,7 +106,10 @@ private:
     void SetTabOrder();
     bool Form_QueryUnload(UnloadMode mode);
     void Form_Unload();
-    void ChooseBanner();
+    void InitAutostartCheck();
+    void ApplyAutostartCheck();
+    void ShowAbout();
+    void ShowHelp();
     // False when the focus must stay in the box.
     bool FtpTB_Validate(int index);
     void Command1_Click(int index);
@@ -109,5 +119,7 @@ private:
     Publisher *m_publisher;
     QLabel *m_minutesLabel = nullptr;
     MailInviteDlg *m_inviteDialog = nullptr;
+    QPointer<QWidget> m_about;
+    bool m_autostartArmed = false; // the check box shows the entry until armed
     bool m_unloaded = false;
 };

@@ -28,6 +28,9 @@ MsgAnswer MessageBox::Show(QWidget *parent, const QString &text, MsgIcon icon, M
     case MsgIcon::Question:
         box.setIcon(QMessageBox::Question);
         break;
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
     }
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -48,15 +48,26 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
 
 namespace {
 
-// Reserved example hosts until the project has its own sites.
-const QString kMakerSite = QStringLiteral("www.quillsoft.example");
-const QString kMagazineSite = QStringLiteral("www.zeitfolio.example");
+std::function<void(const QString &, int16_t)> &ShellHook()
+{
+    static std::function<void(const QString &, int16_t)> hook;
+    return hook;
+}
 
 } // namespace
 
+void SetShellOpenHook(std::function<void(const QString &, int16_t)> hook)
+{
+    ShellHook() = std::move(hook);
+}
+
 void ShellOpen(const QString &target, int16_t showMode)
 {
-    (void)showMode; // window state is the opened program's choice here
+    if (ShellHook()) {
+        ShellHook()(target, showMode);
+        return;
+    }
+    // The window state is the opened program's choice on this platform.
     QUrl url;
     if (target.startsWith(QLatin1Char('/')))
         url = QUrl::fromLocalFile(target);
@@ -69,12 +80,12 @@ void ShellOpen(const QString &target, int16_t showMode)
 
 void OpenMakerWebSite()
 {
-    ShellOpen(kMakerSite, 3);
+    ShellOpen(kMakerHost, 3);
 }
 
 void OpenMagazineWebSite()
 {
-    ShellOpen(kMagazineSite, 0);
+    ShellOpen(kMagazineHost, 0);
 }
 
 std::optional<int32_t> PackVersion(int major, int minor, int build)
@@ -174,4 +185,33 @@ QString GetAppSetting(const QString &key, const QString &defaultValue)
 QString GetAppSetting(const QString &key, int defaultValue)
 {
     return GetAppSetting(key, QString::number(defaultValue));
+}
+
+int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips)
+{
+    return (screenTwips - windowTwips) / 2;
+}
+
+bool StoredPositionUsable(int32_t top, int32_t left, int32_t screenHeight, int32_t screenWidth)
+{
+    return screenHeight > top && screenWidth > left && top >= 0 && left >= 0;
+}
+
+bool ShowMakerBanner(const QDate &fileDate, const QDate &today)
+{
+    return fileDate.daysTo(today) > 60;
+}
+
+QString FindHelpIndex(const QString &folder)
+{
+    for (const QString &sub : {QString(), QStringLiteral("hilfe/")}) {
+        for (const QString &name : {QStringLiteral("index"), QStringLiteral("hilfe")}) {
+            for (const QString &extension : {QStringLiteral(".htm"), QStringLiteral(".html")}) {
+                const QString path = folder + sub + name + extension;
+                if (FileExists(path))
+                    return path;
+            }
+        }
+    }
+    return {};
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The user's temporary folder ($TMPDIR or /tmp), ending in '/'; empty when
@@ -42,3 +44,28 @@ void SaveAppSetting(const QString &key, const QString &value);
 void SaveAppSetting(const QString &key, int value);
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
+
+// Tests replace what ShellOpen does, so that no browser opens.
+void SetShellOpenHook(std::function<void(const QString &target, int16_t showMode)> hook);
+
+// The maker's site and support address, and the mail provider's site:
+// reserved example hosts until the project has its own.
+inline const QString kMakerHost = QStringLiteral("www.quillsoft.example");
+inline const QString kMagazineHost = QStringLiteral("www.zeitfolio.example");
+inline const QString kSupportAddress = QStringLiteral("support@quillsoft.example");
+inline const QString kCentermailHost = QStringLiteral("www.centermail.example");
+
+// Window placement, in twips (15 per device-independent pixel).
+constexpr int kTwipsPerPixel = 15;
+// (screen - window), rounded, halved towards zero: a coordinate of a centred window.
+int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips);
+// A stored top-left corner is used when it lies on the screen.
+bool StoredPositionUsable(int32_t top, int32_t left, int32_t screenHeight, int32_t screenWidth);
+
+// The magazine's banner stands in the banner place for the first 60 days
+// after the program file was made, the maker's from the 61st day on.
+bool ShowMakerBanner(const QDate &fileDate, const QDate &today);
+
+// The first help start page that exists below folder (ending in '/'):
+// index.htm, index.html, hilfe.htm, hilfe.html, then the same in hilfe/.
+QString FindHelpIndex(const QString &folder);

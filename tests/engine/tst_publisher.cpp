@@ -2,12 +2,12 @@
 #include "FakeControls.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
+#include "KQSAMMLUNG.h"
 #include "common.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,10 +81,7 @@ private:
     // invitations on, the service at the given endpoint.
     void PublishWithInvitation(const FtpServer &ftp, const QString &endpoint)
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
-        settings.setValue(QStringLiteral("Homeflag/InviteUrl"), endpoint);
-        settings.sync();
+        SaveAppSetting(QStringLiteral("InviteUrl"), endpoint);
         FillFtpData(ftp);
         m_controls->invite = 1;
         m_publisher->State.InstallationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
@@ -97,9 +94,7 @@ private:
     // the machine.
     void UseReportServer(const QUrl &url)
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
-        settings.setValue(QStringLiteral("Homeflag/IpReportUrl"), url.toString());
+        SaveAppSetting(QStringLiteral("IpReportUrl"), url.toString());
     }
 
     // Complete FTP data for the given server, wrapper holding "%IP%".
@@ -566,15 +561,24 @@ void TestPublisher::offeredRemoteName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("marker") << "/home/ich/Daten/seite(beispiel).html" << "seite.html";
-    QTest::newRow("plain") << "/home/ich/Daten/seite.html" << "seite.html";
-    QTest::newRow("blank stays") << "/d/seite (kopie).htm" << "seite .htm";
-    QTest::newRow("dot after marker") << "a(b).c.htm" << "a.htm";
-    QTest::newRow("open marker") << "/d/a(b" << "a(b";
-    QTest::newRow("marker after extension") << "a.htm(b)" << "a.htm(b)";
-    QTest::newRow("backslashes are no separators") << "C:\\Daten\\s.htm" << "C:\\Daten\\s.htm";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("folder") << "/d/" << "";
+    QTest::newRow("marker") << "/home/ich/Daten/seite(beispiel).html"
+                            << "seite.html";
+    QTest::newRow("plain") << "/home/ich/Daten/seite.html"
+                           << "seite.html";
+    QTest::newRow("blank stays") << "/d/seite (kopie).htm"
+                                 << "seite .htm";
+    QTest::newRow("dot after marker") << "a(b).c.htm"
+                                      << "a.htm";
+    QTest::newRow("open marker") << "/d/a(b"
+                                 << "a(b";
+    QTest::newRow("marker after extension") << "a.htm(b)"
+                                            << "a.htm(b)";
+    QTest::newRow("backslashes are no separators") << "C:\\Daten\\s.htm"
+                                                   << "C:\\Daten\\s.htm";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("folder") << "/d/"
+                            << "";
 }
 
 void TestPublisher::offeredRemoteName()
@@ -588,11 +592,16 @@ void TestPublisher::encodeInviteField_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoded");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("letters") << "Ab" << "1B38";
-    QTest::newRow("key itself") << "Z" << "00";
-    QTest::newRow("umlaut") << "ü" << "A6"; // 0xFC in Windows-1252
-    QTest::newRow("euro") << "€" << "DA";   // 0x80
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "Ab"
+                             << "1B38";
+    QTest::newRow("key itself") << "Z"
+                                << "00";
+    QTest::newRow("umlaut") << "ü"
+                            << "A6"; // 0xFC in Windows-1252
+    QTest::newRow("euro") << "€"
+                          << "DA"; // 0x80
 }
 
 void TestPublisher::encodeInviteField()
@@ -658,8 +667,9 @@ void TestPublisher::invitation()
     QCOMPARE(requests.size(), 1);
     QVERIFY(requests[0].startsWith(QStringLiteral("/einladung?")));
     QCOMPARE(DecodeInvitation(requests[0]), fields);
-    const QString success = QStringLiteral("Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen [") +
-                            TimeOfDayText(QTime(12, 34, 56)) + "]";
+    const QString success =
+        QStringLiteral("Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen [") +
+        TimeOfDayText(QTime(12, 34, 56)) + "]";
     QStringList expected{Starting("84.1.2.3"), success};
     if (!status.isEmpty())
         expected << status;

@@ -2,8 +2,8 @@
 #include "FtpServer.h"
 #include "HttpServer.h"
 #include "KQSAMMLUNG.h"
-#include "Main.h"
 #include "MailInviteDlg.h"
+#include "Main.h"
 #include "MessageBox.h"
 #include "NI_Private.h"
 #include "NI_Public.h"
@@ -11,13 +11,12 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +29,7 @@ class TestMain : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,6 +68,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<Main> m_window;
 };
+
+void TestMain::initTestCase()
+{
+    // Never the user's real keyring: the secret store stays out of these tests.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
 void TestMain::init()
 {
@@ -113,11 +119,7 @@ void TestMain::publishesEndToEnd()
     HttpServer http;
     QCOMPARE(http.start(), QString());
     http.setReply({200, "203.0.113.7\n"});
-    {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
-        settings.setValue(QStringLiteral("Homeflag/IpReportUrl"), http.url().toString());
-    }
+    SaveAppSetting(QStringLiteral("IpReportUrl"), http.url().toString());
     m_window->Form_Load(QString());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
@@ -350,7 +352,8 @@ void TestMain::autostart()
     QFETCH(QString, remoteName);
     QFETCH(bool, publishing);
     StoredSettings stored;
-    stored.ftp = {"127.0.0.1:1", "", "tester", "secret", m_home->filePath("w.html"), remoteName, "5"};
+    stored.ftp = {"127.0.0.1:1", "", "tester", "secret", m_home->filePath("w.html"),
+                  remoteName,    "5"};
     stored.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
     SaveMainSettings(stored);
     QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
@@ -394,7 +397,8 @@ void TestMain::trayEvents()
 void TestMain::trayTip()
 {
     QCOMPARE(TrayTip(QString(70, QLatin1Char('x'))), QString(63, QLatin1Char('x')));
-    QCOMPARE(TrayTip(QStringLiteral("Homeflag (aktiviert)")), QStringLiteral("Homeflag (aktiviert)"));
+    QCOMPARE(TrayTip(QStringLiteral("Homeflag (aktiviert)")),
+             QStringLiteral("Homeflag (aktiviert)"));
     m_window->Form_Load(QString());
     QVERIFY(TrayIcon());
     QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag"));
@@ -424,17 +428,20 @@ void TestMain::settingsFirstStart()
     const QString file = m_home->filePath("config/Quillsoft Software/Homeflag.conf");
     QVERIFY(QFile::exists(file));
     QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ReadUser | QFileDevice::WriteUser),
+                                          QFileDevice::ReadUser | QFileDevice::WriteUser),
              QFileDevice::Permissions());
     for (const char *key : {"FTP", "Speed", "Invite", "AccessType", "UpdateType", "Passiv"})
-        QVERIFY2(!GetAppSetting(QString::fromLatin1(key), QStringLiteral("fehlt")).startsWith("fehlt"), key);
-    QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QStringLiteral("fehlt")), QStringLiteral("fehlt"));
+        QVERIFY2(
+            !GetAppSetting(QString::fromLatin1(key), QStringLiteral("fehlt")).startsWith("fehlt"),
+            key);
+    QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QStringLiteral("fehlt")),
+             QStringLiteral("fehlt"));
     QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("Speed"), QString()), 0), id);
 }
 
 void TestMain::settingsLoad_data()
 {
-    QTest::addColumn<QString>("ftp");       // the joined text before scrambling
+    QTest::addColumn<QString>("ftp"); // the joined text before scrambling
     QTest::addColumn<QString>("access");
     QTest::addColumn<QString>("update");
     QTest::addColumn<QStringList>("boxes"); // FtpTB(0) to FtpTB(6) after the load
@@ -444,20 +451,29 @@ void TestMain::settingsLoad_data()
 
     const QStringList filled{"ftp.example.org", "web", "ich", "pw", "/w.html", "ip.html"};
     QTest::newRow("seven pieces, no final TAB")
-        << "ftp.example.org\tweb\tich\tpw\t/w.html\tip.html\t12.5" << "3" << "2"
-        << (filled + QStringList{"12"}) << true << false << 720;
-    QTest::newRow("five TABs") << "a\tb\tc\td\te\tf" << "1" << "1"
-                               << QStringList{"", "", "", "", "", "", "1"} << true << true << 60;
-    QTest::newRow("interval 13.5") << filled.join('\t') + "\t13.5\t" << "0" << "1"
-                                   << (filled + QStringList{"14"}) << false << true << 840;
-    QTest::newRow("interval 9999") << filled.join('\t') + "\t9999\t" << "0" << "0"
-                                   << (filled + QStringList{"9999"}) << false << false << 599940;
-    QTest::newRow("interval 10000") << filled.join('\t') + "\t10000\t" << "0" << "0"
-                                    << (filled + QStringList{"1"}) << false << false << 60;
-    QTest::newRow("interval abc") << filled.join('\t') + "\tabc\t" << "x" << "" 
-                                  << (filled + QStringList{"1"}) << false << false << 60;
-    QTest::newRow("interval 0") << filled.join('\t') + "\t0\t" << "0" << "0"
-                                << (filled + QStringList{"1"}) << false << false << 60;
+        << "ftp.example.org\tweb\tich\tpw\t/w.html\tip.html\t12.5"
+        << "3"
+        << "2" << (filled + QStringList{"12"}) << true << false << 720;
+    QTest::newRow("five TABs") << "a\tb\tc\td\te\tf"
+                               << "1"
+                               << "1" << QStringList{"", "", "", "", "", "", "1"} << true << true
+                               << 60;
+    QTest::newRow("interval 13.5") << filled.join('\t') + "\t13.5\t"
+                                   << "0"
+                                   << "1" << (filled + QStringList{"14"}) << false << true << 840;
+    QTest::newRow("interval 9999")
+        << filled.join('\t') + "\t9999\t"
+        << "0"
+        << "0" << (filled + QStringList{"9999"}) << false << false << 599940;
+    QTest::newRow("interval 10000") << filled.join('\t') + "\t10000\t"
+                                    << "0"
+                                    << "0" << (filled + QStringList{"1"}) << false << false << 60;
+    QTest::newRow("interval abc") << filled.join('\t') + "\tabc\t"
+                                  << "x"
+                                  << "" << (filled + QStringList{"1"}) << false << false << 60;
+    QTest::newRow("interval 0") << filled.join('\t') + "\t0\t"
+                                << "0"
+                                << "0" << (filled + QStringList{"1"}) << false << false << 60;
 }
 
 void TestMain::settingsLoad()
@@ -573,8 +589,8 @@ void TestMain::endsOrderlyOnSignal()
     QFETCH(int, signal);
     const QString runtime = m_home->filePath("run");
     QVERIFY(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime);

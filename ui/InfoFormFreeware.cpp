@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "InfoFormFreeware.h"
+
+#include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
+#include "WindowPlacement.h"
+#include "common.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QRect Twips(int left, int top, int width, int height)
+{
+    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
+}
+
+class ClickableBanner : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { OpenMakerWebSite(); }
+};
+
+// A caption wider than its button goes onto two lines instead of being cut.
+void WrapCaption(QPushButton *button)
+{
+    const QString caption = button->text();
+    if (button->fontMetrics().horizontalAdvance(caption) <= button->width() - 12)
+        return;
+    qsizetype best = -1;
+    for (qsizetype i = caption.indexOf(QLatin1Char(' ')); i >= 0;
+         i = caption.indexOf(QLatin1Char(' '), i + 1)) {
+        if (best < 0 || qAbs(i - caption.size() / 2) < qAbs(best - caption.size() / 2))
+            best = i;
+    }
+    if (best > 0)
+        button->setText(caption.left(best) + QLatin1Char('\n') + caption.mid(best + 1));
+}
+
+} // namespace
+
+QString AboutText(const QString &version, int currentYear)
+{
+    const QChar cr(13);
+    return kProductName + version +
+           QStringLiteral(" – Verbindet Ihren Heim-Web-Server mit dem Internet") + cr + cr +
+           QStringLiteral("© 1999–%1 Quillsoft Software").arg(currentYear) + cr + cr +
+           QStringLiteral("Verbesserungsvorschläge sind mir immer gern willkommen.") +
+           QStringLiteral(
+               " Weitere interessante Tools und Infos finden Sie auf meiner Web-Site unter ") +
+           kMakerHost;
+}
+
+QString UpdateQuery()
+{
+    return FormatTemplate(kMakerHost + QStringLiteral("/?find_update&app=%1&ver=%2&win=%3"),
+                          {kProductName, AppVersionStr(1), WindowsVersionStr()})
+        .toLower();
+}
+
+QString SupportMail()
+{
+    return QStringLiteral("mailto:") + kSupportAddress + QStringLiteral("?subject=") +
+           QStringLiteral("Ihre Software ") + kProductName + AppVersionStr(256) +
+           QStringLiteral(" unter Windows ") + WindowsVersionStr();
+}
+
+InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(Twips(0, 0, 9390, 6360).size());
+    setWindowTitle(QStringLiteral("Info über ") + kProductName);
+
+    // The banner runs down the left edge; the text lies over the rest of it.
+    Image1 = new ClickableBanner(this);
+    Image1->setGeometry(0, 0, Twips(0, 0, 1140, 0).width(), height());
+    Image1->setPixmap(QIcon(QStringLiteral(":/homeflag/side.png")).pixmap(Image1->size()));
+    Image1->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setToolTip(QStringLiteral(
+        "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
+
+    Label = new QLabel(this);
+    Label->setGeometry(Twips(1140, 120, 8115, 5415));
+    QFont text(QStringLiteral("Arial"));
+    text.setPointSizeF(9.75);
+    Label->setFont(text);
+    Label->setWordWrap(true);
+    Label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    Label->setTextFormat(Qt::PlainText);
+    Label->setText(AboutText(AppVersionStr(256), QDate::currentDate().year())
+                       .replace(QChar(13), QLatin1Char('\n')));
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(Twips(1140, 5550, 8160, 60));
+
+    const QStringList captions{
+        QStringLiteral("Auf Quillsoft nach neuer &Version dieser Software suchen"),
+        QStringLiteral("&E-Mail an Quillsoft schreiben"), QStringLiteral("&Fenster schliessen")};
+    const std::array<QRect, 3> places{Twips(1140, 5700, 2655, 555), Twips(6480, 5700, 1575, 555),
+                                      Twips(8190, 5700, 1125, 555)};
+    for (int i = 0; i < 3; ++i) {
+        Btn[i] = new QPushButton(captions[i], this);
+        Btn[i]->setGeometry(places[i]);
+        Btn[i]->setAutoDefault(false);
+        WrapCaption(Btn[i]);
+        connect(Btn[i], &QPushButton::clicked, this, [this, i] { Btn_Click(i); });
+    }
+    setTabOrder(Btn[0], Btn[1]);
+    setTabOrder(Btn[1], Btn[2]);
+
+    // Small screens get the top-left corner, others the centre.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen ? screen->size() : QSize(640, 480);
+    if (pixels.height() <= 480 || pixels.width() <= 640)
+        move(0, 0);
+    else
+        CenterWindow(this);
+}
+
+void InfoFormFreeware::Btn_Click(int index)
+{
+    switch (index) {
+    case 0:
+        ShellOpen(UpdateQuery(), 0);
+        break;
+    case 1:
+        ShellOpen(SupportMail(), 0);
+        break;
+    default:
+        close();
+        break;
+    }
+}
