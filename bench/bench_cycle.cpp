@@ -8,7 +8,6 @@
 #include "HttpServer.h"
 #include "InetCtrl.h"
 #include "PageGen.h"
-#include "SimpleFtpMod.h"
 #include "common.h"
 
 #include <QCoreApplication>
@@ -17,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -81,7 +81,7 @@ public:
     }
 };
 
-// Medians in ms over the rounds.
+// One entry per round, in ms.
 struct Phases
 {
     std::vector<double> total;
@@ -204,15 +204,18 @@ int main(int argc, char *argv[])
     const QString format = QStringLiteral("%{time_total}");
     const QStringList curlGet{
         QStringLiteral("-s"), QStringLiteral("-w"),        format,
-        QStringLiteral("-o"), QStringLiteral("/dev/null"), http.url().toString()};
-    const QStringList curlPut{QStringLiteral("-s"),
-                              QStringLiteral("-T"),
-                              plain,
-                              QStringLiteral("--user"),
-                              ftp.options().user + QLatin1Char(':') + ftp.options().password,
-                              QStringLiteral("-w"),
-                              format,
-                              QStringLiteral("ftp://%1/plain.html").arg(ftp.serverName())};
+        QStringLiteral("-o"), QStringLiteral("/dev/null"), http.url().toString(),
+    };
+    const QStringList curlPut{
+        QStringLiteral("-s"),
+        QStringLiteral("-T"),
+        plain,
+        QStringLiteral("--user"),
+        ftp.options().user + QLatin1Char(':') + ftp.options().password,
+        QStringLiteral("-w"),
+        format,
+        QStringLiteral("ftp://%1/plain.html").arg(ftp.serverName()),
+    };
     Phases ours;
     Phases theirs;
     std::vector<double> pageFiles;

@@ -213,6 +213,10 @@ int main(int argc, char *argv[])
         r.cpuMs = (last.cpuTicks - first[i].cpuTicks) * msPerTick;
         r.cpuExactMs = (last.cpuNs - first[i].cpuNs) / 1e6;
         r.threads = last.threads;
+        // The ns count only threads still alive; the ticks count them all.
+        if (last.threads != first[i].threads)
+            std::fprintf(stderr, "note: %s had %d threads at %.0f s, %d at the end\n",
+                         qPrintable(r.label), first[i].threads, kWarmUpMs / 1000.0, last.threads);
         r.windowS = (lastMs - firstMs[i]) / 1000.0;
         r.peakMiB = last.peakKiB / 1024.0;
         helpers[i].reset(); // terminated right after its figures were read

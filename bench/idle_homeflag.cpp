@@ -80,10 +80,12 @@ int main(int argc, char *argv[])
         const bool publishing = window.AppActiveState() != 0;
         const bool watch = !window.UpdateByTimer();
         const bool dialIn = !window.LanAccess();
-        std::printf("ready publishing=%d watch=%d dial-in=%d window=%s\n", publishing, watch,
-                    dialIn, window.isVisible() ? "SHOWN" : howHidden);
+        const bool ready = publishing && watch && dialIn && !window.isVisible();
+        std::printf("%s publishing=%d watch=%d dial-in=%d window=%s\n",
+                    ready ? "ready" : "wrong state:", publishing, watch, dialIn,
+                    window.isVisible() ? "shown" : howHidden);
         std::fflush(stdout);
-        if (!publishing || !watch || !dialIn || window.isVisible())
+        if (!ready)
             QCoreApplication::exit(2);
     });
     const int result = QApplication::exec();

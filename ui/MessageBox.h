@@ -17,6 +17,8 @@ public:
                           MsgAnswer defaultAnswer = MsgAnswer::Ok);
 
     static void SetNextAnswer(MsgAnswer answer) { s_next.append(answer); }
+    static qsizetype PendingAnswers() { return s_next.size(); }
+    static void ClearAnswers() { s_next.clear(); }
     // The text of the last box shown or answered, for tests.
     static QString LastText() { return s_lastText; }
 

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -39,9 +38,17 @@ bool HasAutostartEntry(const QString &name)
     if (!FileExists(path))
         return false;
     // A desktop may switch an entry off instead of deleting it.
-    QSettings entry(path, QSettings::IniFormat);
-    return entry.value(QStringLiteral("Desktop Entry/Hidden")).toString().trimmed().toLower() !=
-           QLatin1String("true");
+    int32_t error = 0;
+    bool inEntry = false;
+    for (const QByteArray &raw : ReadWholeFile(path, &error).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('['))
+            inEntry = line == "[Desktop Entry]";
+        else if (inEntry && line.startsWith("Hidden") && line.mid(6).trimmed().startsWith('=') &&
+                 line.mid(line.indexOf('=') + 1).trimmed() == "true")
+            return false;
+    }
+    return error == 0;
 }
 
 bool SetAutostartEntry(const QString &name, const QString &program, const QString &arguments)

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Autostart.h"
+#include "FileDialog.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
+#include "InfoFormFreeware.h"
 #include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
 #include "MailInviteDlg.h"
 #include "Main.h"
 #include "MessageBox.h"
@@ -10,13 +14,16 @@
 #include "Settings.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +65,15 @@ private slots:
     void statusBarClick();
     void autostart_data();
     void autostart();
+    void autostartCheckBox();
+    void wrapperFileChoice();
+    void offerOnLeaving_data();
+    void offerOnLeaving();
+    void bannerChoice_data();
+    void bannerChoice();
+    void windowPlacement();
+    void helpMissing();
+    void aboutDialog();
     void endsOrderlyOnSignal_data();
     void endsOrderlyOnSignal();
 
@@ -85,6 +101,7 @@ void TestMain::init()
 
 void TestMain::cleanup()
 {
+    MessageBox::ClearAnswers();
     m_window.reset();
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("TMPDIR");
@@ -572,6 +589,195 @@ void TestMain::inviteDialogCloseDiscards()
     dialog->inviteTB[0]->setText(QStringLiteral("verworfen@example.org"));
     dialog->close();
     QCOMPARE(m_window->InviteText(0), QStringLiteral("bestaetigt@example.org"));
+}
+
+void TestMain::autostartCheckBox()
+{
+    const QString entry = m_home->filePath("config/autostart/Homeflag.desktop");
+    m_window->Form_Load(QString());
+    QVERIFY(!m_window->AutoStartChk->isChecked());
+    QVERIFY(!QFile::exists(entry)); // the first start writes nothing
+
+    m_window->AutoStartChk->click();
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(
+        file.readAll().contains("\nExec=\"" + QFile::encodeName(AppExePath()) + "\" /AUTOSTART\n"));
+    file.close();
+    m_window->AutoStartChk->click();
+    QVERIFY(!QFile::exists(entry));
+
+    // An entry of an older installation checks the box and stays as it is.
+    QVERIFY(SetAutostartEntry(QStringLiteral("Homeflag"), QStringLiteral("/alt/homeflag"),
+                              QStringLiteral("/AUTOSTART")));
+    QFile old(entry);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    Main second;
+    second.Form_Load(QString());
+    QVERIFY(second.AutoStartChk->isChecked());
+    old.seek(0);
+    QCOMPARE(QFile(entry).size(), before.size());
+    QVERIFY(old.readAll() == before);
+}
+
+void TestMain::wrapperFileChoice()
+{
+    m_window->Form_Load(QString());
+    m_window->AppActiveChk->setCheckState(Qt::Checked);
+
+    FileDialog::SetNextResult(QString()); // cancelled
+    m_window->Command1[5]->click();
+    const FileDialog::Request request = FileDialog::LastRequest();
+    QCOMPARE(request.title, QStringLiteral("IP-Wrapper-Datei auswählen"));
+    QCOMPARE(request.filters.size(), 5);
+    QCOMPARE(request.filters[0], (QPair<QString, QString>{"Alle (*.*)", "*.*"}));
+    QCOMPARE(request.filters[3], (QPair<QString, QString>{"PHP (.php, .php3, .php4)", "*.php*"}));
+    QCOMPARE(request.selectedFilter, 1);
+    QCOMPARE(request.initialFolder, AppFolder() + QStringLiteral("Musterdateien"));
+    QVERIFY(request.presetFile.isEmpty());
+    QVERIFY(m_window->AppActiveChk->isChecked()); // nothing changed
+    QVERIFY(m_window->FtpTB[4]->text().isEmpty());
+
+    FileDialog::SetNextResult(QStringLiteral("/home/ich/Daten/seite(beispiel).html"));
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[5]->click();
+    QCOMPARE(m_window->FtpTB[4]->text(), QStringLiteral("/home/ich/Daten/seite(beispiel).html"));
+    QCOMPARE(m_window->FtpTB[5]->text(), QStringLiteral("seite.html"));
+    QCOMPARE(MessageBox::LastText(),
+             QStringLiteral("Soll der Name der lokalen Wrapper-Datei (seite.html)\rfür die "
+                            "hochzuladende Datei übernommen werden?\r\r(Achten Sie bitte auf "
+                            "Gross-/Kleinschreibung)"));
+
+    FileDialog::SetNextResult(QString());
+    m_window->Command1[5]->click();
+    QCOMPARE(FileDialog::LastRequest().presetFile,
+             QStringLiteral("/home/ich/Daten/seite(beispiel).html"));
+}
+
+void TestMain::offerOnLeaving_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("remoteName");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("different name") << true << "alt.html" << true;
+    QTest::newRow("same name") << true << "seite .htm" << false;
+    QTest::newRow("other letter case") << true << "Seite .htm" << true;
+    QTest::newRow("start-up not complete") << false << "alt.html" << false;
+}
+
+void TestMain::offerOnLeaving()
+{
+    QFETCH(bool, started);
+    QFETCH(QString, remoteName);
+    QFETCH(bool, asked);
+    if (started)
+        m_window->Form_Load(QString());
+    else
+        m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->FtpTB[5]->setText(remoteName);
+    m_window->FtpTB[4]->setFocus();
+    QTest::keyClicks(m_window->FtpTB[4], QStringLiteral("/d/seite (kopie)x.htm"));
+    MessageBox::SetNextAnswer(MsgAnswer::No);
+    Leave(m_window->FtpTB[4]);
+    QCOMPARE(MessageBox::PendingAnswers(), asked ? 0 : 1);
+    if (asked)
+        QVERIFY(MessageBox::LastText().startsWith(
+            QStringLiteral("Soll der Name der lokalen Wrapper-Datei (seite .htm)\r")));
+    QCOMPARE(m_window->FtpTB[5]->text(), remoteName); // No changes nothing
+}
+
+void TestMain::bannerChoice_data()
+{
+    QTest::addColumn<int>("age");
+    QTest::addColumn<bool>("maker");
+    QTest::newRow("60 days") << 60 << false;
+    QTest::newRow("61 days") << 61 << true;
+}
+
+void TestMain::bannerChoice()
+{
+    QFETCH(int, age);
+    QFETCH(bool, maker);
+    QFile program(m_home->filePath("homeflag"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    QVERIFY(program.setFileTime(QDateTime::currentDateTime().addDays(-age),
+                                QFileDevice::FileModificationTime));
+    program.close();
+    const QRect bannerPlace = m_window->Image1->geometry();
+    m_window->ChooseBanner(program.fileName());
+    QCOMPARE(m_window->Image1->isVisibleTo(m_window.get()), maker);
+    QCOMPARE(m_window->Image2->isVisibleTo(m_window.get()), !maker);
+    if (!maker)
+        QCOMPARE(m_window->Image2->geometry(), bannerPlace);
+}
+
+void TestMain::windowPlacement()
+{
+    m_window->Form_Load(QString());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize frame = m_window->frameGeometry().size();
+    QCOMPARE(m_window->pos(),
+             QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+    m_window->move(30, 45);
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+    QCOMPARE(GetAppSetting(QStringLiteral("_Top"), -1), QStringLiteral("675"));
+    QCOMPARE(GetAppSetting(QStringLiteral("_Left"), -1), QStringLiteral("450"));
+
+    SaveAppSetting(QStringLiteral("_Top"), 0);
+    SaveAppSetting(QStringLiteral("_Left"), 0);
+    Main second;
+    second.Form_Load(QString());
+    QCOMPARE(second.pos(), QPoint(0, 0));
+
+    SaveAppSetting(QStringLiteral("_Left"), screen.width() * 15); // off the screen: centred
+    Main third;
+    third.Form_Load(QString());
+    QCOMPARE(third.pos().x(), (screen.width() - third.frameGeometry().width()) / 2);
+}
+
+void TestMain::helpMissing()
+{
+    // The tests' folder holds no help pages.
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    m_window->Command1[3]->click();
+    QCOMPARE(MessageBox::LastText(),
+             QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
+}
+
+void TestMain::aboutDialog()
+{
+    const QString first = AboutText(AppVersionStrFor(2, 5, 13, 256), 2031).split(QChar(13)).first();
+    QCOMPARE(first,
+             QStringLiteral("Homeflag (V2.5) – Verbindet Ihren Heim-Web-Server mit dem Internet"));
+    QVERIFY(AboutText(AppVersionStrFor(2, 5, 120, 256), 2031)
+                .startsWith(QStringLiteral("Homeflag (V2.5a) – ")));
+    const QStringList paragraphs =
+        AboutText(QStringLiteral(" (V2.5)"), 2031).split(QStringLiteral("\r\r"));
+    QCOMPARE(paragraphs.size(), 3);
+    QVERIFY(paragraphs[1].endsWith(QStringLiteral("–2031 Quillsoft Software")) ||
+            paragraphs[1].endsWith(QStringLiteral("2031")));
+    QVERIFY(paragraphs[2].endsWith(QStringLiteral("Web-Site unter www.quillsoft.example")));
+    QVERIFY(UpdateQuery().startsWith(
+        QStringLiteral("www.quillsoft.example/?find_update&app=homeflag&ver=2.5.13&win=")));
+    QVERIFY(SupportMail().startsWith(QStringLiteral(
+        "mailto:support@quillsoft.example?subject=Ihre Software Homeflag (V2.5) unter Windows ")));
+
+    QStringList opened;
+    SetShellOpenHook([&opened](const QString &target, int16_t) { opened << target; });
+    m_window->Command1[2]->click();
+    auto *about = qobject_cast<InfoFormFreeware *>(m_window->About());
+    QVERIFY(about);
+    QCOMPARE(about->windowTitle(), QStringLiteral("Info über Homeflag"));
+    QVERIFY(!about->isModal());
+    about->Btn[0]->click();
+    about->Btn[1]->click();
+    QCOMPARE(opened, (QStringList{UpdateQuery(), SupportMail()}));
+    about->Btn[2]->click();
+    QTRY_VERIFY(!m_window->About()); // deleted; the next "Info" makes a new one
+    SetShellOpenHook({});
 }
 
 void TestMain::endsOrderlyOnSignal_data()

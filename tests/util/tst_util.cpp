@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Ansi.h"
+#include "Autostart.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 
@@ -45,6 +46,12 @@ private slots:
     void appSettingsFile();
     void appSettingsFollowConfigHome();
     void appSettingsHandWritten();
+    void autostartEntry();
+    void placement();
+    void banner_data();
+    void banner();
+    void helpIndex_data();
+    void helpIndex();
 
 private:
     QString SettingsFile() const
@@ -502,6 +509,105 @@ void TestUtil::appSettingsHandWritten()
              QStringLiteral("http://127.0.0.1/?a=1,2"));
     QCOMPARE(GetAppSetting(QStringLiteral("Empty"), QStringLiteral("x")), QString());
     QCOMPARE(GetAppSetting(QStringLiteral("Invite"), 0), QStringLiteral("1"));
+}
+
+void TestUtil::autostartEntry()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString path = AutostartEntryPath(QStringLiteral("Homeflag"));
+    QCOMPARE(path, config.path() + QStringLiteral("/autostart/Homeflag.desktop"));
+    QVERIFY(!HasAutostartEntry(QStringLiteral("Homeflag")));
+
+    QVERIFY(SetAutostartEntry(QStringLiteral("Homeflag"),
+                              QStringLiteral("/opt/Mein Ordner/home\"flag"),
+                              QStringLiteral("/AUTOSTART")));
+    QVERIFY(HasAutostartEntry(QStringLiteral("Homeflag")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    // Quoted as desktop entries require, the inner quote escaped twice over.
+    QVERIFY2(
+        text.contains(QStringLiteral("\nExec=\"/opt/Mein Ordner/home\\\\\"flag\" /AUTOSTART\n")),
+        qPrintable(text));
+    QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
+    file.close();
+
+    // Switched off by the desktop: counts as absent.
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("Hidden=true\n");
+    file.close();
+    QVERIFY(!HasAutostartEntry(QStringLiteral("Homeflag")));
+
+    RemoveAutostartEntry(QStringLiteral("Homeflag"));
+    QVERIFY(!QFile::exists(path));
+    RemoveAutostartEntry(QStringLiteral("Homeflag")); // nothing there: no harm
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestUtil::placement()
+{
+    QCOMPARE(CenteredCoordinate(9600, 7000), 1300);
+    QCOMPARE(CenteredCoordinate(9600, 9615), -7);
+    QCOMPARE(CenteredCoordinate(9600, 9601), 0); // halved towards zero
+    QVERIFY(StoredPositionUsable(0, 0, 9000, 12000));
+    QVERIFY(StoredPositionUsable(8999, 11999, 9000, 12000));
+    QVERIFY(!StoredPositionUsable(0, 12000, 9000, 12000)); // left equal to the width
+    QVERIFY(!StoredPositionUsable(9000, 0, 9000, 12000));
+    QVERIFY(!StoredPositionUsable(-1, 0, 9000, 12000));
+    QVERIFY(!StoredPositionUsable(0, -15, 9000, 12000));
+}
+
+void TestUtil::banner_data()
+{
+    QTest::addColumn<int>("age");
+    QTest::addColumn<bool>("maker");
+    QTest::newRow("new") << 0 << false;
+    QTest::newRow("60 days") << 60 << false;
+    QTest::newRow("61 days") << 61 << true;
+    QTest::newRow("dated in the future") << -5 << false;
+}
+
+void TestUtil::banner()
+{
+    QFETCH(int, age);
+    QFETCH(bool, maker);
+    const QDate today(2026, 3, 1); // across the end of February
+    QCOMPARE(ShowMakerBanner(today.addDays(-age), today), maker);
+}
+
+void TestUtil::helpIndex_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("program folder first")
+        << QStringList{"hilfe/index.htm", "index.htm"} << "index.htm";
+    QTest::newRow("htm before html") << QStringList{"index.html", "index.htm"} << "index.htm";
+    QTest::newRow("index before hilfe") << QStringList{"hilfe.htm", "index.html"} << "index.html";
+    QTest::newRow("only the last") << QStringList{"hilfe/hilfe.html"} << "hilfe/hilfe.html";
+    QTest::newRow("sub-folder order")
+        << QStringList{"hilfe/hilfe.htm", "hilfe/index.html"} << "hilfe/index.html";
+    QTest::newRow("a folder named index.htm")
+        << QStringList{"index.htm/", "hilfe.html"} << "hilfe.html";
+}
+
+void TestUtil::helpIndex()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("hilfe"));
+    for (const QString &name : present) {
+        if (name.endsWith('/')) {
+            QDir().mkpath(dir.filePath(name));
+            continue;
+        }
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString folder = WithTrailingBackslash(dir.path());
+    QCOMPARE(FindHelpIndex(folder), found.isEmpty() ? QString() : folder + found);
 }
 
 QTEST_GUILESS_MAIN(TestUtil)
