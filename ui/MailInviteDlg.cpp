@@ -2,6 +2,7 @@
 #include "MailInviteDlg.h"
 
 #include "KQSAMMLUNG.h"
+#include "NoTabs.h"
 #include "common.h"
 
 #include <QGroupBox>
@@ -76,16 +77,9 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(4200, 5040, 1755, 375));
     OKButton->setDefault(true);
 
-    // A TAB would split the stored fields: it becomes a blank.
     for (QLineEdit *box : inviteTB) {
         box->setMaxLength(100);
-        connect(box, &QLineEdit::textChanged, box, [box](const QString &text) {
-            if (text.contains(QLatin1Char('\t'))) {
-                const int cursor = box->cursorPosition();
-                box->setText(QString(text).replace(QLatin1Char('\t'), QLatin1Char(' ')));
-                box->setCursorPosition(cursor);
-            }
-        });
+        ReplaceTabsWithBlanks(box);
     }
     connect(messageTB, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = messageTB->toPlainText();

@@ -9,6 +9,7 @@
 #include "MailInviteDlg.h"
 #include "MessageBox.h"
 #include "NI_Private.h"
+#include "NoTabs.h"
 #include "NI_Public.h"
 #include "Settings.h"
 #include "WindowPlacement.h"
@@ -136,6 +137,7 @@ void Main::BuildControls()
         FtpTB[index] = Place(new QLineEdit(config), rect);
         FtpTB[index]->installEventFilter(this);
         connect(FtpTB[index], &QLineEdit::textChanged, this, &Main::StopPublisher);
+        ReplaceTabsWithBlanks(FtpTB[index]);
     };
 
     label(QStringLiteral("Name des FTP-Servers: "), 300);
@@ -179,6 +181,7 @@ void Main::BuildControls()
     FtpTB[6]->installEventFilter(this);
     FtpTB[6]->setMaxLength(4);
     connect(FtpTB[6], &QLineEdit::textChanged, this, &Main::StopPublisher);
+    ReplaceTabsWithBlanks(FtpTB[6]);
     m_minutesLabel =
         Place(new QLabel(QStringLiteral("Minuten"), update), Twips(2400, 330, 735, 255));
 

@@ -46,6 +46,7 @@ private slots:
     void intervalCheck_data();
     void intervalCheck();
     void intervalNotCheckedDuringStartup();
+    void tabsBecomeBlanks();
     void trimsBlanksOnLeaving();
     void optionsClearStatus();
     void inviteButtonFollowsCheck();
@@ -234,16 +235,24 @@ void TestMain::intervalNotCheckedDuringStartup()
     QCOMPARE(m_window->StatusText(), QString());
 }
 
+void TestMain::tabsBecomeBlanks()
+{
+    m_window->FtpTB[0]->insert(QStringLiteral("ftp\t.example.org"));
+    QCOMPARE(m_window->FtpTB[0]->text(), QStringLiteral("ftp .example.org"));
+    QTest::keyClicks(m_window->FtpTB[6], QStringLiteral("\t"));
+    QVERIFY(!m_window->FtpTB[6]->text().contains(QLatin1Char('\t')));
+}
+
 void TestMain::trimsBlanksOnLeaving()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QLineEdit *box = m_window->FtpTB[1];
     box->setFocus();
-    box->setText(QStringLiteral("  web\t "));
+    box->setText(QStringLiteral("  web\u00A0 "));
     m_window->AppActiveChk->setCheckState(Qt::Checked);
     Leave(box);
-    QCOMPARE(box->text(), QStringLiteral("web\t"));
+    QCOMPARE(box->text(), QStringLiteral("web\u00A0")); // blanks only
     QCOMPARE(m_window->AppActiveChk->checkState(), Qt::Unchecked); // a trim is a change
 }
 
