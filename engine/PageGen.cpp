@@ -97,8 +97,16 @@ bool PageFile::Create(const QByteArray &pageText, QString *errorText)
 {
     QString reason;
     m_path = CreateTempFile(QString(), QString(), 0, &reason);
-    if (!m_path.isEmpty() && WriteWholeFile(m_path, pageText, 0, &reason))
-        return true;
+    if (!m_path.isEmpty()) {
+        // The file was just made for this publication alone and is deleted
+        // after it: written in place, without the flush to disk that an
+        // atomic replace costs. A short or failed write is still reported.
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            file.write(pageText) == pageText.size() && file.flush())
+            return true;
+        reason = file.errorString();
+    }
     *errorText = QStringLiteral("Die Seitendatei kann nicht geschrieben werden: %1").arg(reason);
     return false;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Adapters.h"
+#include "AddressChanges.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -7,7 +8,9 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-QStringList AdapterAddresses()
+namespace {
+
+QStringList ListAdapterAddresses()
 {
     ifaddrs *list = nullptr;
     if (getifaddrs(&list) != 0)
@@ -24,4 +27,14 @@ QStringList AdapterAddresses()
             out << QString::fromLatin1(text);
     }
     return out;
+}
+
+} // namespace
+
+QStringList AdapterAddresses()
+{
+    static QStringList last;
+    if (AdapterAddressesMayHaveChanged())
+        last = ListAdapterAddresses();
+    return last;
 }

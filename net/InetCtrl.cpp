@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -127,8 +128,7 @@ QString InetCtrlStateInfoStr(int16_t state)
     return QStringLiteral("Unbekannt: ") + QString::number(state);
 }
 
-InetCtrl::InetCtrl(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_timer(new QTimer(this))
+InetCtrl::InetCtrl(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &InetCtrl::onTimeout);
@@ -159,7 +159,7 @@ void InetCtrl::Execute(const QUrl &url)
         },
         Qt::QueuedConnection);
 
-    QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
+    QNetworkReply *reply = Manager()->get(QNetworkRequest(url));
     m_reply = reply;
     // Queued: a reply may report an error before get() has returned.
     const auto guarded = [this, generation](void (InetCtrl::*handler)()) {
@@ -280,6 +280,60 @@ void InetCtrl::setError(int32_t code, const QString &info)
     m_responseInfo = info;
 }
 
+namespace {
+
+// Proxies as the FTP upload's library takes them: from https_proxy,
+// http_proxy, all_proxy and no_proxy (either case). The desktop-wide lookup
+// costs milliseconds on every request and would let the two paths differ.
+class EnvironmentProxies : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
+    {
+        const QString host = query.peerHostName().toLower();
+        for (QString entry : Variable("no_proxy").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            entry = entry.trimmed().toLower();
+            if (entry.startsWith(QLatin1Char('.')))
+                entry.remove(0, 1);
+            if (entry == QLatin1String("*") || host == entry ||
+                host.endsWith(QLatin1Char('.') + entry))
+                return {QNetworkProxy::NoProxy};
+        }
+        QString proxy =
+            Variable(query.protocolTag() == QLatin1String("https") ? "https_proxy" : "http_proxy");
+        if (proxy.isEmpty())
+            proxy = Variable("all_proxy");
+        const QUrl url = QUrl::fromUserInput(proxy);
+        if (proxy.isEmpty() || !url.isValid() || url.host().isEmpty())
+            return {QNetworkProxy::NoProxy};
+        const bool socks = url.scheme().startsWith(QLatin1String("socks"));
+        return {QNetworkProxy(socks ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                              url.host(), static_cast<quint16>(url.port(socks ? 1080 : 80)),
+                              url.userName(), url.password())};
+    }
+
+private:
+    static QString Variable(const char *name)
+    {
+        QString value = qEnvironmentVariable(name);
+        if (value.isEmpty())
+            value = qEnvironmentVariable(QByteArray(name).toUpper().constData());
+        return value.trimmed();
+    }
+};
+
+} // namespace
+
+QNetworkAccessManager *InetCtrl::Manager()
+{
+    // Made on first use: a program that never asks costs no network set-up.
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setProxyFactory(new EnvironmentProxies);
+    }
+    return m_manager;
+}
+
 QString InetCtrl::OpenURL(const QUrl &url, bool *ok)
 {
     if (ok)
@@ -295,7 +349,7 @@ QString InetCtrl::OpenURL(const QUrl &url, bool *ok)
     bool tooLarge = false;
     QByteArray body;
 
-    QNetworkReply *reply = m_manager->get(QNetworkRequest(url));
+    QNetworkReply *reply = Manager()->get(QNetworkRequest(url));
     const struct Guard
     {
         QNetworkReply *reply;

@@ -82,7 +82,9 @@ private:
     void finish(InetState state, QByteArray body);
     void setError(int32_t code, const QString &info);
 
-    QNetworkAccessManager *m_manager;
+    QNetworkAccessManager *Manager();
+
+    QNetworkAccessManager *m_manager = nullptr;
     QTimer *m_timer; // the time limit of the asynchronous request
     QPointer<QNetworkReply> m_reply;
     std::chrono::milliseconds m_timeout{30000};

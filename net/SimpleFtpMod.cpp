@@ -2,6 +2,7 @@
 #include "SimpleFtpMod.h"
 
 #include "Ansi.h"
+#include "CurlLib.h"
 #include "KQSAMMLUNG2DIVFU.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <curl/curl.h>
 #include <memory>
 #include <vector>
 
@@ -20,14 +20,8 @@ const QString kOpConnect = QStringLiteral("InternetConnect");
 const QString kOpDir = QStringLiteral("FtpSetCurrentDirectory");
 const QString kOpPut = QStringLiteral("FtpPutFile");
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using SList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
-
-bool LibraryReady()
-{
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
+using EasyHandle = std::unique_ptr<CURL, void (*)(CURL *)>;
+using SList = std::unique_ptr<curl_slist, void (*)(curl_slist *)>;
 
 // Where in the session a failure happened decides the operation it is
 // reported under.
@@ -149,12 +143,12 @@ struct Outcome
     }
 };
 
-SList MakeList(const QList<QByteArray> &items)
+SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
 {
     curl_slist *list = nullptr;
     for (const QByteArray &item : items)
-        list = curl_slist_append(list, item.constData());
-    return SList(list, &curl_slist_free_all);
+        list = api.slist_append(list, item.constData());
+    return SList(list, api.slist_free_all);
 }
 
 struct Login
@@ -166,62 +160,62 @@ struct Login
     QString *progress;
 };
 
-Outcome Run(const Request &req, const Login &login, const FtpTimeLimits &limits)
+Outcome Run(const CurlLib &api, const Request &req, const Login &login, const FtpTimeLimits &limits)
 {
     Outcome out;
     out.session.hasDirectory = !login.directory.isEmpty();
     out.session.directory = login.directory;
     out.session.remoteName = login.remoteName;
     out.session.progress = login.progress;
-    EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    EasyHandle curl(api.easy_init(), api.easy_cleanup);
     if (!curl) {
         out.code = CURLE_FAILED_INIT;
         return out;
     }
     CURL *h = curl.get();
-    const SList quote = MakeList(req.quote);
-    const SList postQuote = MakeList(req.postQuote);
+    const SList quote = MakeList(api, req.quote);
+    const SList postQuote = MakeList(api, req.postQuote);
 
-    curl_easy_setopt(h, CURLOPT_URL, req.url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(h, CURLOPT_USERNAME, login.user.constData());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, login.password.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    api.easy_setopt(h, CURLOPT_URL, req.url.constData());
+    api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+    api.easy_setopt(h, CURLOPT_USERNAME, login.user.constData());
+    api.easy_setopt(h, CURLOPT_PASSWORD, login.password.constData());
+    api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     // The path goes to STOR exactly as given, relative to the directory that
     // the quoted CWD entered.
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    curl_easy_setopt(h, CURLOPT_FTPPORT, req.active ? "-" : nullptr);
-    curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, req.binary ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_QUOTE, quote.get());
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
+    api.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    api.easy_setopt(h, CURLOPT_FTPPORT, req.active ? "-" : nullptr);
+    api.easy_setopt(h, CURLOPT_TRANSFERTEXT, req.binary ? 0L : 1L);
+    api.easy_setopt(h, CURLOPT_QUOTE, quote.get());
+    api.easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
 
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     static_cast<long>((limits.response.count() + 999) / 1000));
-    curl_easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::max<qint64>(req.total.count(), 1)));
+    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                    static_cast<long>((limits.response.count() + 999) / 1000));
+    api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                    static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
+    api.easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                    static_cast<long>(std::max<qint64>(req.total.count(), 1)));
 
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &out.session);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &out.session);
+    api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
+    api.easy_setopt(h, CURLOPT_DEBUGDATA, &out.session);
+    api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    api.easy_setopt(h, CURLOPT_HEADERDATA, &out.session);
 
     if (req.upload) {
         req.upload->seek(0);
-        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
-        curl_easy_setopt(h, CURLOPT_READDATA, req.upload);
-        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(req.upload->size()));
+        api.easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        api.easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
+        api.easy_setopt(h, CURLOPT_READDATA, req.upload);
+        api.easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(req.upload->size()));
     } else {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        api.easy_setopt(h, CURLOPT_NOBODY, 1L);
     }
-    out.code = curl_easy_perform(h);
+    out.code = api.easy_perform(h);
     return out;
 }
 
@@ -246,17 +240,16 @@ bool BaseUrl(const QString &serverName, QByteArray *url)
 }
 
 // Each segment escaped, so '?', '#', '%' and ';' stay part of the name.
-QByteArray EscapedPath(const QByteArray &path)
+QByteArray EscapedPath(const CurlLib &api, const QByteArray &path)
 {
     QByteArray out;
     const QList<QByteArray> parts = path.split('/');
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i)
             out += '/';
-        char *e =
-            curl_easy_escape(nullptr, parts[i].constData(), static_cast<int>(parts[i].size()));
+        char *e = api.easy_escape(nullptr, parts[i].constData(), static_cast<int>(parts[i].size()));
         out += e;
-        curl_free(e);
+        api.free(e);
     }
     return out;
 }
@@ -281,13 +274,21 @@ int16_t Fail(QString &statusText, const QString &operation, int32_t code, const 
     return -1;
 }
 
+// The library's own text for a code; when it cannot even be loaded, why not.
+QString LibraryMessage(int32_t code)
+{
+    QString whyNot;
+    if (const CurlLib *api = Curl(&whyNot))
+        return QString::fromUtf8(api->easy_strerror(static_cast<CURLcode>(code)));
+    return whyNot;
+}
+
 } // namespace
 
 QString WinInetErrorText(int32_t code, const QString &operation, const QString &serverReply)
 {
     QString text = operation + QStringLiteral(" error code: ") + QString::number(code) +
-                   QStringLiteral(" Message: ") +
-                   QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code)));
+                   QStringLiteral(" Message: ") + LibraryMessage(code);
     if (!serverReply.isEmpty())
         text += QStringLiteral("\r\n") + serverReply;
     return text;
@@ -308,7 +309,8 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits)
 {
-    if (!LibraryReady())
+    const CurlLib *api = Curl();
+    if (!api)
         return Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
     statusText = QStringLiteral("Got handle");
 
@@ -344,31 +346,31 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
     };
 
     Request main;
-    main.url = base + EscapedPath(temp);
+    main.url = base + EscapedPath(*api, temp);
     main.quote = enterDir;
     main.postQuote = {"RNFR " + temp, "RNTO " + name};
     main.upload = &file;
     main.active = activeMode != 0;
     main.binary = binary != 0;
     main.total = limits.total;
-    Outcome result = Run(main, login, limits);
+    Outcome result = Run(*api, main, login, limits);
 
     if (result.code != CURLE_OK && result.session.phase == Phase::Rename) {
         // The server would not rename over the page: drop the temporary copy
         // and store the page directly, as a plain upload would.
         Request direct = main;
-        direct.url = base + EscapedPath(name);
+        direct.url = base + EscapedPath(*api, name);
         direct.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
         direct.postQuote.clear();
         direct.total = remaining();
-        result = Run(direct, login, limits);
+        result = Run(*api, direct, login, limits);
     } else if (result.code != CURLE_OK && result.session.storStarted) {
         Request cleanup;
         cleanup.url = base;
         cleanup.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
         cleanup.active = main.active;
         cleanup.total = std::min(remaining(), std::chrono::milliseconds(10000));
-        Run(cleanup, login, limits);
+        Run(*api, cleanup, login, limits);
     }
 
     if (result.code != CURLE_OK) {

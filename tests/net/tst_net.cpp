@@ -134,6 +134,8 @@ private slots:
     void openUrl_data();
     void openUrl();
     void openUrlBesideRequest();
+    void proxyFromEnvironment_data();
+    void proxyFromEnvironment();
 
 private:
     QTemporaryDir m_local;
@@ -197,18 +199,23 @@ void TestNet::adaptersInNamespace()
                        "ip link add ifb0 type ifb; ip link add ifb1 type ifb;"
                        "ip addr add 10.0.0.5/8 dev ifb0; ip addr add 203.0.113.5/24 dev ifb0;"
                        "ip addr add 198.51.100.7/24 dev ifb0; ip addr add 198.51.100.9/24 dev ifb1;"
-                       "ip link set ifb0 up; exec \"$0\"");
+                       "ip link set ifb0 up; exec \"$0\" \"$@\"");
     QProcess probe;
     probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                          QStringLiteral(ADAPTER_PROBE)});
+                          QStringLiteral(ADAPTER_PROBE),
+                          QStringLiteral("ip addr del 203.0.113.5/24 dev ifb0"),
+                          QStringLiteral("ip link set ifb1 up")});
     QVERIFY(probe.waitForFinished(10000));
     if (probe.exitCode() != 0)
         QSKIP(qPrintable("no network namespace here: " + probe.readAllStandardError()));
     const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
-    QVERIFY(lines.size() >= 2);
+    QVERIFY(lines.size() >= 4);
     // ifb1 is down, so its address is not listed.
     QCOMPARE(lines[0], QByteArray("127.0.0.1,10.0.0.5,203.0.113.5,198.51.100.7"));
     QCOMPARE(lines[1], QByteArray("203.0.113.5"));
+    // Both changes are seen by the next listing.
+    QCOMPARE(lines[2], QByteArray("127.0.0.1,10.0.0.5,198.51.100.7,198.51.100.9"));
+    QCOMPARE(lines[3], QByteArray("198.51.100.7"));
 }
 
 void TestNet::upload_data()
@@ -759,6 +766,36 @@ void TestNet::openUrlBesideRequest()
     QStringList requests = other.requests();
     requests.sort();
     QCOMPARE(requests, (QStringList{"/first", "/second"}));
+}
+
+void TestNet::proxyFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("noProxy");
+    QTest::addColumn<bool>("viaProxy");
+    QTest::newRow("through the proxy") << QByteArray() << true;
+    QTest::newRow("host in no_proxy") << QByteArray("example.org,127.0.0.2") << false;
+    QTest::newRow("everything in no_proxy") << QByteArray("*") << false;
+}
+
+// The proxy of the environment, as the FTP upload takes it. Nothing listens
+// on 127.0.0.2: a request that reaches it directly is refused.
+void TestNet::proxyFromEnvironment()
+{
+    QFETCH(QByteArray, noProxy);
+    QFETCH(bool, viaProxy);
+    HttpServer proxy;
+    QCOMPARE(proxy.start(), QString());
+    proxy.setReply({200, "84.1.2.3"});
+    qputenv("http_proxy", proxy.url().toString().toLatin1());
+    qputenv("no_proxy", noProxy);
+    InetCtrl inet; // asks the environment for every request
+    bool ok = false;
+    const QString body = inet.OpenURL(QUrl(QStringLiteral("http://127.0.0.2:9/ip")), &ok);
+    qunsetenv("http_proxy");
+    qunsetenv("no_proxy");
+    QCOMPARE(ok, viaProxy);
+    QCOMPARE(body, viaProxy ? QStringLiteral("84.1.2.3") : QString());
+    QCOMPARE(proxy.requests(), viaProxy ? QStringList{"http://127.0.0.2:9/ip"} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestNet)

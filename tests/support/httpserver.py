@@ -26,6 +26,9 @@ def load_reply():
 
 
 class Handler(BaseHTTPRequestHandler):
+    # Header and body go out in separate writes; with Nagle's algorithm a
+    # kept-alive connection would wait for a delayed acknowledgement.
+    disable_nagle_algorithm = True
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AddressChanges.h"
+
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The kernel reports every change of an interface or an IPv4 address on this
+// socket, so the watcher's listing every five seconds costs only a read that
+// finds nothing.
+class ChangeSocket
+{
+public:
+    ChangeSocket()
+    {
+        m_fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (m_fd < 0)
+            return;
+        sockaddr_nl address{};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+        if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ChangeSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ChangeSocket(const ChangeSocket &) = delete;
+    ChangeSocket &operator=(const ChangeSocket &) = delete;
+
+    // Reads everything waiting; true when anything was there, or when the
+    // socket cannot say (missing, overflowed, broken).
+    bool Drain()
+    {
+        if (m_fd < 0)
+            return true;
+        bool changed = false;
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                changed = true;
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return changed;
+            return true; // ENOBUFS: notifications were lost
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool AdapterAddressesMayHaveChanged()
+{
+    static ChangeSocket socket; // subscribed before the first listing
+    static bool first = true;
+    const bool changed = socket.Drain();
+    if (first) {
+        first = false;
+        return true;
+    }
+    return changed;
+}

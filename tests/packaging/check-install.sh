@@ -1,0 +1,60 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the build into a temporary folder and checks that every file lands
+# where the program and the desktop look for it.
+#   Usage: check-install.sh BUILD_DIR LIBDIR BINDIR DATADIR
+# (the last three relative to the prefix, as GNUInstallDirs gives them)
+set -eu
+build=$1 libdir=$2 bindir=$3 datadir=$4
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/homeflag-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT INT TERM
+unset DESTDIR
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+need() { [ -f "$prefix/$1" ] || fail "missing $1"; }
+
+app="$libdir/homeflag"
+[ -x "$prefix/$app/homeflag" ] || fail "program $app/homeflag missing or not executable"
+
+# The link must be relative and lead to the program, so that the program finds
+# its own folder (and the help beside it) through the link.
+link="$prefix/$bindir/homeflag"
+if [ ! -L "$link" ]; then
+  fail "$bindir/homeflag is not a symbolic link"
+else
+  case $(readlink "$link") in
+    /*) fail "$bindir/homeflag points to an absolute path: $(readlink "$link")" ;;
+  esac
+  [ "$(readlink -f "$link")" = "$(readlink -f "$prefix/$app/homeflag")" ] ||
+    fail "$bindir/homeflag does not lead to $app/homeflag"
+fi
+
+need "$app/hilfe/index.html"
+need "$app/hilfe/hilfe.css"
+for sample in weiterleitung.html 'link(beispiel).html' weiterleitung.php seite.shtml ip.txt; do
+  need "$app/Musterdateien/$sample"
+  [ ! -f "$prefix/$app/Musterdateien/$sample" ] ||
+    grep -qi '%ip%' "$prefix/$app/Musterdateien/$sample" ||
+    fail "Musterdateien/$sample holds no placeholder"
+done
+
+# Every page the help links to is installed with it.
+for page in "$prefix/$app"/hilfe/*.html; do
+  [ -f "$page" ] || continue
+  for target in $(grep -o 'href="[^":#]*[#"]' "$page" | sed 's/^href="//; s/.$//'); do
+    [ -f "$prefix/$app/hilfe/$target" ] || fail "$(basename "$page") links to missing $target"
+  done
+done
+
+need "$datadir/applications/example.quillsoft.Homeflag.desktop"
+need "$datadir/metainfo/example.quillsoft.Homeflag.metainfo.xml"
+for size in 16 32 48 64 128 256; do
+  need "$datadir/icons/hicolor/${size}x${size}/apps/homeflag.png"
+done
+need "$datadir/icons/hicolor/scalable/apps/homeflag.svg"
+
+[ "$failed" -eq 0 ] && echo "installed layout complete"
+exit "$failed"
