@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Homeflag"));
     QApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
+    // Lets Wayland compositors match the window to its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quillsoft.Homeflag"));
     // The window hides into the tray; only "Ende" and the session end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

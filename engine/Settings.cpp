@@ -113,18 +113,6 @@ template <size_t N> QString Joined(const std::array<QString, N> &fields)
     return out;
 }
 
-// Only space characters; tabs and other white space are part of the value.
-QString TrimBlanks(const QString &text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == QLatin1Char(' '))
-        ++from;
-    while (to > from && text[to - 1] == QLatin1Char(' '))
-        --to;
-    return text.mid(from, to - from);
-}
-
 template <size_t N> std::array<QString, N> TrimmedFields(const std::array<QString, N> &fields)
 {
     std::array<QString, N> out;

@@ -43,18 +43,6 @@ QString ConfiguredUrl(const QString &key)
     return GetAppSetting(key, QString()).trimmed();
 }
 
-// Blanks only, as the invitation fields are trimmed.
-QString TrimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 bool IsDottedIPv4(const QString &text)

@@ -3,6 +3,7 @@
 
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "Twips.h"
 #include "WindowPlacement.h"
 #include "common.h"
 
@@ -16,11 +17,6 @@
 #include <QScreen>
 
 namespace {
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
-}
 
 class ClickableBanner : public QLabel
 {

@@ -3,6 +3,7 @@
 
 #include "KQSAMMLUNG.h"
 #include "NoTabs.h"
+#include "Twips.h"
 #include "common.h"
 
 #include <QGroupBox>
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr int kMessageLimit = 300;
-
-QRect Twips(int left, int top, int width, int height)
-{
-    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
-}
-
-template <typename T> T *Place(T *widget, const QRect &rect)
-{
-    widget->setGeometry(rect);
-    return widget;
-}
 
 } // namespace
 

@@ -9,9 +9,10 @@
 #include "MailInviteDlg.h"
 #include "MessageBox.h"
 #include "NI_Private.h"
-#include "NoTabs.h"
 #include "NI_Public.h"
+#include "NoTabs.h"
 #include "Settings.h"
+#include "Twips.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -28,18 +29,6 @@
 #include <QRadioButton>
 
 namespace {
-
-// The layout is drawn in twips; 15 twips are one device-independent pixel.
-QRect Twips(int left, int top, int width, int height)
-{
-    return {qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0), qRound(height / 15.0)};
-}
-
-template <typename T> T *Place(T *widget, const QRect &rect)
-{
-    widget->setGeometry(rect);
-    return widget;
-}
 
 const QString kCorrectInterval = QStringLiteral("Bitte korrigieren Sie den Update-Intervall.");
 
@@ -516,16 +505,9 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
 bool Main::FtpTB_Validate(int index)
 {
     QLineEdit *box = FtpTB[index];
-    // Blanks only: tabs and other white space are kept as typed.
-    QString text = box->text();
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' '))
-        --end;
-    if (start != 0 || end != text.size())
-        box->setText(text.mid(start, end - start));
+    const QString trimmed = TrimBlanks(box->text());
+    if (trimmed != box->text())
+        box->setText(trimmed);
 
     if (!m_publisher->State.StartupComplete)
         return true;

@@ -110,6 +110,17 @@ QString CutAtNul(const QString &text)
     return at < 0 ? text : text.left(at);
 }
 
+QString TrimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
 QString HexPadded(int32_t number, int32_t width)
 {
     const QString digits = QString::number(static_cast<uint32_t>(number), 16).toUpper();

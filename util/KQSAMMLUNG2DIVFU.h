@@ -20,6 +20,8 @@ QString ChooseText(int index, const QStringList &texts);
 QString IifText(const QString &a, int16_t flag, const QString &b);
 int32_t ClampOrDefault(int32_t value, int32_t minimum, int32_t maximum, int32_t fallback);
 QString CutAtNul(const QString &text);
+// Removes space characters at both ends; tabs and other white space stay.
+QString TrimBlanks(const QString &text);
 QString HexPadded(int32_t number, int32_t width);
 
 // The process-wide uniform generator in [0, 1). Tests may replace it.
