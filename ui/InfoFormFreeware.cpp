@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InfoFormFreeware.h"
 
+#include "FitText.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Twips.h"
@@ -26,22 +27,6 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *) override { OpenMakerWebSite(); }
 };
-
-// A caption wider than its button goes onto two lines instead of being cut.
-void WrapCaption(QPushButton *button)
-{
-    const QString caption = button->text();
-    if (button->fontMetrics().horizontalAdvance(caption) <= button->width() - 12)
-        return;
-    qsizetype best = -1;
-    for (qsizetype i = caption.indexOf(QLatin1Char(' ')); i >= 0;
-         i = caption.indexOf(QLatin1Char(' '), i + 1)) {
-        if (best < 0 || qAbs(i - caption.size() / 2) < qAbs(best - caption.size() / 2))
-            best = i;
-    }
-    if (best > 0)
-        button->setText(caption.left(best) + QLatin1Char('\n') + caption.mid(best + 1));
-}
 
 } // namespace
 
@@ -77,6 +62,9 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(Twips(0, 0, 9390, 6360).size());
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8); // the size the layout was drawn for
+    setFont(dialogFont);
     setWindowTitle(QStringLiteral("Info über ") + kProductName);
 
     // The banner runs down the left edge; the text lies over the rest of it.
@@ -113,7 +101,7 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
         Btn[i] = new QPushButton(captions[i], this);
         Btn[i]->setGeometry(places[i]);
         Btn[i]->setAutoDefault(false);
-        WrapCaption(Btn[i]);
+        FitCaption(Btn[i]);
         connect(Btn[i], &QPushButton::clicked, this, [this, i] { Btn_Click(i); });
     }
     setTabOrder(Btn[0], Btn[1]);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MailInviteDlg.h"
 
+#include "FitText.h"
 #include "KQSAMMLUNG.h"
 #include "NoTabs.h"
+#include "PasswordBox.h"
 #include "Twips.h"
 #include "common.h"
 
@@ -46,7 +48,7 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     label(QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""),
           Twips(570, 840, 3255, 195));
     inviteTB[1] = Place(new QLineEdit(sender), Twips(3900, 780, 1755, 315));
-    inviteTB[1]->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(inviteTB[1]);
     label(QStringLiteral("Sie kennen Centermail noch nicht?"), Twips(1320, 1320, 2475, 195));
     getcminfoBtn = Place(new QPushButton(QStringLiteral("Infos anfordern"), sender),
                          Twips(3900, 1260, 1755, 375));
@@ -83,6 +85,9 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
         c.setPosition(cursor);
         messageTB->setTextCursor(c);
     });
+
+    for (QGroupBox *frame : {sender, recipients, message})
+        FitTitle(frame);
 
     setTabOrder(inviteTB[0], inviteTB[1]);
     setTabOrder(inviteTB[1], getcminfoBtn);

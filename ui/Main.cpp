@@ -11,6 +11,7 @@
 #include "NI_Private.h"
 #include "NI_Public.h"
 #include "NoTabs.h"
+#include "PasswordBox.h"
 #include "Settings.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
@@ -139,7 +140,7 @@ void Main::BuildControls()
     textBox(2, Twips(2100, 1020, 1995, 315));
     label(QStringLiteral("FTP-Passwort: "), 1380);
     textBox(3, Twips(2100, 1380, 1995, 315));
-    FtpTB[3]->setEchoMode(QLineEdit::Password);
+    MakePasswordBox(FtpTB[3]);
     label(QStringLiteral("Datenaustausch: "), 1740);
     PassivChk = check(box(2100, 1740, 1995), QStringLiteral("&Passives FTP"), 1635);
 

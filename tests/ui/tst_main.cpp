@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -563,6 +564,9 @@ void TestMain::inviteDialog()
     MailInviteDlg *dialog = m_window->InviteDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Homeflag - Einladungseinstellungen"));
     QCOMPARE(dialog->inviteTB[1]->echoMode(), QLineEdit::Password);
+    for (QLineEdit *box : {dialog->inviteTB[1], m_window->FtpTB[3]})
+        QCOMPARE(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box),
+                 int('*'));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
