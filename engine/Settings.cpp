@@ -186,12 +186,13 @@ void SaveMainSettings(const StoredSettings &s)
     // Where the secret store took the password, the file keeps an empty field.
     if (SecretStore::Write(kFtpPasswordSecret, ftp[3]))
         ftp[3].clear();
-    SaveAppSetting(kFtpKey, ScrambleText(Joined(ftp), 1));
-    SaveAppSetting(kSpeedKey, ScrambleText(s.installationId, 1));
-    SaveAppSetting(kInviteKey, s.inviteChecked != 0 ? 1 : 0);
-    SaveAppSetting(kAccessTypeKey, s.accessType & 1);
-    SaveAppSetting(kUpdateTypeKey, s.updateType & 1);
-    SaveAppSetting(kPassiveKey, s.passive != 0 ? 1 : 0);
+    const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    SaveAppSettings({{kFtpKey, ScrambleText(Joined(ftp), 1)},
+                     {kSpeedKey, ScrambleText(s.installationId, 1)},
+                     {kInviteKey, bit(s.inviteChecked != 0)},
+                     {kAccessTypeKey, bit(s.accessType & 1)},
+                     {kUpdateTypeKey, bit(s.updateType & 1)},
+                     {kPassiveKey, bit(s.passive != 0)}});
 }
 
 void SaveInviteSettings(const std::array<QString, 4> &invite)

@@ -36,8 +36,8 @@ void SaveWindowPosition(QWidget *window)
 {
     if (!PlatformPlacesWindows())
         return;
-    SaveAppSetting(QStringLiteral("_Top"), window->y() * kTwipsPerPixel);
-    SaveAppSetting(QStringLiteral("_Left"), window->x() * kTwipsPerPixel);
+    SaveAppSettings({{QStringLiteral("_Top"), QString::number(window->y() * kTwipsPerPixel)},
+                     {QStringLiteral("_Left"), QString::number(window->x() * kTwipsPerPixel)}});
 }
 
 void RestoreWindowPosition(QWidget *window)

@@ -153,16 +153,21 @@ void MakeOwnerOnly(const QString &path)
 
 } // namespace
 
-void SaveAppSetting(const QString &key, const QString &value)
+void SaveAppSettings(const QList<QPair<QString, QString>> &values)
 {
     const auto settings = OpenAppSettings();
     MakeOwnerOnly(settings->fileName());
-    // Always a QString: other types would be stored with type prefixes.
-    settings->setValue(key, value);
-    settings->sync();
+    // Always QStrings: other types would be stored with type prefixes.
+    for (const auto &[key, value] : values)
+        settings->setValue(key, value);
+    settings->sync(); // one replacement of the file for all of them
     if (settings->status() != QSettings::NoError)
-        qWarning("Homeflag: setting %s not saved in %s", qPrintable(key),
-                 qPrintable(settings->fileName()));
+        qWarning("Homeflag: settings not saved in %s", qPrintable(settings->fileName()));
+}
+
+void SaveAppSetting(const QString &key, const QString &value)
+{
+    SaveAppSettings({{key, value}});
 }
 
 void SaveAppSetting(const QString &key, int value)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
@@ -41,6 +43,8 @@ QString WindowsVersionStr();
 // replaced atomically. Values are plain texts; numbers are stored as their
 // decimal text. A key present with an empty text reads as the empty text.
 void SaveAppSetting(const QString &key, const QString &value);
+// Several values with one write of the file.
+void SaveAppSettings(const QList<QPair<QString, QString>> &values);
 void SaveAppSetting(const QString &key, int value);
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
