@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Desktop.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+// Polls until ready() holds, the process ended or the time is up.
+bool WaitFor(const std::function<bool()> &ready, const QProcess &process, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (ready())
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(50);
+    }
+    return ready();
+}
+
+} // namespace
+
+Desktop::Desktop() = default;
+
+Desktop::~Desktop()
+{
+    stop(m_tray);
+    stop(m_wm);
+    stop(m_xvfb);
+}
+
+QString Desktop::MissingPrograms(const Options &options)
+{
+    QStringList needed{QStringLiteral("Xvfb"), QStringLiteral("xdpyinfo"),
+                       QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                       QStringLiteral("xprop")};
+    if (options.windowManager)
+        needed << QStringLiteral("openbox");
+    if (options.tray)
+        needed << QStringLiteral("trayer");
+    QStringList missing;
+    for (const QString &program : needed) {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            missing << program;
+    }
+    return missing.join(QStringLiteral(", "));
+}
+
+QString Desktop::startProcess(QProcess &process, const QString &program,
+                              const QStringList &arguments)
+{
+    process.setProcessEnvironment(environment());
+    process.setStandardOutputFile(m_dir.filePath(program + QStringLiteral(".log")));
+    process.setStandardErrorFile(m_dir.filePath(program + QStringLiteral(".log")),
+                                 QIODevice::Append);
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000))
+        return program + QStringLiteral(" did not start: ") + process.errorString();
+    return {};
+}
+
+void Desktop::stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+QString Desktop::start(const Options &options)
+{
+    const QString missing = MissingPrograms(options);
+    if (!missing.isEmpty())
+        return QStringLiteral("not installed: ") + missing;
+    if (!m_dir.isValid())
+        return QStringLiteral("no temporary folder");
+
+    // The first display number that no other server holds.
+    const QString screen =
+        QStringLiteral("%1x%2x24").arg(options.screen.width()).arg(options.screen.height());
+    for (int n = 90; n < 190 && m_display.isEmpty(); ++n) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+            QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        m_display = QStringLiteral(":%1").arg(n);
+        const QString error =
+            startProcess(m_xvfb, QStringLiteral("Xvfb"),
+                         {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-screen"), QStringLiteral("0"), screen});
+        if (!error.isEmpty())
+            return error;
+        const bool up = WaitFor(
+            [this] { return !run(QStringLiteral("xdpyinfo"), {}, 2000).isEmpty(); }, m_xvfb);
+        if (!up) { // another server took the number first
+            stop(m_xvfb);
+            m_display.clear();
+        }
+    }
+    if (m_display.isEmpty())
+        return QStringLiteral("Xvfb found no free display");
+
+    if (options.windowManager) {
+        if (const QString error = startProcess(m_wm, QStringLiteral("openbox"), {});
+            !error.isEmpty())
+            return error;
+        const bool managing = WaitFor(
+            [this] {
+                return run(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"));
+            },
+            m_wm);
+        if (!managing)
+            return QStringLiteral("openbox did not take the screen");
+    }
+    return options.tray ? startTray() : QString();
+}
+
+QString Desktop::startTray()
+{
+    if (const QString error = startProcess(
+            m_tray, QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+             QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+             QStringLiteral("--height"), QStringLiteral("24")});
+        !error.isEmpty())
+        return error;
+    // trayer owns the tray selection once its panel window exists.
+    const bool up = WaitFor(
+        [this] {
+            return !run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--class"),
+                         QStringLiteral("trayer")})
+                        .isEmpty();
+        },
+        m_tray);
+    return up ? QString() : QStringLiteral("trayer did not come up");
+}
+
+void Desktop::stopTray()
+{
+    stop(m_tray);
+}
+
+QProcessEnvironment Desktop::environment(QProcessEnvironment base) const
+{
+    base.insert(QStringLiteral("DISPLAY"), m_display);
+    base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return base;
+}
+
+QString Desktop::run(const QString &program, const QStringList &arguments, int timeoutMs) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+quint64 Desktop::visibleWindow(const QString &titlePattern) const
+{
+    const QString ids =
+        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), titlePattern});
+    return ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
+}
