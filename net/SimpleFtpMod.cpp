@@ -3,9 +3,11 @@
 
 #include "Ansi.h"
 #include "CurlLib.h"
+#include "CurlMulti.h"
 #include "KQSAMMLUNG2DIVFU.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -131,17 +133,12 @@ struct Request
     std::chrono::milliseconds total{};
 };
 
-struct Outcome
+QString ServerError(const Session &session)
 {
-    CURLcode code = CURLE_OK;
-    Session session;
-    QString ServerError() const
-    {
-        if (session.replyLines.isEmpty() || ReplyCode(session.replyLines.last()) < 400)
-            return {};
-        return session.replyLines.join(QStringLiteral("\r\n"));
-    }
-};
+    if (session.replyLines.isEmpty() || ReplyCode(session.replyLines.last()) < 400)
+        return {};
+    return session.replyLines.join(QStringLiteral("\r\n"));
+}
 
 SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
 {
@@ -155,26 +152,25 @@ struct Login
 {
     QByteArray user;
     QByteArray password;
-    QString directory;
-    QString remoteName;
-    QString *progress;
 };
 
-Outcome Run(const CurlLib &api, const Request &req, const Login &login, const FtpTimeLimits &limits)
+// One FTP session's easy handle with everything it points to.
+struct Run
 {
-    Outcome out;
-    out.session.hasDirectory = !login.directory.isEmpty();
-    out.session.directory = login.directory;
-    out.session.remoteName = login.remoteName;
-    out.session.progress = login.progress;
-    EasyHandle curl(api.easy_init(), api.easy_cleanup);
-    if (!curl) {
-        out.code = CURLE_FAILED_INIT;
-        return out;
-    }
-    CURL *h = curl.get();
-    const SList quote = MakeList(api, req.quote);
-    const SList postQuote = MakeList(api, req.postQuote);
+    // The handle goes first: it points to the lists.
+    SList quote{nullptr, nullptr};
+    SList postQuote{nullptr, nullptr};
+    EasyHandle curl{nullptr, nullptr};
+};
+
+Run Prepare(const CurlLib &api, const Request &req, const Login &login,
+            const FtpTimeLimits &limits, Session *session)
+{
+    Run run{MakeList(api, req.quote), MakeList(api, req.postQuote),
+            EasyHandle(api.easy_init(), api.easy_cleanup)};
+    CURL *h = run.curl.get();
+    if (!h)
+        return run;
 
     api.easy_setopt(h, CURLOPT_URL, req.url.constData());
     api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -187,24 +183,25 @@ Outcome Run(const CurlLib &api, const Request &req, const Login &login, const Ft
     api.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     api.easy_setopt(h, CURLOPT_FTPPORT, req.active ? "-" : nullptr);
     api.easy_setopt(h, CURLOPT_TRANSFERTEXT, req.binary ? 0L : 1L);
-    api.easy_setopt(h, CURLOPT_QUOTE, quote.get());
-    api.easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
+    api.easy_setopt(h, CURLOPT_QUOTE, run.quote.get());
+    api.easy_setopt(h, CURLOPT_POSTQUOTE, run.postQuote.get());
 
-    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    const auto total = std::max<qint64>(req.total.count(), 1);
+    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                    static_cast<long>(std::min<qint64>(limits.connect.count(), total)));
     api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                     static_cast<long>((limits.response.count() + 999) / 1000));
     api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
     api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
                     static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-    api.easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                    static_cast<long>(std::max<qint64>(req.total.count(), 1)));
+    api.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total));
 
     api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
     api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
-    api.easy_setopt(h, CURLOPT_DEBUGDATA, &out.session);
+    api.easy_setopt(h, CURLOPT_DEBUGDATA, session);
     api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    api.easy_setopt(h, CURLOPT_HEADERDATA, &out.session);
+    api.easy_setopt(h, CURLOPT_HEADERDATA, session);
 
     if (req.upload) {
         req.upload->seek(0);
@@ -215,8 +212,7 @@ Outcome Run(const CurlLib &api, const Request &req, const Login &login, const Ft
     } else {
         api.easy_setopt(h, CURLOPT_NOBODY, 1L);
     }
-    out.code = api.easy_perform(h);
-    return out;
+    return run;
 }
 
 // "host" or "host:port" or "[v6]:port"; anything that could change what the
@@ -268,10 +264,9 @@ QByteArray TemporaryName(const QByteArray &remoteName)
     return folder + "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp";
 }
 
-int16_t Fail(QString &statusText, const QString &operation, int32_t code, const QString &reply = {})
+QString Fail(const QString &operation, int32_t code, const QString &reply = {})
 {
-    statusText = WinInetErrorText(code, operation, reply);
-    return -1;
+    return WinInetErrorText(code, operation, reply);
 }
 
 // The library's own text for a code; when it cannot even be loaded, why not.
@@ -283,12 +278,310 @@ QString LibraryMessage(int32_t code)
     return whyNot;
 }
 
+const QString &Operation(Phase phase)
+{
+    return phase == Phase::Connect     ? kOpConnect
+           : phase == Phase::ChangeDir ? kOpDir
+                                       : kOpPut;
+}
+
+enum class Step
+{
+    Idle,
+    Main,    // upload under the temporary name, then rename
+    Direct,  // the rename was refused: store under the name itself
+    Cleanup, // delete the temporary copy after a failure or a cancel
+};
+
 } // namespace
+
+struct FtpUpload::Impl
+{
+    FtpUpload *q = nullptr;
+    const CurlLib *api = nullptr;
+    CurlMulti *multi = nullptr;
+    FtpJob job;
+    Login login;
+    QByteArray base;
+    QList<QByteArray> enterDir;
+    QByteArray name;
+    QByteArray temp;
+    QFile file;
+    QString status; // the progress words
+    QElapsedTimer clock;
+    Step step = Step::Idle;
+    bool cancelled = false;
+    Session session;
+    Run run;
+    QString failure; // the error text to report after the cleanup
+    quint64 generation = 0;
+
+    std::chrono::milliseconds Remaining() const
+    {
+        return std::max(std::chrono::milliseconds(1000),
+                        job.limits.total - std::chrono::milliseconds(clock.elapsed()));
+    }
+
+    Request MainRequest()
+    {
+        Request main;
+        main.url = base + EscapedPath(*api, temp);
+        main.quote = enterDir;
+        main.postQuote = {"RNFR " + temp, "RNTO " + name};
+        main.upload = &file;
+        main.active = job.activeMode;
+        main.binary = job.binary;
+        main.total = job.limits.total;
+        return main;
+    }
+
+    Request CleanupRequest(std::chrono::milliseconds total)
+    {
+        Request cleanup;
+        cleanup.url = base;
+        cleanup.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
+        cleanup.active = job.activeMode;
+        cleanup.total = total;
+        return cleanup;
+    }
+
+    bool Begin(Step next, const Request &req, const FtpTimeLimits &limits)
+    {
+        multi->abort();
+        run = Run{};
+        session = Session{};
+        session.hasDirectory = !job.remoteDirectory.isEmpty();
+        session.directory = job.remoteDirectory;
+        session.remoteName = job.remoteFileName;
+        session.progress = &status;
+        run = Prepare(*api, req, login, limits, &session);
+        step = next;
+        return run.curl && multi->start(run.curl.get());
+    }
+
+    // Every ending goes through the event loop, like the transfer's own.
+    void Finish(int16_t result, const QString &text)
+    {
+        multi->abort();
+        run = Run{};
+        file.close();
+        step = Step::Idle;
+        const quint64 g = ++generation;
+        QMetaObject::invokeMethod(
+            q,
+            [this, g, result, text] {
+                if (g == generation)
+                    emit q->finished(result, text);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void Succeed()
+    {
+        status = QStringLiteral("Uploaded ") + job.remoteFileName;
+        // The session has closed its connection by now.
+        status = QStringLiteral("Disonnected");
+        status = QStringLiteral("OK");
+        Finish(0, status);
+    }
+
+    void Done(CURLcode code)
+    {
+        const Session ended = session;
+        if (cancelled) { // the cleanup after a cancel is over
+            run = Run{};
+            file.close();
+            step = Step::Idle;
+            return;
+        }
+        const QString error = code == CURLE_OK
+                                  ? QString()
+                                  : Fail(Operation(ended.phase), code, ServerError(ended));
+        switch (step) {
+        case Step::Main:
+            if (code == CURLE_OK) {
+                Succeed();
+            } else if (ended.phase == Phase::Rename) {
+                // The server would not rename over the page: drop the
+                // temporary copy and store the page directly, as a plain
+                // upload would.
+                Request direct = MainRequest();
+                direct.url = base + EscapedPath(*api, name);
+                direct.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
+                direct.postQuote.clear();
+                direct.total = Remaining();
+                if (!Begin(Step::Direct, direct, job.limits))
+                    Finish(-1, error);
+            } else if (ended.storStarted) {
+                failure = error;
+                if (!Begin(Step::Cleanup,
+                           CleanupRequest(std::min(Remaining(), std::chrono::milliseconds(10000))),
+                           job.limits))
+                    Finish(-1, failure);
+            } else {
+                Finish(-1, error);
+            }
+            break;
+        case Step::Direct:
+            if (code == CURLE_OK)
+                Succeed();
+            else
+                Finish(-1, error);
+            break;
+        case Step::Cleanup:
+            Finish(-1, failure);
+            break;
+        case Step::Idle:
+            break;
+        }
+    }
+};
+
+FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+}
+
+FtpUpload::~FtpUpload()
+{
+    // The transfer stops with its object; so does a cleanup that still runs.
+    if (d->multi)
+        d->multi->abort();
+}
+
+bool FtpUpload::running() const
+{
+    return d->step != Step::Idle;
+}
+
+void FtpUpload::start(const FtpJob &job)
+{
+    cancel();
+    if (d->multi)
+        d->multi->abort();
+    d->cancelled = false;
+    d->job = job;
+    d->status.clear();
+    d->failure.clear();
+    d->step = Step::Main; // running from here on, also when it fails at once
+
+    d->api = Curl();
+    if (!d->api)
+        return d->Finish(-1, Fail(kOpOpen, CURLE_FAILED_INIT));
+    if (!d->multi) {
+        d->multi = new CurlMulti(*d->api, this);
+        connect(d->multi, &CurlMulti::finished, this, [this](CURLcode code) { d->Done(code); });
+    }
+    d->status = QStringLiteral("Got handle");
+
+    if (!BaseUrl(job.serverName, &d->base))
+        return d->Finish(-1, Fail(kOpConnect, CURLE_URL_MALFORMAT));
+    // A line break would end the FTP command early and start another one.
+    if (HasLineBreak(job.userName) || HasLineBreak(job.password))
+        return d->Finish(-1, Fail(kOpConnect, CURLE_BAD_FUNCTION_ARGUMENT));
+    if (HasLineBreak(job.remoteDirectory))
+        return d->Finish(-1, Fail(kOpDir, CURLE_BAD_FUNCTION_ARGUMENT));
+    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty())
+        return d->Finish(-1, Fail(kOpPut, CURLE_BAD_FUNCTION_ARGUMENT));
+
+    d->file.setFileName(job.localFile);
+    if (!d->file.open(QIODevice::ReadOnly))
+        return d->Finish(-1, Fail(kOpPut, CURLE_READ_ERROR));
+
+    d->login = Login{TextToAnsi(job.userName), TextToAnsi(job.password)};
+    const QByteArray dir = TextToAnsi(job.remoteDirectory);
+    d->name = TextToAnsi(job.remoteFileName);
+    d->temp = TemporaryName(d->name);
+    d->enterDir = dir.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{"CWD " + dir};
+    d->clock.start();
+    if (!d->Begin(Step::Main, d->MainRequest(), job.limits))
+        d->Finish(-1, Fail(kOpConnect, CURLE_FAILED_INIT));
+}
+
+void FtpUpload::cancel()
+{
+    ++d->generation; // a result not yet delivered is dropped too
+    if (d->step == Step::Idle)
+        return;
+    const Step was = d->step;
+    const Session &s = d->session;
+    // Once STOR went out the server may hold the temporary copy.
+    const bool copyMayExist =
+        was == Step::Main && (s.storStarted || s.lastCommand == QLatin1String("STOR") ||
+                              s.phase == Phase::Rename);
+    d->multi->abort();
+    if (d->cancelled || !copyMayExist) {
+        d->run = Run{};
+        d->file.close();
+        d->step = Step::Idle;
+        return;
+    }
+    d->cancelled = true;
+    FtpTimeLimits quick = d->job.limits;
+    quick.connect = std::min(quick.connect, kCancelCleanup);
+    quick.response = std::min(quick.response, kCancelCleanup);
+    if (!d->Begin(Step::Cleanup, d->CleanupRequest(kCancelCleanup), quick)) {
+        d->run = Run{};
+        d->file.close();
+        d->step = Step::Idle;
+    }
+}
+
+QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply)
+{
+    // A full disk is told by the server's reply, whatever the library made of it.
+    if (serverReply.startsWith(QLatin1String("452")) ||
+        serverReply.startsWith(QLatin1String("552")))
+        return QStringLiteral("Kein Speicherplatz mehr auf dem Server");
+    switch (code) {
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
+                              "wahlweise mit :Port)");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Server nicht gefunden (Name nicht aufgelöst)");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Verbindung zum Server abgelehnt oder nicht möglich");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Zugriff verweigert");
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_PORT_FAILED:
+        return QStringLiteral("Der Server konnte keine Datenverbindung zu diesem PC aufbauen "
+                              "(aktives FTP hinter einem Router? Dann \"Passives FTP\" ankreuzen)");
+    case CURLE_QUOTE_ERROR:
+        return operation == kOpDir
+                   ? QStringLiteral("Verzeichnis auf dem Server nicht gefunden oder nicht "
+                                    "zugänglich")
+                   : QStringLiteral("Der Server hat einen Befehl abgelehnt");
+    case CURLE_UPLOAD_FAILED:
+        return QStringLiteral("Der Server hat das Speichern abgelehnt (Zugriff verweigert)");
+    case CURLE_READ_ERROR:
+        return QStringLiteral("Die Seitendatei konnte nicht gelesen werden");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Zeitüberschreitung: der Server antwortet nicht");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Übertragung abgebrochen (Verbindung unterbrochen)");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Anmeldung abgelehnt (Benutzername oder Passwort falsch)");
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+        return QStringLiteral("Zeilenumbruch in Name, Verzeichnis oder Passwort nicht erlaubt");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("Abgebrochen");
+    default:
+        return {};
+    }
+}
 
 QString WinInetErrorText(int32_t code, const QString &operation, const QString &serverReply)
 {
+    QString message = FtpErrorMessage(code, operation, serverReply);
+    if (message.isEmpty())
+        message = LibraryMessage(code);
     QString text = operation + QStringLiteral(" error code: ") + QString::number(code) +
-                   QStringLiteral(" Message: ") + LibraryMessage(code);
+                   QStringLiteral(" Message: ") + message;
     if (!serverReply.isEmpty())
         text += QStringLiteral("\r\n") + serverReply;
     return text;
@@ -309,80 +602,20 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits)
 {
-    const CurlLib *api = Curl();
-    if (!api)
-        return Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
-    statusText = QStringLiteral("Got handle");
-
-    QByteArray base;
-    if (!BaseUrl(serverName, &base))
-        return Fail(statusText, kOpConnect, CURLE_URL_MALFORMAT);
-    // A line break would end the FTP command early and start another one.
-    if (HasLineBreak(userName) || HasLineBreak(password))
-        return Fail(statusText, kOpConnect, CURLE_BAD_FUNCTION_ARGUMENT);
-    if (HasLineBreak(remoteDirectory))
-        return Fail(statusText, kOpDir, CURLE_BAD_FUNCTION_ARGUMENT);
-    if (HasLineBreak(remoteFileName) || remoteFileName.isEmpty())
-        return Fail(statusText, kOpPut, CURLE_BAD_FUNCTION_ARGUMENT);
-
-    QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(statusText, kOpPut, CURLE_READ_ERROR);
-
-    const Login login{TextToAnsi(userName), TextToAnsi(password), remoteDirectory, remoteFileName,
-                      &statusText};
-    const QByteArray dir = TextToAnsi(remoteDirectory);
-    const QByteArray name = TextToAnsi(remoteFileName);
-    const QByteArray temp = TemporaryName(name);
-    const bool hasDir = !dir.isEmpty();
-    const QList<QByteArray> enterDir =
-        hasDir ? QList<QByteArray>{"CWD " + dir} : QList<QByteArray>{};
-
-    QElapsedTimer clock;
-    clock.start();
-    const auto remaining = [&] {
-        return std::max(std::chrono::milliseconds(1000),
-                        limits.total - std::chrono::milliseconds(clock.elapsed()));
-    };
-
-    Request main;
-    main.url = base + EscapedPath(*api, temp);
-    main.quote = enterDir;
-    main.postQuote = {"RNFR " + temp, "RNTO " + name};
-    main.upload = &file;
-    main.active = activeMode != 0;
-    main.binary = binary != 0;
-    main.total = limits.total;
-    Outcome result = Run(*api, main, login, limits);
-
-    if (result.code != CURLE_OK && result.session.phase == Phase::Rename) {
-        // The server would not rename over the page: drop the temporary copy
-        // and store the page directly, as a plain upload would.
-        Request direct = main;
-        direct.url = base + EscapedPath(*api, name);
-        direct.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
-        direct.postQuote.clear();
-        direct.total = remaining();
-        result = Run(*api, direct, login, limits);
-    } else if (result.code != CURLE_OK && result.session.storStarted) {
-        Request cleanup;
-        cleanup.url = base;
-        cleanup.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
-        cleanup.active = main.active;
-        cleanup.total = std::min(remaining(), std::chrono::milliseconds(10000));
-        Run(*api, cleanup, login, limits);
-    }
-
-    if (result.code != CURLE_OK) {
-        const Phase phase = result.session.phase;
-        const QString &op = phase == Phase::Connect     ? kOpConnect
-                            : phase == Phase::ChangeDir ? kOpDir
-                                                        : kOpPut;
-        return Fail(statusText, op, result.code, result.ServerError());
-    }
-    statusText = QStringLiteral("Uploaded ") + remoteFileName;
-    // Run() has closed its connection by now.
-    statusText = QStringLiteral("Disonnected");
-    statusText = QStringLiteral("OK");
-    return 0;
+    FtpUpload upload;
+    QEventLoop loop;
+    int16_t result = -1;
+    bool done = false;
+    QObject::connect(&upload, &FtpUpload::finished, &loop,
+                     [&](int16_t r, const QString &text) {
+                         result = r;
+                         statusText = text;
+                         done = true;
+                         loop.quit();
+                     });
+    upload.start({serverName, userName, password, activeMode != 0, binary != 0, localFile,
+                  remoteDirectory, remoteFileName, limits});
+    if (!done)
+        loop.exec();
+    return result;
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 // Every stall of an FTP session is bounded: a server that never answers or
 // stops reading fails the upload within about a minute.
@@ -16,11 +18,57 @@ struct FtpTimeLimits
     std::chrono::milliseconds total{60000};
 };
 
+// One upload: the nine arguments of FtpUploadSingleFile and its time limits.
+struct FtpJob
+{
+    QString serverName;
+    QString userName;
+    QString password;
+    bool activeMode = true;
+    bool binary = true;
+    QString localFile;
+    QString remoteDirectory;
+    QString remoteFileName;
+    FtpTimeLimits limits;
+};
+
+// FtpUploadSingleFile on the event loop: start() returns at once and finished
+// reports the result and the status text ("OK" or the error text). The page
+// is stored under a temporary name and renamed over the remote name, so
+// neither a failure nor cancel() leaves a partial page under that name.
+class FtpUpload : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long a cancelled upload may take to delete its temporary copy on
+    // the server.
+    static constexpr std::chrono::milliseconds kCancelCleanup{2000};
+
+    explicit FtpUpload(QObject *parent = nullptr);
+    ~FtpUpload() override;
+
+    void start(const FtpJob &job);
+    // True from start() until finished, and while a cancelled upload still
+    // deletes its temporary copy.
+    bool running() const;
+    // Ends the transfer at once; finished is not emitted for it. A temporary
+    // copy that the server may already hold is deleted in one short session,
+    // which running() waits for.
+    void cancel();
+
+signals:
+    void finished(int16_t result, const QString &statusText);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
 // Uploads localFile as remoteFileName, after changing to remoteDirectory when
 // it is not empty. The server name may carry ":port" (default 21). Returns 0
-// with statusText "OK", or -1 with the error text in statusText. The page is
-// stored under a temporary name and renamed over the remote name, so a failed
-// transfer never leaves a partial file under that name.
+// with statusText "OK", or -1 with the error text in statusText. Runs an
+// FtpUpload in a local event loop, for callers that may wait (tools, tests).
 int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &password, int16_t activeMode, int16_t binary,
                             const QString &localFile, const QString &remoteDirectory,
@@ -31,6 +79,9 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits);
 
-// operation + " error code: " + code + " Message: " + the library's message,
-// then CR LF and the server's reply when the server answered with an error.
+// operation + " error code: " + code + " Message: " + the message, then CR LF
+// and the server's reply when the server answered with an error. The codes a
+// user meets get a German message; rare ones keep the library's text.
 QString WinInetErrorText(int32_t code, const QString &operation, const QString &serverReply = {});
+// The German message for a code, or empty where the library's text is kept.
+QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply);
