@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -24,12 +26,20 @@ public:
     {
         m_publisher.ShowPublisherState(1);
     }
-    ~UpdatingDisplay() { m_publisher.ShowPublisherState(0); }
+    ~UpdatingDisplay()
+    {
+        if (!m_dismissed)
+            m_publisher.ShowPublisherState(0);
+    }
     UpdatingDisplay(const UpdatingDisplay &) = delete;
     UpdatingDisplay &operator=(const UpdatingDisplay &) = delete;
 
+    // For an engine that ends with its window: nothing is left to show.
+    void Dismiss() { m_dismissed = true; }
+
 private:
     Publisher &m_publisher;
+    bool m_dismissed = false;
 };
 
 // The notification service: both ends must know the field key.
@@ -129,11 +139,35 @@ QString InviteEndpoint()
                            QStringLiteral("einladung")});
 }
 
+// One publication from its page file to the end of its invitation. The
+// members end in reverse order: the page file goes before the display
+// returns to the active or inactive state.
+struct Publisher::Cycle
+{
+    Cycle(Publisher &publisher, const QString &learned) : display(publisher), address(learned) {}
+
+    UpdatingDisplay display;
+    PageFile page;
+    QString address;
+};
+
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Clock([] { return QTime::currentTime(); }),
-      m_controls(controls), m_inet(inet)
+      m_controls(controls), m_inet(inet), m_upload(new FtpUpload(this))
 {
     connect(&m_inet, &InetCtrl::StateChanged, this, &Publisher::InetCtrl_StateChanged);
+    connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
+}
+
+Publisher::~Publisher()
+{
+    // The display belongs to a window that may be half gone by now, and the
+    // HTTP client may have gone before the engine.
+    m_upload->cancel();
+    if (m_cycle) {
+        m_cycle->display.Dismiss();
+        m_cycle.reset();
+    }
 }
 
 bool Publisher::IsFtpDataComplete() const
@@ -159,7 +193,9 @@ void Publisher::Tick_Timer()
 
 void Publisher::WatchLocalAddress()
 {
-    if (State.WatcherBusy)
+    // A change seen while a publication runs would be dropped; the next
+    // watch after it still sees it.
+    if (State.WatcherBusy || Busy())
         return;
     State.WatcherBusy = true;
     State.CurrentAddress = AddressSource();
@@ -171,8 +207,23 @@ void Publisher::WatchLocalAddress()
     State.WatcherBusy = false;
 }
 
+bool Publisher::Busy() const
+{
+    return m_starting > 0 || m_inet.StillExecuting() || m_cycle != nullptr;
+}
+
 void Publisher::PublishCurrentIp(bool manual)
 {
+    if (m_ending)
+        return;
+    if (Busy()) {
+        if (manual)
+            SetStatusText(kAlreadyRunningText);
+        return;
+    }
+    // A tick that comes while a message box below waits must start nothing.
+    ++m_starting;
+    const auto started = qScopeGuard([this] { --m_starting; });
     if (m_controls.AppActiveState() == 0 && !manual) {
         SetStatusText(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
         return;
@@ -185,8 +236,6 @@ void Publisher::PublishCurrentIp(bool manual)
         return;
     }
     if (m_controls.LanAccess()) {
-        if (m_inet.StillExecuting())
-            return;
         m_inet.Execute(IpReportUrl());
         return;
     }
@@ -226,25 +275,33 @@ void Publisher::PublishIpPage(const QString &address)
         return;
     }
 
-    const UpdatingDisplay updating(*this);
-    QString result;
-    bool uploaded = false;
-    {
-        PageFile page; // deleted before the display returns to its state
-        if (!page.Create(FillPageText(content, TextToAnsi(address)), &error)) {
-            SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
-            return;
-        }
-        const int16_t activeMode = m_controls.PassiveState() != 0 ? 0 : -1;
-        uploaded = FtpUploadSingleFile(
-                       m_controls.FtpText(PublisherControls::ServerName),
-                       m_controls.FtpText(PublisherControls::UserName),
-                       m_controls.FtpText(PublisherControls::Password), activeMode, -1, page.path(),
-                       m_controls.FtpText(PublisherControls::RemoteDirectory),
-                       m_controls.FtpText(PublisherControls::RemoteName), result, FtpLimits) == 0;
+    auto cycle = std::make_unique<Cycle>(*this, address);
+    if (!cycle->page.Create(FillPageText(content, TextToAnsi(address)), &error)) {
+        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+        return;
     }
-    if (!uploaded) {
-        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + result + TimeStamp());
+    FtpJob job;
+    job.serverName = m_controls.FtpText(PublisherControls::ServerName);
+    job.userName = m_controls.FtpText(PublisherControls::UserName);
+    job.password = m_controls.FtpText(PublisherControls::Password);
+    job.activeMode = m_controls.PassiveState() == 0;
+    job.binary = true;
+    job.localFile = cycle->page.path();
+    job.remoteDirectory = m_controls.FtpText(PublisherControls::RemoteDirectory);
+    job.remoteFileName = m_controls.FtpText(PublisherControls::RemoteName);
+    job.limits = FtpLimits;
+    m_cycle = std::move(cycle);
+    m_upload->start(job); // goes on in UploadFinished
+}
+
+void Publisher::UploadFinished(int16_t result, const QString &text)
+{
+    if (!m_cycle)
+        return;
+    const QString address = m_cycle->address;
+    if (result != 0) {
+        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + text + TimeStamp());
+        EndCycle();
         return;
     }
     SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
@@ -252,8 +309,10 @@ void Publisher::PublishIpPage(const QString &address)
     // Once per new address: a refused invitation is not repeated.
     if (m_controls.InviteState() != 0 && address != State.LastInvitedAddress) {
         State.LastInvitedAddress = address;
-        SendInvitation(address);
+        SendInvitation(address); // goes on in InvitationReplied
+        return;
     }
+    EndCycle();
 }
 
 void Publisher::SendInvitation(const QString &address)
@@ -265,16 +324,44 @@ void Publisher::SendInvitation(const QString &address)
                                 .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
     query +=
         EncodeInviteField(message) + QLatin1Char('&') + EncodeInviteField(State.InstallationId);
+    m_inet.Fetch(QUrl(InviteEndpoint() + query.toLower()),
+                 [self = QPointer<Publisher>(this)](const FetchResult &reply) {
+                     if (self)
+                         self->InvitationReplied(reply);
+                 });
+}
 
+void Publisher::InvitationReplied(const FetchResult &reply)
+{
     // The address carries a password: it is never shown, not even in an error.
-    bool ok = false;
-    const QString reply = m_inet.OpenURL(QUrl(InviteEndpoint() + query.toLower()), &ok);
-    if (!ok) {
-        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + m_inet.ResponseInfo());
+    if (!reply.ok)
+        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + reply.info);
+    else if (reply.body.startsWith(QStringLiteral("ERR:")))
+        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + TrimBlanks(reply.body.mid(4)));
+    EndCycle();
+}
+
+void Publisher::EndCycle()
+{
+    if (!m_cycle)
         return;
-    }
-    if (reply.startsWith(QStringLiteral("ERR:")))
-        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + TrimBlanks(reply.mid(4)));
+    m_cycle.reset();
+    emit PublicationEnded();
+}
+
+void Publisher::CancelPublication()
+{
+    m_inet.Cancel();
+    m_inet.CancelFetch();
+    m_upload->cancel();
+    EndCycle();
+}
+
+void Publisher::EndOfRun()
+{
+    m_ending = true;
+    CancelPublication();
+    m_upload->wait(FtpUpload::kCancelCleanup + std::chrono::milliseconds(500));
 }
 
 void Publisher::SetStatusText(const QString &text)

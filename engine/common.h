@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 inline const QString kProductName = QStringLiteral("Homeflag");
 
@@ -113,14 +114,21 @@ QString EncodeInviteField(const QString &text);
 // setting "InviteUrl" when it is not empty, else the built-in HTTPS service.
 QString InviteEndpoint();
 
+// What the manual update says while a publication runs.
+inline const QString kAlreadyRunningText =
+    QStringLiteral("Es läuft bereits ein IP-Update ... bitte warten");
+
 // The publisher: scheduler, change watcher, publishing cycle and status
 // display, together with the window's handlers of the IP-report request.
+// Every transfer runs on the event loop: a publication goes on in the
+// handlers of its request, its upload and its invitation.
 class Publisher : public QObject
 {
     Q_OBJECT
 
 public:
     Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent = nullptr);
+    ~Publisher() override;
 
     PublisherState State;
 
@@ -131,6 +139,16 @@ public:
     FtpTimeLimits FtpLimits;
 
     bool IsFtpDataComplete() const;
+    // True while a publication runs: its IP-report request, its upload or its
+    // invitation. Nothing new starts meanwhile.
+    bool Busy() const;
+    // Stops the running publication at once: no partial page under the
+    // remote name, the page file deleted, the state display restored.
+    void CancelPublication();
+    // The end of the run: cancels whatever runs, waits for the cancelled
+    // upload to delete its temporary copy (about two seconds at most) and
+    // starts nothing afterwards.
+    void EndOfRun();
 
     void Tick_Timer();
     void WatchLocalAddress();
@@ -145,9 +163,22 @@ public:
     void InetCtrlProcessReceivedData(const QString &data, bool dataOk);
     void InetCtrlWaitForEndOfExecution();
 
+signals:
+    // A publication has ended, however it ended.
+    void PublicationEnded();
+
 private:
+    struct Cycle;
+
     QString TimeStamp() const;
+    void UploadFinished(int16_t result, const QString &text);
+    void InvitationReplied(const FetchResult &reply);
+    void EndCycle();
 
     PublisherControls &m_controls;
     InetCtrl &m_inet;
+    FtpUpload *m_upload;
+    std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
+    int m_starting = 0;             // inside PublishCurrentIp, message boxes included
+    bool m_ending = false;
 };

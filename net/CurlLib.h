@@ -21,16 +21,6 @@ struct CurlLib
     void (*free)(void *pointer);
     curl_slist *(*slist_append)(curl_slist *list, const char *text);
     void (*slist_free_all)(curl_slist *list);
-
-    // The multi interface, which lets the event loop drive transfers.
-    CURLM *(*multi_init)();
-    CURLMcode (*multi_cleanup)(CURLM *multi);
-    CURLMcode (*multi_setopt)(CURLM *multi, CURLMoption option, ...);
-    CURLMcode (*multi_add_handle)(CURLM *multi, CURL *handle);
-    CURLMcode (*multi_remove_handle)(CURLM *multi, CURL *handle);
-    CURLMcode (*multi_socket_action)(CURLM *multi, curl_socket_t socket, int events,
-                                     int *running);
-    CURLMsg *(*multi_info_read)(CURLM *multi, int *queued);
 };
 
 // The loaded and initialised library, or nullptr with the reason in *error.

@@ -128,7 +128,8 @@ QString InetCtrlStateInfoStr(int16_t state)
     return QStringLiteral("Unbekannt: ") + QString::number(state);
 }
 
-InetCtrl::InetCtrl(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
+InetCtrl::InetCtrl(QObject *parent)
+    : QObject(parent), m_fetches(new QObject(this)), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &InetCtrl::onTimeout);
@@ -137,6 +138,7 @@ InetCtrl::InetCtrl(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
 InetCtrl::~InetCtrl()
 {
     Cancel();
+    CancelFetch();
 }
 
 void InetCtrl::Execute(const QUrl &url)
@@ -334,6 +336,93 @@ QNetworkAccessManager *InetCtrl::Manager()
     return m_manager;
 }
 
+namespace {
+
+// One Fetch: its reply, its time limit and the body read so far. Deleting it
+// ends the request without a result.
+class FetchRequest : public QObject
+{
+public:
+    FetchRequest(QObject *parent, QNetworkReply *reply, std::chrono::milliseconds timeout,
+                 std::function<void(const FetchResult &)> done)
+        : QObject(parent), m_reply(reply), m_done(std::move(done))
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this,
+                [this] { End({false, {}, kCodeTimeout, TimeoutText()}); });
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            if (DeclaredTooLarge(m_reply))
+                End({false, {}, kCodeOther, TooLargeText()});
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this] {
+            if (!TakeBody(m_reply, m_body))
+                End({false, {}, kCodeOther, TooLargeText()});
+        });
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            if (!TakeBody(m_reply, m_body)) {
+                End({false, {}, kCodeOther, TooLargeText()});
+                return;
+            }
+            const Outcome outcome = Classify(m_reply);
+            if (outcome.kind != Outcome::Ok)
+                End({false, {}, outcome.code, outcome.info});
+            else
+                End({true, AnsiToText(m_body), 0, {}});
+        });
+        // A time limit covers the whole request, not only silence between bytes.
+        m_timer.start(timeout);
+    }
+    ~FetchRequest() override { Discard(m_reply, this); }
+
+private:
+    void End(const FetchResult &result)
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_timer.stop();
+        QObject::disconnect(m_reply, nullptr, this, nullptr);
+        // Posted: the receiver may start or cancel requests, or end the run.
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                const auto done = std::move(m_done);
+                delete this;
+                done(result);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QNetworkReply *m_reply;
+    std::function<void(const FetchResult &)> m_done;
+    QTimer m_timer;
+    QByteArray m_body;
+    bool m_ended = false;
+};
+
+} // namespace
+
+void InetCtrl::Fetch(const QUrl &url, std::function<void(const FetchResult &)> done)
+{
+    StartFetch(url, std::move(done));
+}
+
+QObject *InetCtrl::StartFetch(const QUrl &url, std::function<void(const FetchResult &)> done)
+{
+    return new FetchRequest(m_fetches, Manager()->get(QNetworkRequest(url)), m_timeout,
+                            std::move(done));
+}
+
+bool InetCtrl::Fetching() const
+{
+    return !m_fetches->children().isEmpty();
+}
+
+void InetCtrl::CancelFetch()
+{
+    qDeleteAll(m_fetches->children());
+}
+
 QString InetCtrl::OpenURL(const QUrl &url, bool *ok)
 {
     if (ok)
@@ -343,57 +432,24 @@ QString InetCtrl::OpenURL(const QUrl &url, bool *ok)
         setError(0, {});
 
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    bool tooLarge = false;
-    QByteArray body;
-
-    QNetworkReply *reply = Manager()->get(QNetworkRequest(url));
-    const struct Guard
-    {
-        QNetworkReply *reply;
-        const QObject *receiver;
-        ~Guard() { Discard(reply, receiver); }
-    } guard{reply, &loop};
-
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
+    FetchResult result;
+    bool done = false;
+    const QPointer<QObject> request = StartFetch(url, [&](const FetchResult &r) {
+        result = r;
+        done = true;
         loop.quit();
     });
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        if (DeclaredTooLarge(reply)) {
-            tooLarge = true;
-            loop.quit();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (!TakeBody(reply, body)) {
-            tooLarge = true;
-            loop.quit();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A time limit covers the whole request, not only silence between bytes.
-    if (!reply->isFinished()) {
-        timer.start(m_timeout);
+    if (!done)
         loop.exec();
+    if (!done) { // the program is ending: its loops were told to quit
+        delete request.data();
+        result = {false, {}, kCodeOther, QStringLiteral("Abgebrochen")};
     }
-
-    if (timedOut) {
-        setError(kCodeTimeout, TimeoutText());
-        return {};
-    }
-    if (tooLarge || !TakeBody(reply, body)) {
-        setError(kCodeOther, TooLargeText());
-        return {};
-    }
-    const Outcome outcome = Classify(reply);
-    if (outcome.kind != Outcome::Ok) {
-        setError(outcome.code, outcome.info);
+    if (!result.ok) {
+        setError(result.code, result.info);
         return {};
     }
     if (ok)
         *ok = true;
-    return AnsiToText(body);
+    return result.body;
 }

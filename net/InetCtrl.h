@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -34,6 +35,16 @@ enum InetState : int16_t
 
 // The text for a state code; "Unbekannt: " and the code for unknown ones.
 QString InetCtrlStateInfoStr(int16_t state);
+
+// The end of a Fetch: the whole body as text, or ok false with the error's
+// number and text (never Qt's own message, which can quote the URL).
+struct FetchResult
+{
+    bool ok = false;
+    QString body;
+    int32_t code = 0;
+    QString info;
+};
 
 // The window's HTTP client: at most one asynchronous GET at a time, whose
 // progress arrives as StateChanged on the GUI thread, plus a synchronous GET.
@@ -65,6 +76,13 @@ public:
     int32_t ResponseCode() const { return m_responseCode; }
     QString ResponseInfo() const { return m_responseInfo; }
 
+    // A GET of its own beside Execute's, under the same limits: done gets the
+    // result from the event loop, never from within Fetch.
+    void Fetch(const QUrl &url, std::function<void(const FetchResult &)> done);
+    bool Fetching() const;
+    // Stops every running Fetch at once; their done is not called.
+    void CancelFetch();
+
     // Synchronous GET; the body as text, or empty with ResponseCode and
     // ResponseInfo set and *ok false when the request failed. Lets window
     // events run while it waits.
@@ -83,8 +101,11 @@ private:
     void setError(int32_t code, const QString &info);
 
     QNetworkAccessManager *Manager();
+    // Deleting the returned request cancels it.
+    QObject *StartFetch(const QUrl &url, std::function<void(const FetchResult &)> done);
 
     QNetworkAccessManager *m_manager = nullptr;
+    QObject *m_fetches; // parent of the running fetches
     QTimer *m_timer; // the time limit of the asynchronous request
     QPointer<QNetworkReply> m_reply;
     std::chrono::milliseconds m_timeout{30000};

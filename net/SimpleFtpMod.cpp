@@ -3,16 +3,21 @@
 
 #include "Ansi.h"
 #include "CurlLib.h"
-#include "CurlMulti.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "TransferSockets.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 
+#include <QPointer>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,6 +120,34 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
+// What another thread may do to a running upload: ask it to stop, and shut
+// its sockets so that it notices at once.
+struct Control
+{
+    enum : int
+    {
+        Run = 0,
+        Cancel = 1, // stop; a temporary copy on the server is still deleted
+        Stop = 2,   // stop everything now
+    };
+    std::atomic<int> stop{Run};
+    TransferSockets sockets;
+};
+
+// One session's view of the control: it ends once stop reaches its level.
+struct Abort
+{
+    const Control *control;
+    int level;
+};
+
+// libcurl calls this at least once a second, also while it waits for a reply.
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *abort = static_cast<const Abort *>(user);
+    return abort->control->stop.load() >= abort->level ? 1 : 0;
+}
+
 size_t OnRead(char *buffer, size_t size, size_t count, void *user)
 {
     auto *file = static_cast<QFile *>(user);
@@ -133,12 +166,17 @@ struct Request
     std::chrono::milliseconds total{};
 };
 
-QString ServerError(const Session &session)
+struct Outcome
 {
-    if (session.replyLines.isEmpty() || ReplyCode(session.replyLines.last()) < 400)
-        return {};
-    return session.replyLines.join(QStringLiteral("\r\n"));
-}
+    CURLcode code = CURLE_OK;
+    Session session;
+    QString ServerError() const
+    {
+        if (session.replyLines.isEmpty() || ReplyCode(session.replyLines.last()) < 400)
+            return {};
+        return session.replyLines.join(QStringLiteral("\r\n"));
+    }
+};
 
 SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
 {
@@ -152,25 +190,27 @@ struct Login
 {
     QByteArray user;
     QByteArray password;
+    QString directory;
+    QString remoteName;
+    QString *progress;
 };
 
-// One FTP session's easy handle with everything it points to.
-struct Run
+Outcome Run(const CurlLib &api, const Request &req, const Login &login, const FtpTimeLimits &limits,
+            Control &control, int abortLevel)
 {
-    // The handle goes first: it points to the lists.
-    SList quote{nullptr, nullptr};
-    SList postQuote{nullptr, nullptr};
-    EasyHandle curl{nullptr, nullptr};
-};
-
-Run Prepare(const CurlLib &api, const Request &req, const Login &login,
-            const FtpTimeLimits &limits, Session *session)
-{
-    Run run{MakeList(api, req.quote), MakeList(api, req.postQuote),
-            EasyHandle(api.easy_init(), api.easy_cleanup)};
-    CURL *h = run.curl.get();
-    if (!h)
-        return run;
+    Outcome out;
+    out.session.hasDirectory = !login.directory.isEmpty();
+    out.session.directory = login.directory;
+    out.session.remoteName = login.remoteName;
+    out.session.progress = login.progress;
+    EasyHandle curl(api.easy_init(), api.easy_cleanup);
+    if (!curl) {
+        out.code = CURLE_FAILED_INIT;
+        return out;
+    }
+    CURL *h = curl.get();
+    const SList quote = MakeList(api, req.quote);
+    const SList postQuote = MakeList(api, req.postQuote);
 
     api.easy_setopt(h, CURLOPT_URL, req.url.constData());
     api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -183,25 +223,34 @@ Run Prepare(const CurlLib &api, const Request &req, const Login &login,
     api.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     api.easy_setopt(h, CURLOPT_FTPPORT, req.active ? "-" : nullptr);
     api.easy_setopt(h, CURLOPT_TRANSFERTEXT, req.binary ? 0L : 1L);
-    api.easy_setopt(h, CURLOPT_QUOTE, run.quote.get());
-    api.easy_setopt(h, CURLOPT_POSTQUOTE, run.postQuote.get());
+    api.easy_setopt(h, CURLOPT_QUOTE, quote.get());
+    api.easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
 
-    const auto total = std::max<qint64>(req.total.count(), 1);
-    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                    static_cast<long>(std::min<qint64>(limits.connect.count(), total)));
+    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                     static_cast<long>((limits.response.count() + 999) / 1000));
     api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
     api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
                     static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-    api.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total));
+    api.easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                    static_cast<long>(std::max<qint64>(req.total.count(), 1)));
 
     api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
     api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
-    api.easy_setopt(h, CURLOPT_DEBUGDATA, session);
+    api.easy_setopt(h, CURLOPT_DEBUGDATA, &out.session);
     api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    api.easy_setopt(h, CURLOPT_HEADERDATA, session);
+    api.easy_setopt(h, CURLOPT_HEADERDATA, &out.session);
+
+    Abort abort{&control, abortLevel};
+    api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    api.easy_setopt(h, CURLOPT_XFERINFODATA, &abort);
+    control.sockets.Attach(api, h);
+    if (control.stop.load() >= abortLevel) {
+        out.code = CURLE_ABORTED_BY_CALLBACK;
+        return out;
+    }
 
     if (req.upload) {
         req.upload->seek(0);
@@ -212,7 +261,8 @@ Run Prepare(const CurlLib &api, const Request &req, const Login &login,
     } else {
         api.easy_setopt(h, CURLOPT_NOBODY, 1L);
     }
-    return run;
+    out.code = api.easy_perform(h);
+    return out;
 }
 
 // "host" or "host:port" or "[v6]:port"; anything that could change what the
@@ -264,9 +314,10 @@ QByteArray TemporaryName(const QByteArray &remoteName)
     return folder + "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp";
 }
 
-QString Fail(const QString &operation, int32_t code, const QString &reply = {})
+int16_t Fail(QString &statusText, const QString &operation, int32_t code, const QString &reply = {})
 {
-    return WinInetErrorText(code, operation, reply);
+    statusText = WinInetErrorText(code, operation, reply);
+    return -1;
 }
 
 // The library's own text for a code; when it cannot even be loaded, why not.
@@ -285,245 +336,201 @@ const QString &Operation(Phase phase)
                                        : kOpPut;
 }
 
-enum class Step
+// The whole upload on the calling thread: the page under a temporary name,
+// renamed over the remote name, with the fallbacks and clean-ups below.
+int16_t Upload(const FtpJob &job, Control &control, QString &statusText)
 {
-    Idle,
-    Main,    // upload under the temporary name, then rename
-    Direct,  // the rename was refused: store under the name itself
-    Cleanup, // delete the temporary copy after a failure or a cancel
-};
+    const CurlLib *api = Curl();
+    if (!api)
+        return Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
+    statusText = QStringLiteral("Got handle");
 
-} // namespace
-
-struct FtpUpload::Impl
-{
-    FtpUpload *q = nullptr;
-    const CurlLib *api = nullptr;
-    CurlMulti *multi = nullptr;
-    FtpJob job;
-    Login login;
     QByteArray base;
-    QList<QByteArray> enterDir;
-    QByteArray name;
-    QByteArray temp;
-    QFile file;
-    QString status; // the progress words
+    if (!BaseUrl(job.serverName, &base))
+        return Fail(statusText, kOpConnect, CURLE_URL_MALFORMAT);
+    // A line break would end the FTP command early and start another one.
+    if (HasLineBreak(job.userName) || HasLineBreak(job.password))
+        return Fail(statusText, kOpConnect, CURLE_BAD_FUNCTION_ARGUMENT);
+    if (HasLineBreak(job.remoteDirectory))
+        return Fail(statusText, kOpDir, CURLE_BAD_FUNCTION_ARGUMENT);
+    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty())
+        return Fail(statusText, kOpPut, CURLE_BAD_FUNCTION_ARGUMENT);
+
+    QFile file(job.localFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(statusText, kOpPut, CURLE_READ_ERROR);
+
+    const FtpTimeLimits &limits = job.limits;
+    const Login login{TextToAnsi(job.userName), TextToAnsi(job.password), job.remoteDirectory,
+                      job.remoteFileName, &statusText};
+    const QByteArray dir = TextToAnsi(job.remoteDirectory);
+    const QByteArray name = TextToAnsi(job.remoteFileName);
+    const QByteArray temp = TemporaryName(name);
+    const bool hasDir = !dir.isEmpty();
+    const QList<QByteArray> enterDir =
+        hasDir ? QList<QByteArray>{"CWD " + dir} : QList<QByteArray>{};
+
     QElapsedTimer clock;
-    Step step = Step::Idle;
-    bool cancelled = false;
-    Session session;
-    Run run;
-    QString failure; // the error text to report after the cleanup
-    quint64 generation = 0;
-
-    std::chrono::milliseconds Remaining() const
-    {
+    clock.start();
+    const auto remaining = [&] {
         return std::max(std::chrono::milliseconds(1000),
-                        job.limits.total - std::chrono::milliseconds(clock.elapsed()));
-    }
-
-    Request MainRequest()
-    {
-        Request main;
-        main.url = base + EscapedPath(*api, temp);
-        main.quote = enterDir;
-        main.postQuote = {"RNFR " + temp, "RNTO " + name};
-        main.upload = &file;
-        main.active = job.activeMode;
-        main.binary = job.binary;
-        main.total = job.limits.total;
-        return main;
-    }
-
-    Request CleanupRequest(std::chrono::milliseconds total)
-    {
+                        limits.total - std::chrono::milliseconds(clock.elapsed()));
+    };
+    const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &l,
+                                     int abortLevel) {
         Request cleanup;
         cleanup.url = base;
         cleanup.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
         cleanup.active = job.activeMode;
         cleanup.total = total;
-        return cleanup;
+        Run(*api, cleanup, login, l, control, abortLevel);
+    };
+
+    Request main;
+    main.url = base + EscapedPath(*api, temp);
+    main.quote = enterDir;
+    main.postQuote = {"RNFR " + temp, "RNTO " + name};
+    main.upload = &file;
+    main.active = job.activeMode;
+    main.binary = job.binary;
+    main.total = limits.total;
+    Outcome result = Run(*api, main, login, limits, control, Control::Cancel);
+    // Once STOR went out, the server may hold the temporary copy.
+    bool copyMayExist = result.session.storStarted || result.session.phase == Phase::Rename ||
+                        result.session.lastCommand == QLatin1String("STOR");
+
+    if (control.stop.load() == Control::Run && result.code != CURLE_OK) {
+        if (result.session.phase == Phase::Rename) {
+            // The server would not rename over the page: drop the temporary
+            // copy and store the page directly, as a plain upload would.
+            Request direct = main;
+            direct.url = base + EscapedPath(*api, name);
+            direct.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
+            direct.postQuote.clear();
+            direct.total = remaining();
+            result = Run(*api, direct, login, limits, control, Control::Cancel);
+            copyMayExist = false;
+        } else if (result.session.storStarted) {
+            deleteTemporary(std::min(remaining(), std::chrono::milliseconds(10000)), limits,
+                            Control::Cancel);
+            copyMayExist = control.stop.load() != Control::Run;
+        }
     }
 
-    bool Begin(Step next, const Request &req, const FtpTimeLimits &limits)
-    {
-        multi->abort();
-        run = Run{};
-        session = Session{};
-        session.hasDirectory = !job.remoteDirectory.isEmpty();
-        session.directory = job.remoteDirectory;
-        session.remoteName = job.remoteFileName;
-        session.progress = &status;
-        run = Prepare(*api, req, login, limits, &session);
-        step = next;
-        return run.curl && multi->start(run.curl.get());
+    if (control.stop.load() != Control::Run) {
+        // Cancelled: one short last session for the temporary copy, which
+        // only a second request to stop ends early.
+        if (copyMayExist && control.stop.load() == Control::Cancel) {
+            FtpTimeLimits quick = limits;
+            quick.connect = std::min(quick.connect, FtpUpload::kCancelCleanup);
+            quick.response = std::min(quick.response, FtpUpload::kCancelCleanup);
+            deleteTemporary(FtpUpload::kCancelCleanup, quick, Control::Stop);
+        }
+        return Fail(statusText, Operation(result.session.phase), CURLE_ABORTED_BY_CALLBACK);
     }
+    if (result.code != CURLE_OK)
+        return Fail(statusText, Operation(result.session.phase), result.code, result.ServerError());
+    statusText = QStringLiteral("Uploaded ") + job.remoteFileName;
+    // Run() has closed its connection by now.
+    statusText = QStringLiteral("Disonnected");
+    statusText = QStringLiteral("OK");
+    return 0;
+}
 
-    // Every ending goes through the event loop, like the transfer's own.
-    void Finish(int16_t result, const QString &text)
-    {
-        multi->abort();
-        run = Run{};
-        file.close();
-        step = Step::Idle;
-        const quint64 g = ++generation;
-        QMetaObject::invokeMethod(
-            q,
-            [this, g, result, text] {
-                if (g == generation)
-                    emit q->finished(result, text);
-            },
-            Qt::QueuedConnection);
-    }
+} // namespace
 
-    void Succeed()
-    {
-        status = QStringLiteral("Uploaded ") + job.remoteFileName;
-        // The session has closed its connection by now.
-        status = QStringLiteral("Disonnected");
-        status = QStringLiteral("OK");
-        Finish(0, status);
-    }
+struct FtpUpload::Impl
+{
+    std::thread worker;
+    std::shared_ptr<Control> control;
+    bool cancelled = false;
+    quint64 generation = 0;
 
-    void Done(CURLcode code)
+    // Ends a worker that still runs, within about a second.
+    void Stop()
     {
-        const Session ended = session;
-        if (cancelled) { // the cleanup after a cancel is over
-            run = Run{};
-            file.close();
-            step = Step::Idle;
+        if (!worker.joinable())
             return;
-        }
-        const QString error = code == CURLE_OK
-                                  ? QString()
-                                  : Fail(Operation(ended.phase), code, ServerError(ended));
-        switch (step) {
-        case Step::Main:
-            if (code == CURLE_OK) {
-                Succeed();
-            } else if (ended.phase == Phase::Rename) {
-                // The server would not rename over the page: drop the
-                // temporary copy and store the page directly, as a plain
-                // upload would.
-                Request direct = MainRequest();
-                direct.url = base + EscapedPath(*api, name);
-                direct.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
-                direct.postQuote.clear();
-                direct.total = Remaining();
-                if (!Begin(Step::Direct, direct, job.limits))
-                    Finish(-1, error);
-            } else if (ended.storStarted) {
-                failure = error;
-                if (!Begin(Step::Cleanup,
-                           CleanupRequest(std::min(Remaining(), std::chrono::milliseconds(10000))),
-                           job.limits))
-                    Finish(-1, failure);
-            } else {
-                Finish(-1, error);
-            }
-            break;
-        case Step::Direct:
-            if (code == CURLE_OK)
-                Succeed();
-            else
-                Finish(-1, error);
-            break;
-        case Step::Cleanup:
-            Finish(-1, failure);
-            break;
-        case Step::Idle:
-            break;
-        }
+        control->stop = Control::Stop;
+        control->sockets.ShutDownAll();
+        worker.join();
     }
 };
 
-FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
-{
-    d->q = this;
-}
+FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 
 FtpUpload::~FtpUpload()
 {
-    // The transfer stops with its object; so does a cleanup that still runs.
-    if (d->multi)
-        d->multi->abort();
+    d->Stop();
 }
 
 bool FtpUpload::running() const
 {
-    return d->step != Step::Idle;
+    return d->worker.joinable();
 }
 
 void FtpUpload::start(const FtpJob &job)
 {
-    cancel();
-    if (d->multi)
-        d->multi->abort();
+    d->Stop();
+    // Loaded here, so that the worker never initialises the library.
+    Curl();
+    d->control = std::make_shared<Control>();
     d->cancelled = false;
-    d->job = job;
-    d->status.clear();
-    d->failure.clear();
-    d->step = Step::Main; // running from here on, also when it fails at once
-
-    d->api = Curl();
-    if (!d->api)
-        return d->Finish(-1, Fail(kOpOpen, CURLE_FAILED_INIT));
-    if (!d->multi) {
-        d->multi = new CurlMulti(*d->api, this);
-        connect(d->multi, &CurlMulti::finished, this, [this](CURLcode code) { d->Done(code); });
-    }
-    d->status = QStringLiteral("Got handle");
-
-    if (!BaseUrl(job.serverName, &d->base))
-        return d->Finish(-1, Fail(kOpConnect, CURLE_URL_MALFORMAT));
-    // A line break would end the FTP command early and start another one.
-    if (HasLineBreak(job.userName) || HasLineBreak(job.password))
-        return d->Finish(-1, Fail(kOpConnect, CURLE_BAD_FUNCTION_ARGUMENT));
-    if (HasLineBreak(job.remoteDirectory))
-        return d->Finish(-1, Fail(kOpDir, CURLE_BAD_FUNCTION_ARGUMENT));
-    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty())
-        return d->Finish(-1, Fail(kOpPut, CURLE_BAD_FUNCTION_ARGUMENT));
-
-    d->file.setFileName(job.localFile);
-    if (!d->file.open(QIODevice::ReadOnly))
-        return d->Finish(-1, Fail(kOpPut, CURLE_READ_ERROR));
-
-    d->login = Login{TextToAnsi(job.userName), TextToAnsi(job.password)};
-    const QByteArray dir = TextToAnsi(job.remoteDirectory);
-    d->name = TextToAnsi(job.remoteFileName);
-    d->temp = TemporaryName(d->name);
-    d->enterDir = dir.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{"CWD " + dir};
-    d->clock.start();
-    if (!d->Begin(Step::Main, d->MainRequest(), job.limits))
-        d->Finish(-1, Fail(kOpConnect, CURLE_FAILED_INIT));
+    const quint64 generation = ++d->generation;
+    // The worker owns the transfer: libcurl's FTP code waits for replies in
+    // blocking calls, which must never hold up the window.
+    d->worker = std::thread([this, job, control = d->control, generation] {
+        QString status;
+        const int16_t result = Upload(job, *control, status);
+        // The object waits for this thread before it goes, so it is alive here.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, result, status] {
+                if (generation != d->generation)
+                    return;
+                if (d->worker.joinable())
+                    d->worker.join();
+                if (!d->cancelled)
+                    emit finished(result, status);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FtpUpload::cancel()
 {
-    ++d->generation; // a result not yet delivered is dropped too
-    if (d->step == Step::Idle)
-        return;
-    const Step was = d->step;
-    const Session &s = d->session;
-    // Once STOR went out the server may hold the temporary copy.
-    const bool copyMayExist =
-        was == Step::Main && (s.storStarted || s.lastCommand == QLatin1String("STOR") ||
-                              s.phase == Phase::Rename);
-    d->multi->abort();
-    if (d->cancelled || !copyMayExist) {
-        d->run = Run{};
-        d->file.close();
-        d->step = Step::Idle;
+    if (!running()) {
+        ++d->generation; // drops a result not yet delivered
         return;
     }
     d->cancelled = true;
-    FtpTimeLimits quick = d->job.limits;
-    quick.connect = std::min(quick.connect, kCancelCleanup);
-    quick.response = std::min(quick.response, kCancelCleanup);
-    if (!d->Begin(Step::Cleanup, d->CleanupRequest(kCancelCleanup), quick)) {
-        d->run = Run{};
-        d->file.close();
-        d->step = Step::Idle;
+    // The first request lets the worker delete its temporary copy; a second
+    // one stops that too.
+    int expected = Control::Run;
+    if (!d->control->stop.compare_exchange_strong(expected, Control::Cancel))
+        d->control->stop = Control::Stop;
+    d->control->sockets.ShutDownAll();
+}
+
+void FtpUpload::wait(std::chrono::milliseconds limit)
+{
+    if (!running())
+        return;
+    // The worker's end arrives as a posted call, which this loop delivers.
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (!running() || clock.elapsed() >= limit.count())
+            loop.quit();
+    });
+    look.start(20);
+    loop.exec();
+    if (running()) {
+        cancel();
+        cancel();
+        d->Stop();
     }
 }
 
@@ -602,20 +609,8 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits)
 {
-    FtpUpload upload;
-    QEventLoop loop;
-    int16_t result = -1;
-    bool done = false;
-    QObject::connect(&upload, &FtpUpload::finished, &loop,
-                     [&](int16_t r, const QString &text) {
-                         result = r;
-                         statusText = text;
-                         done = true;
-                         loop.quit();
-                     });
-    upload.start({serverName, userName, password, activeMode != 0, binary != 0, localFile,
-                  remoteDirectory, remoteFileName, limits});
-    if (!done)
-        loop.exec();
-    return result;
+    Control control;
+    return Upload({serverName, userName, password, activeMode != 0, binary != 0, localFile,
+                   remoteDirectory, remoteFileName, limits},
+                  control, statusText);
 }

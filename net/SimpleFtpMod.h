@@ -32,10 +32,11 @@ struct FtpJob
     FtpTimeLimits limits;
 };
 
-// FtpUploadSingleFile on the event loop: start() returns at once and finished
-// reports the result and the status text ("OK" or the error text). The page
-// is stored under a temporary name and renamed over the remote name, so
-// neither a failure nor cancel() leaves a partial page under that name.
+// FtpUploadSingleFile beside the event loop: a worker thread owns the
+// transfer, start() returns at once and finished reports the result and the
+// status text ("OK" or the error text) on the caller's thread. The page is
+// stored under a temporary name and renamed over the remote name, so neither
+// a failure nor cancel() leaves a partial page under that name.
 class FtpUpload : public QObject
 {
     Q_OBJECT
@@ -53,9 +54,13 @@ public:
     // deletes its temporary copy.
     bool running() const;
     // Ends the transfer at once; finished is not emitted for it. A temporary
-    // copy that the server may already hold is deleted in one short session,
-    // which running() waits for.
+    // copy that the server may already hold is deleted in one short session
+    // (at most kCancelCleanup), during which running() stays true. A second
+    // cancel() ends that session too.
     void cancel();
+    // Lets events run until running() is false, at most limit; then stops
+    // whatever is left.
+    void wait(std::chrono::milliseconds limit);
 
 signals:
     void finished(int16_t result, const QString &statusText);
@@ -67,8 +72,8 @@ private:
 
 // Uploads localFile as remoteFileName, after changing to remoteDirectory when
 // it is not empty. The server name may carry ":port" (default 21). Returns 0
-// with statusText "OK", or -1 with the error text in statusText. Runs an
-// FtpUpload in a local event loop, for callers that may wait (tools, tests).
+// with statusText "OK", or -1 with the error text in statusText. Blocks the
+// calling thread: for tools and tests; the program uses FtpUpload.
 int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &password, int16_t activeMode, int16_t binary,
                             const QString &localFile, const QString &remoteDirectory,

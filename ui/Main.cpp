@@ -86,7 +86,11 @@ Main::Main(QWidget *parent)
     connect(&Tick, &QTimer::timeout, m_publisher, &Publisher::Tick_Timer);
 }
 
-Main::~Main() = default;
+Main::~Main()
+{
+    // The engine goes first: it still reads the controls and uses the client.
+    delete m_publisher;
+}
 
 void Main::BuildControls()
 {
@@ -450,7 +454,9 @@ bool Main::Form_QueryUnload(UnloadMode mode)
         HideMainWindow();
         return false;
     }
-    if (m_inet->StillExecuting() &&
+    // Only the user's own "Ende" is asked: a signal or the end of the session
+    // has nobody to answer, and the running publication is cancelled.
+    if (mode == FormCode && m_publisher->Busy() &&
         MessageBox(
             QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
             MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
@@ -465,7 +471,7 @@ void Main::Form_Unload()
     if (m_inviteDialog)
         m_inviteDialog->done(QDialog::Rejected);
     Tick.stop();
-    m_publisher->InetCtrlWaitForEndOfExecution();
+    m_publisher->EndOfRun();
     DeleteTrayIcon(0);
     UnhookTrayWindow();
     SaveWindowPosition(this);

@@ -86,7 +86,10 @@ private:
         m_controls->invite = 1;
         m_publisher->State.InstallationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
         m_publisher->ProcessLearnedAddress(m_address);
+        WaitIdle();
     }
+    // Transfers run on the event loop: a publication ends in their handlers.
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 15000); }
     // The five fields of an invitation request as the service decodes them.
     static QStringList DecodeInvitation(const QString &target);
 
@@ -377,6 +380,8 @@ void TestPublisher::publishesPage()
     m_address = QStringLiteral("84.1.2.3");
 
     m_publisher->PublishCurrentIp(true);
+    QVERIFY(m_publisher->Busy());
+    WaitIdle();
 
     const QString time = TimeOfDayText(QTime(12, 34, 56));
     QVERIFY(time.contains(QStringLiteral("12:34:56")));
@@ -402,6 +407,7 @@ void TestPublisher::uploadFailure()
     m_address = QStringLiteral("84.1.2.3");
 
     m_publisher->PublishCurrentIp(false);
+    WaitIdle();
 
     const QString status = m_controls->lastStatus();
     QVERIFY2(
@@ -486,7 +492,7 @@ void TestPublisher::lanPublishesPage()
     m_publisher->Tick_Timer(); // not due yet
     m_publisher->State.TickCount = m_publisher->State.IntervalSeconds - 1;
     m_publisher->Tick_Timer();
-    QTRY_VERIFY(!m_inet->StillExecuting());
+    WaitIdle();
     QCOMPARE(m_controls->lastStatus(),
              "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [" +
                  TimeOfDayText(QTime(12, 34, 56)) + "]");
@@ -524,7 +530,8 @@ void TestPublisher::lanRequestFails()
     QVERIFY(m_controls->messages.isEmpty());
 }
 
-// A publication due while the request runs is dropped.
+// A publication due while the request runs is dropped; the manual update
+// says so.
 void TestPublisher::lanOneRequestAtATime()
 {
     HttpServer http;
@@ -539,7 +546,7 @@ void TestPublisher::lanOneRequestAtATime()
     m_publisher->PublishCurrentIp(true);
     QTRY_VERIFY_WITH_TIMEOUT(!m_inet->StillExecuting(), 10000);
     QCOMPARE(http.requests().size(), 1);
-    QCOMPARE(m_controls->statusTexts, QStringList{Starting("84.1.2.3")});
+    QCOMPARE(m_controls->statusTexts, (QStringList{kAlreadyRunningText, Starting("84.1.2.3")}));
 }
 
 QStringList TestPublisher::DecodeInvitation(const QString &target)

@@ -121,6 +121,10 @@ private slots:
     void transferBroken_data();
     void transferBroken();
     void silentServer();
+    void cancelledUpload_data();
+    void cancelledUpload();
+    void errorMessages_data();
+    void errorMessages();
 
     void stateTexts_data();
     void stateTexts();
@@ -313,21 +317,21 @@ void TestNet::uploadErrors_data()
                                     << "page.html"
                                     << ""
                                     << "ip.html"
-                                    << "InternetConnect error code: 67 Message: "
+                                    << "InternetConnect error code: 67 Message: Anmeldung abgelehnt "
                                     << "530 ";
     QTest::newRow("missing directory") << all << ""
                                        << "secret"
                                        << "page.html"
                                        << "nowhere"
                                        << "ip.html"
-                                       << "FtpSetCurrentDirectory error code: "
+                                       << "FtpSetCurrentDirectory error code: 21 Message: Verzeichnis auf dem Server nicht "
                                        << "550 ";
     QTest::newRow("missing local file") << all << ""
                                         << "secret"
                                         << "missing.html"
                                         << ""
                                         << "ip.html"
-                                        << "FtpPutFile error code: 26 Message: "
+                                        << "FtpPutFile error code: 26 Message: Die Seitendatei konnte nicht gelesen "
                                         << "";
     QTest::newRow("store refused") << "elr"
                                    << ""
@@ -335,14 +339,14 @@ void TestNet::uploadErrors_data()
                                    << "page.html"
                                    << ""
                                    << "ip.html"
-                                   << "FtpPutFile error code: "
+                                   << "FtpPutFile error code: 25 Message: Der Server hat das Speichern abgelehnt"
                                    << "550 ";
     QTest::newRow("nobody listening") << all << "127.0.0.1:1"
                                       << "secret"
                                       << "page.html"
                                       << ""
                                       << "ip.html"
-                                      << "InternetConnect error code: 7 Message: "
+                                      << "InternetConnect error code: 7 Message: Verbindung zum Server abgelehnt"
                                       << "";
     QTest::newRow("host with user part") << all << "evil@127.0.0.1"
                                          << "secret"
@@ -477,6 +481,92 @@ void TestNet::silentServer()
              int16_t(-1));
     QVERIFY2(status.startsWith(QStringLiteral("InternetConnect error code: 28 Message: ")),
              qPrintable(status));
+}
+
+void TestNet::cancelledUpload_data()
+{
+    QTest::addColumn<bool>("storing"); // else the server never answers the connection
+    QTest::newRow("while connecting") << false;
+    QTest::newRow("while storing") << true;
+}
+
+// A cancel ends the transfer at once; a temporary copy the server already
+// holds is deleted, the published page stays as it was.
+void TestNet::cancelledUpload()
+{
+    QFETCH(bool, storing);
+    FtpServer::Options options;
+    options.readLimit = 16 * 1024;
+    FtpServer server(options);
+    QCOMPARE(server.start(), QString());
+    server.putFile("ip.html", "old");
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString local = WriteLocal(m_local, "big.html", QByteArray(1024 * 1024, 'x'));
+
+    FtpUpload upload;
+    QSignalSpy finished(&upload, &FtpUpload::finished);
+    FtpJob job;
+    job.serverName = storing ? server.serverName()
+                             : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    job.userName = QStringLiteral("tester");
+    job.password = QStringLiteral("secret");
+    job.localFile = local;
+    job.remoteFileName = QStringLiteral("ip.html");
+    upload.start(job);
+    QVERIFY(upload.running());
+    if (storing)
+        QTRY_VERIFY_WITH_TIMEOUT(server.files().size() == 2, 10000); // the copy grows
+    else
+        QTRY_VERIFY(silent.hasPendingConnections());
+
+    upload.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!upload.running(), 3000); // a copy is deleted in the meantime
+    QTRY_COMPARE(server.files(), QStringList{"ip.html"});
+    QCOMPARE(server.fileContent("ip.html"), QByteArray("old"));
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestNet::errorMessages_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("message"); // empty: the library's own text
+
+    QTest::newRow("disk full, by the reply") << 25 << "FtpPutFile"
+                                             << "552 Disk full" << "Kein Speicherplatz mehr auf dem Server";
+    QTest::newRow("disk full while storing")
+        << 18 << "FtpPutFile"
+        << "452 Insufficient storage" << "Kein Speicherplatz mehr auf dem Server";
+    QTest::newRow("directory change refused")
+        << 21 << "FtpSetCurrentDirectory" << "550 No such directory"
+        << "Verzeichnis auf dem Server nicht gefunden oder nicht zugänglich";
+    QTest::newRow("other command refused") << 21 << "FtpPutFile"
+                                           << "500 What?" << "Der Server hat einen Befehl abgelehnt";
+    QTest::newRow("host not found") << 6 << "InternetConnect"
+                                    << "" << "Server nicht gefunden (Name nicht aufgelöst)";
+    QTest::newRow("transfer broken") << 55 << "FtpPutFile"
+                                     << "" << "Übertragung abgebrochen (Verbindung unterbrochen)";
+    QTest::newRow("rare code") << 1 << "InternetConnect"
+                               << "" << "";
+}
+
+void TestNet::errorMessages()
+{
+    QFETCH(int, code);
+    QFETCH(QString, operation);
+    QFETCH(QString, reply);
+    QFETCH(QString, message);
+    QCOMPARE(FtpErrorMessage(code, operation, reply), message);
+    const QString text = WinInetErrorText(code, operation, reply);
+    QVERIFY2(text.startsWith(operation + " error code: " + QString::number(code) + " Message: "),
+             qPrintable(text));
+    if (message.isEmpty()) // libcurl's English text stays
+        QVERIFY2(text.size() > operation.size() + 30, qPrintable(text));
+    if (!reply.isEmpty())
+        QVERIFY(text.endsWith("\r\n" + reply));
 }
 
 void TestNet::stateTexts_data()

@@ -46,6 +46,8 @@ QString FtpServer::start()
         args << QStringLiteral("--drop-after") << QString::number(m_options.dropAfter);
     if (m_options.stallAfter)
         args << QStringLiteral("--stall-after") << QString::number(m_options.stallAfter);
+    if (m_options.readLimit)
+        args << QStringLiteral("--read-limit") << QString::number(m_options.readLimit);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter: an earlier python3 on PATH may lack pyftpdlib.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);

@@ -17,6 +17,7 @@ public:
         QString perm = QStringLiteral("elradfmw");
         qint64 dropAfter = 0;  // close the data connection after this many bytes
         qint64 stallAfter = 0; // stop reading the data connection after this many bytes
+        qint64 readLimit = 0;  // read uploads at most this many bytes per second
     };
 
     FtpServer();

@@ -6,7 +6,7 @@ import argparse
 import logging
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
@@ -20,6 +20,8 @@ args.add_argument("--drop-after", type=int, default=0,
                   help="close the data connection after this many bytes")
 args.add_argument("--stall-after", type=int, default=0,
                   help="stop reading the data connection after this many bytes")
+args.add_argument("--read-limit", type=int, default=0,
+                  help="read uploads at most this many bytes per second")
 opts = args.parse_args()
 
 
@@ -52,6 +54,9 @@ handler.unicode_errors = "surrogateescape"  # names in any 8-bit encoding stay b
 handler.permit_foreign_addresses = False
 if opts.drop_after or opts.stall_after:
     handler.dtp_handler = FaultyDTP
+elif opts.read_limit:
+    ThrottledDTPHandler.read_limit = opts.read_limit
+    handler.dtp_handler = ThrottledDTPHandler
 
 server = FTPServer(("127.0.0.1", 0), handler)
 print("PORT %d" % server.address[1], flush=True)
