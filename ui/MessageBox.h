@@ -18,7 +18,11 @@ public:
 
     static void SetNextAnswer(MsgAnswer answer) { s_next.append(answer); }
     static qsizetype PendingAnswers() { return s_next.size(); }
-    static void ClearAnswers() { s_next.clear(); }
+    static void ClearAnswers()
+    {
+        s_next.clear();
+        s_lastText.clear();
+    }
     // The text of the last box shown or answered, for tests.
     static QString LastText() { return s_lastText; }
 

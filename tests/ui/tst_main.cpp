@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -52,7 +53,10 @@ private slots:
     void optionsClearStatus();
     void inviteButtonFollowsCheck();
     void exitButton();
-    void exitWhileRequestRuns();
+    void exitDuringPublication_data();
+    void exitDuringPublication();
+    void endsWithoutQuestion_data();
+    void endsWithoutQuestion();
     void closeBoxHides_data();
     void closeBoxHides();
     void trayEvents_data();
@@ -296,32 +300,130 @@ void TestMain::exitButton()
     QVERIFY(!m_window->Tick.isActive());
 }
 
-void TestMain::exitWhileRequestRuns()
+namespace {
+
+// Publishes through a throttled real server: a page of 64 KiB takes about
+// eight seconds, so the test sees the publication while it runs.
+struct SlowPublication
 {
+    FtpServer ftp{FtpServer::Options{.readLimit = 8 * 1024}};
     HttpServer http;
-    QCOMPARE(http.start(), QString());
-    http.setReply({200, "203.0.113.7", 30});
+};
+
+QStringList KqFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("KQ*")}, QDir::Files);
+}
+
+} // namespace
+
+void TestMain::exitDuringPublication_data()
+{
+    QTest::addColumn<bool>("confirm"); // the answer to "Die Anwendung ist noch aktiv!"
+    QTest::newRow("Yes: cancelled, nothing left") << true;
+    QTest::newRow("No: the publication goes on") << false;
+}
+
+// The window answers while the page goes up: it shows the updating state,
+// a second update starts nothing, and "Ende" asks before it cancels.
+void TestMain::exitDuringPublication()
+{
+    QFETCH(bool, confirm);
+    SlowPublication slow;
+    QCOMPARE(slow.ftp.start(), QString());
+    slow.ftp.putFile(QStringLiteral("ip.html"), "alt");
+    SetTrayAvailableOverride(true);
     m_window->Form_Load(QString());
-    m_window->Inet().Execute(http.url());
-    QVERIFY(m_window->Inet().StillExecuting());
+    FillFtpData(slow.ftp.serverName());
+    QFile wrapper(m_window->FtpTB[4]->text());
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("%IP%" + QByteArray(64 * 1024, 'x'));
+    wrapper.close();
+    m_window->AccessTypOpt[0]->click();
+    m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
 
-    // "Ende", Yes, then No to the question about the running request.
-    MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    MessageBox::SetNextAnswer(MsgAnswer::No);
+    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QCOMPARE(m_window->StatusText(),
+             QStringLiteral("Die aktuelle IP lautet 84.1.2.3 ... starte FTP-Upload ..."));
+    QVERIFY(TrayIcon());
+    QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag (IP im Update)"));
+    // The server receives the page under its temporary name.
+    QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
+    QVERIFY(m_window->Engine().Busy());
+
+    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QCOMPARE(m_window->StatusText(), kAlreadyRunningText);
+    m_window->Engine().State.TickCount = m_window->Engine().State.IntervalSeconds - 1;
+    m_window->AppActiveChk->setCheckState(Qt::Checked);
+    m_window->Engine().Tick_Timer(); // due, and dropped
+    QCOMPARE(slow.ftp.commands().filter(QRegularExpression("^STOR ")).size(), 1);
+
+    MessageBox::SetNextAnswer(MsgAnswer::Yes); // "Wenn Sie Homeflag jetzt beenden ..."
+    MessageBox::SetNextAnswer(confirm ? MsgAnswer::Yes : MsgAnswer::No);
     m_window->Command1[1]->click();
-    QVERIFY(!m_window->Unloaded());
-
-    // The end of the session asks the same question.
-    MessageBox::SetNextAnswer(MsgAnswer::No);
-    QVERIFY(!m_window->RequestClose(Main::AppWindows));
     QCOMPARE(MessageBox::LastText(),
              QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"));
-    QVERIFY(m_window->Inet().StillExecuting());
+    QCOMPARE(m_window->Unloaded(), confirm);
+    if (confirm) {
+        QVERIFY(!m_window->Engine().Busy());
+        QCOMPARE(slow.ftp.files(), QStringList{"ip.html"});
+        QCOMPARE(slow.ftp.fileContent("ip.html"), QByteArray("alt"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().Busy(), 20000);
+        QVERIFY2(m_window->StatusText().contains(QStringLiteral("hochgeladen")),
+                 qPrintable(m_window->StatusText()));
+        QVERIFY(slow.ftp.fileContent("ip.html").startsWith("84.1.2.3xxx"));
+        QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag (aktiviert)"));
+    }
+    QCOMPARE(KqFiles(m_home->path()), QStringList());
+    SetTrayAvailableOverride(std::nullopt);
+}
 
-    MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    QVERIFY(m_window->RequestClose(Main::AppTaskManager));
+void TestMain::endsWithoutQuestion_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("lan"); // the IP-report request hangs, else the upload crawls
+    QTest::newRow("signal, report request") << int(Main::AppTaskManager) << true;
+    QTest::newRow("signal, upload") << int(Main::AppTaskManager) << false;
+    QTest::newRow("session end, report request") << int(Main::AppWindows) << true;
+    QTest::newRow("session end, upload") << int(Main::AppWindows) << false;
+}
+
+// Nobody is there to answer a signal or the end of the session: the running
+// transfer is cancelled and the program ends in order, settings saved.
+void TestMain::endsWithoutQuestion()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, lan);
+    SlowPublication slow;
+    QCOMPARE(slow.ftp.start(), QString());
+    QCOMPARE(slow.http.start(), QString());
+    slow.http.setReply({200, "84.1.2.3", 60});
+    SaveAppSetting(QStringLiteral("IpReportUrl"), slow.http.url().toString());
+    m_window->Form_Load(QString());
+    FillFtpData(slow.ftp.serverName());
+    QFile wrapper(m_window->FtpTB[4]->text());
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("%IP%" + QByteArray(64 * 1024, 'x'));
+    wrapper.close();
+    m_window->AccessTypOpt[lan ? 1 : 0]->click();
+    m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
+    m_window->Command1[4]->click();
+    if (lan)
+        QTRY_COMPARE(slow.http.requests().size(), 1);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 1, 5000);
+    QVERIFY(m_window->Engine().Busy());
+
+    m_window->hide(); // as after "Ausblenden"
+    QVERIFY(m_window->RequestClose(static_cast<Main::UnloadMode>(mode)));
     QVERIFY(m_window->Unloaded());
-    QVERIFY(!m_window->Inet().StillExecuting());
+    QCOMPARE(MessageBox::LastText(), QString()); // nothing asked
+    QVERIFY(!m_window->Engine().Busy() && !m_window->Inet().StillExecuting());
+    QCOMPARE(slow.ftp.files(), QStringList());
+    QCOMPARE(KqFiles(m_home->path()), QStringList());
+    QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("FTP"), QString()), 0).section('\t', 0, 0),
+             slow.ftp.serverName());
 }
 
 void TestMain::closeBoxHides_data()
