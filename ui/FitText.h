@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QList>
+#include <QPair>
 #include <QPushButton>
 #include <QStringList>
 
@@ -27,10 +29,12 @@ inline void ShrinkFontToFit(QWidget *widget, const QString &text, int width)
 // Only the title shrinks; the frame's contents keep their size.
 inline void FitTitle(QGroupBox *box)
 {
-    const QFont contents = box->font();
-    ShrinkFontToFit(box, box->title(), box->width() - 20);
+    QList<QPair<QWidget *, QFont>> contents;
     for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        child->setFont(contents);
+        contents.append({child, child->font()});
+    ShrinkFontToFit(box, box->title(), box->width() - 20);
+    for (const auto &[child, font] : contents)
+        child->setFont(font);
 }
 
 // A caption wider than its button goes onto two lines, split at the blank

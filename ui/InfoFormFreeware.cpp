@@ -4,6 +4,8 @@
 #include "FitText.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "OpenTarget.h"
+#include "Picture.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
 #include "common.h"
@@ -11,7 +13,6 @@
 #include <QDate>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,7 +26,11 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void mousePressEvent(QMouseEvent *) override { OpenMakerWebSite(); }
+    void mousePressEvent(QMouseEvent *) override
+    {
+        if (!OpenMakerWebSite())
+            TellNotOpened(window(), kMakerHost);
+    }
 };
 
 } // namespace
@@ -53,7 +58,7 @@ QString SupportMail()
 {
     return QStringLiteral("mailto:") + kSupportAddress + QStringLiteral("?subject=") +
            QStringLiteral("Ihre Software ") + kProductName + AppVersionStr(256) +
-           QStringLiteral(" unter Windows ") + WindowsVersionStr();
+           QStringLiteral(" unter ") + SystemNameAndRelease();
 }
 
 InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
@@ -69,9 +74,8 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
 
     // The banner runs down the left edge; the text lies over the rest of it.
     Image1 = new ClickableBanner(this);
-    Image1->setGeometry(0, 0, Twips(0, 0, 1140, 0).width(), height());
-    Image1->setPixmap(QIcon(QStringLiteral(":/homeflag/side.png")).pixmap(Image1->size()));
-    Image1->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    ShowPicture(Image1, QStringLiteral("side"), QRect(0, 0, Twips(0, 0, 1140, 0).width(), height()),
+                Qt::AlignTop | Qt::AlignLeft);
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setToolTip(QStringLiteral(
         "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
@@ -120,10 +124,10 @@ void InfoFormFreeware::Btn_Click(int index)
 {
     switch (index) {
     case 0:
-        ShellOpen(UpdateQuery(), 0);
+        OpenOrTell(this, UpdateQuery(), 0);
         break;
     case 1:
-        ShellOpen(SupportMail(), 0);
+        OpenOrTell(this, SupportMail(), 0);
         break;
     default:
         close();

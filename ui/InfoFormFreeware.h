@@ -12,7 +12,8 @@ class QPushButton;
 QString AboutText(const QString &version, int currentYear);
 // The address that asks the maker's site for a newer version, lower case.
 QString UpdateQuery();
-// The support mail with its subject, not URL-encoded.
+// The support mail with its subject, not URL-encoded; the subject names the
+// system and its release as the system reports them.
 QString SupportMail();
 
 // The About dialog: modeless, without owner; it deletes itself when closed,

@@ -4,6 +4,7 @@
 #include "FitText.h"
 #include "KQSAMMLUNG.h"
 #include "NoTabs.h"
+#include "OpenTarget.h"
 #include "PasswordBox.h"
 #include "Twips.h"
 #include "common.h"
@@ -35,12 +36,14 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
 
     auto *sender = Place(new QGroupBox(QStringLiteral("Absender-Authentifizierung"), this),
                          Twips(120, 60, 5835, 1815));
-    // Two lines where the dialog font is wider than the one the layout was drawn for.
+    // One line each where the layout puts it; a dialog font wider than the
+    // one the layout was drawn for gets a little smaller. The line keeps the
+    // drawn middle, level with its box.
     const auto label = [sender](const QString &text, const QRect &rect) {
         auto *l = new QLabel(text, sender);
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setGeometry(QRect(6, rect.center().y() - 13, rect.right() - 6, 26));
+        ShrinkFontToFit(l, text, rect.width());
+        const int height = qMax(rect.height(), l->fontMetrics().height());
+        l->setGeometry(rect.x(), rect.center().y() - (height - 1) / 2, rect.width(), height);
     };
     label(QStringLiteral("Als Absender zu verwendende Centermail-Adresse"),
           Twips(300, 360, 3555, 195));
@@ -95,7 +98,8 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     setTabOrder(inviteTB[2], messageTB);
     setTabOrder(messageTB, OKButton);
 
-    connect(getcminfoBtn, &QPushButton::clicked, this, [] { ShellOpen(kCentermailHost, 0); });
+    connect(getcminfoBtn, &QPushButton::clicked, this,
+            [this] { OpenOrTell(this, kCentermailHost, 0); });
     connect(OKButton, &QPushButton::clicked, this, &MailInviteDlg::OKButton_Click);
 }
 
@@ -122,6 +126,13 @@ void MailInviteDlg::OKButton_Click()
     m_confirmed = Texts();
     emit Confirmed();
     accept();
+}
+
+void MailInviteDlg::showEvent(QShowEvent *event)
+{
+    // Every opening starts in the first box, wherever the last one ended.
+    inviteTB[0]->setFocus();
+    QDialog::showEvent(event);
 }
 
 void MailInviteDlg::reject()

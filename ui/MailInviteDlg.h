@@ -34,6 +34,7 @@ signals:
     void Confirmed();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void reject() override;
 
 private:

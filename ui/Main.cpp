@@ -11,8 +11,11 @@
 #include "NI_Private.h"
 #include "NI_Public.h"
 #include "NoTabs.h"
+#include "OpenTarget.h"
 #include "PasswordBox.h"
+#include "Picture.h"
 #include "Settings.h"
+#include "StatusLine.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
 
@@ -47,12 +50,6 @@ QIcon ProgramIcon()
     for (const int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/homeflag/icon-%1.png").arg(size), QSize(size, size));
     return icon;
-}
-
-// Through QIcon, so that the @2x artwork is used on high-density screens.
-QPixmap Picture(const QString &name, const QSize &size)
-{
-    return QIcon(QStringLiteral(":/homeflag/%1.png").arg(name)).pixmap(size);
 }
 
 // A clickable picture with a tip and a hand pointer.
@@ -102,21 +99,16 @@ void Main::BuildControls()
     setFont(small);
     setFixedSize(Twips(0, 0, 8100, 6720).size());
 
-    Image3 = Place(new QLabel(this), Twips(120, 120, 1935, 5595));
-    Image3->setPixmap(Picture(QStringLiteral("side"), Image3->size()));
+    Image3 = new QLabel(this);
+    ShowPicture(Image3, QStringLiteral("side"), Twips(120, 120, 1935, 5595), Qt::AlignCenter);
 
     auto *config =
         Place(new QGroupBox(QStringLiteral("Konfiguration"), this), Twips(2160, 60, 5835, 5655));
-    // A little taller than drawn, so that its caption stays readable above
-    // the buttons.
     auto *control =
-        Place(new QGroupBox(QStringLiteral("Steuerung"), this), Twips(60, 5730, 8025, 675));
+        Place(new QGroupBox(QStringLiteral("Steuerung"), this), Twips(60, 5820, 8025, 555));
     SBar = Place(
-        new ClickLabel(this, [this] { MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok); }),
+        new StatusLine(this, [this] { MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok); }),
         Twips(0, 6405, 8100, 315));
-    SBar->setFrameShape(QFrame::Panel);
-    SBar->setFrameShadow(QFrame::Sunken);
-    SBar->setTextFormat(Qt::PlainText);
 
     const auto label = [config](const QString &text, int top, int height = 315) {
         Place(new QLabel(text, config), Twips(120, top, 1995, height));
@@ -186,29 +178,35 @@ void Main::BuildControls()
     label(QStringLiteral("Autostart: "), 5220);
     AutoStartChk = check(box(2100, 5220, 1995), QStringLiteral("J&a"), 1755);
 
-    Image1 = Place(new ClickLabel(control, &OpenMakerWebSite), Twips(60, 225, 1935, 405));
-    Image1->setPixmap(Picture(QStringLiteral("banner-maker"), Image1->size()));
+    Image1 = new ClickLabel(control, [this] {
+        if (!OpenMakerWebSite())
+            TellNotOpened(this, kMakerHost);
+    });
+    ShowPicture(Image1, QStringLiteral("banner-maker"), Twips(60, 60, 1935, 435), Qt::AlignCenter);
     Image1->setToolTip(QStringLiteral(
         "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
-    Image2 = Place(new ClickLabel(control, &OpenMagazineWebSite), Twips(660, 390, 780, 255));
-    Image2->setPixmap(Picture(QStringLiteral("logo-magazine"), Image2->size()));
+    Image2 = new ClickLabel(control, [this] {
+        if (!OpenMagazineWebSite())
+            TellNotOpened(this, kMagazineHost);
+    });
+    ShowPicture(Image2, QStringLiteral("logo-magazine"), Twips(660, 360, 780, 255),
+                Qt::AlignCenter);
     Image2->setToolTip(
         QStringLiteral("Klicken Sie hier für die neuesten Infos des Zeitfolio-Magazins!"));
-    for (QLabel *image : {Image1, Image2}) {
+    for (QLabel *image : {Image1, Image2})
         image->setCursor(Qt::PointingHandCursor);
-        image->setAlignment(Qt::AlignCenter);
-    }
+    Image2->hide(); // until ChooseBanner puts it into the banner's place
 
-    Command1[4] = Place(new QPushButton(QStringLiteral("Man. &Update"), control),
-                        Twips(2100, 225, 1725, 405));
+    Command1[4] =
+        Place(new QPushButton(QStringLiteral("Man. &Update"), control), Twips(2100, 60, 1725, 435));
     Command1[3] =
-        Place(new QPushButton(QStringLiteral("&Hilfe"), control), Twips(4200, 225, 600, 405));
+        Place(new QPushButton(QStringLiteral("&Hilfe"), control), Twips(4200, 60, 600, 435));
     Command1[2] =
-        Place(new QPushButton(QStringLiteral("&Info"), control), Twips(4860, 225, 600, 405));
+        Place(new QPushButton(QStringLiteral("&Info"), control), Twips(4860, 60, 600, 435));
     Command1[1] =
-        Place(new QPushButton(QStringLiteral("&Ende"), control), Twips(5520, 225, 660, 405));
+        Place(new QPushButton(QStringLiteral("&Ende"), control), Twips(5520, 60, 660, 435));
     Command1[0] =
-        Place(new QPushButton(QStringLiteral("&Ausblenden"), control), Twips(6480, 225, 1455, 405));
+        Place(new QPushButton(QStringLiteral("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
     QFont bold = Command1[0]->font();
     bold.setBold(true);
     Command1[0]->setFont(bold);
@@ -218,6 +216,7 @@ void Main::BuildControls()
     }
 
     FitCaptions();
+    FitControlFrame(control);
 
     // Initial state, before the settings are loaded.
     FtpTB[6]->setText(QStringLiteral("5"));
@@ -259,6 +258,31 @@ void Main::FitCaptions()
     FtpTB[6]->move(qMax(FtpTB[6]->x(), timer->geometry().right() + 4), FtpTB[6]->y());
     m_minutesLabel->move(qMax(m_minutesLabel->x(), FtpTB[6]->geometry().right() + 8),
                          m_minutesLabel->y());
+}
+
+void Main::FitControlFrame(QGroupBox *frame)
+{
+    // The layout was drawn for a frame whose caption sits on its top line.
+    // Where the style puts the caption above the line, the frame's contents
+    // move down below it and the frame grows; the status bar and the window
+    // follow. The columns and the sizes stay as drawn.
+    frame->ensurePolished();
+    const QRect inside = frame->contentsRect();
+    const QList<QWidget *> contents = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const int drawnTop = Twips(0, 60, 0, 0).y();
+    const int drawnBelow = frame->height() - Twips(0, 60 + 435, 0, 0).y();
+    const int top = qMax(drawnTop, inside.top() + 2);
+    int bottom = 0;
+    for (QWidget *w : contents) {
+        w->move(w->x(), w->y() + top - drawnTop);
+        if (!w->isHidden())
+            bottom = qMax(bottom, w->geometry().bottom() + 1);
+    }
+    const int below = qMax(drawnBelow, frame->height() - inside.bottom() - 1 + 2);
+    frame->resize(frame->width(), qMax(frame->height(), bottom + below));
+    const int gap = SBar->y() - Twips(0, 6375, 0, 0).y(); // between frame and status bar
+    SBar->move(SBar->x(), frame->geometry().bottom() + 1 + gap);
+    setFixedSize(width(), SBar->geometry().bottom() + 1);
 }
 
 void Main::SetTabOrder()
@@ -365,8 +389,7 @@ void Main::ChooseBanner(const QString &programFile)
         return;
     }
     Image1->setVisible(false);
-    Image2->setGeometry(Image1->geometry());
-    Image2->setPixmap(QIcon(QStringLiteral(":/homeflag/logo-magazine.png")).pixmap(Image2->size()));
+    ShowPicture(Image2, QStringLiteral("logo-magazine"), Image1->geometry(), Qt::AlignCenter);
     Image2->setVisible(true);
 }
 
@@ -427,15 +450,15 @@ void Main::ShowAbout()
     m_about = about;
 }
 
-void Main::ShowHelp()
+void Main::ShowHelp(const QString &programFolder)
 {
-    const QString path = FindHelpIndex(AppFolder());
+    const QString path = FindHelpIndex(programFolder);
     if (path.isEmpty()) {
         MessageBox(QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."),
                    MsgIcon::Information, MsgButtons::Ok);
         return;
     }
-    ShellOpen(path, 0);
+    OpenOrTell(isVisible() ? this : nullptr, path, 0);
 }
 
 bool Main::RequestClose(UnloadMode mode)
@@ -550,7 +573,7 @@ void Main::Command1_Click(int index)
         ShowAbout();
         break;
     case 3:
-        ShowHelp();
+        ShowHelp(AppFolder());
         break;
     case 5:
         ChooseWrapperFile();

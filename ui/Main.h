@@ -56,6 +56,8 @@ public:
     void ChooseBanner(const QString &programFile);
     void ChooseWrapperFile();
     void OfferRemoteFileName();
+    // The help's start page below the program's folder, in the browser.
+    void ShowHelp(const QString &programFolder);
     QWidget *About() const { return m_about; }
 
     Publisher &Engine() { return *m_publisher; }
@@ -103,13 +105,13 @@ protected:
 private:
     void BuildControls();
     void FitCaptions();
+    void FitControlFrame(QGroupBox *frame);
     void SetTabOrder();
     bool Form_QueryUnload(UnloadMode mode);
     void Form_Unload();
     void InitAutostartCheck();
     void ApplyAutostartCheck();
     void ShowAbout();
-    void ShowHelp();
     // False when the focus must stay in the box.
     bool FtpTB_Validate(int index);
     void Command1_Click(int index);

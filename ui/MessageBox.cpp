@@ -15,6 +15,8 @@ MsgAnswer MessageBox::Show(QWidget *parent, const QString &text, MsgIcon icon, M
     QMessageBox box(parent);
     box.setWindowTitle(kProductName);
     box.setText(text);
+    // A path or an address in the text can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (icon) {
     case MsgIcon::None:
         box.setIcon(QMessageBox::NoIcon);

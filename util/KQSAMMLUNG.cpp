@@ -2,9 +2,9 @@
 #include "KQSAMMLUNG.h"
 
 #include "KQSAMMLUNG2DIVFU.h"
+#include "Launcher.h"
 #include "SystemInfo.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,44 +48,41 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
 
 namespace {
 
-std::function<void(const QString &, int16_t)> &ShellHook()
+std::function<bool(const QString &, int16_t)> &ShellHook()
 {
-    static std::function<void(const QString &, int16_t)> hook;
+    static std::function<bool(const QString &, int16_t)> hook;
     return hook;
 }
 
 } // namespace
 
-void SetShellOpenHook(std::function<void(const QString &, int16_t)> hook)
+void SetShellOpenHook(std::function<bool(const QString &, int16_t)> hook)
 {
     ShellHook() = std::move(hook);
 }
 
-void ShellOpen(const QString &target, int16_t showMode)
+bool ShellOpen(const QString &target, int16_t showMode)
 {
-    if (ShellHook()) {
-        ShellHook()(target, showMode);
-        return;
-    }
-    // The window state is the opened program's choice on this platform.
-    QUrl url;
+    if (ShellHook())
+        return ShellHook()(target, showMode);
+    // The window state is the opened program's choice on this platform. A
+    // path goes as it is, blanks and all; a bare host name gets its scheme.
     if (target.startsWith(QLatin1Char('/')))
-        url = QUrl::fromLocalFile(target);
-    else if (target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
-        url = QUrl(target);
-    else
-        url = QUrl::fromUserInput(target);
-    QDesktopServices::openUrl(url);
+        return LaunchDefaultProgram(target);
+    const QUrl url = target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)
+                         ? QUrl(target)
+                         : QUrl::fromUserInput(target);
+    return url.isValid() && LaunchDefaultProgram(url.toString(QUrl::FullyEncoded));
 }
 
-void OpenMakerWebSite()
+bool OpenMakerWebSite()
 {
-    ShellOpen(kMakerHost, 3);
+    return ShellOpen(kMakerHost, 3);
 }
 
-void OpenMagazineWebSite()
+bool OpenMagazineWebSite()
 {
-    ShellOpen(kMagazineHost, 0);
+    return ShellOpen(kMagazineHost, 0);
 }
 
 std::optional<int32_t> PackVersion(int major, int minor, int build)
@@ -112,6 +109,12 @@ QString VersionText(int32_t packed)
 QString WindowsVersionStr()
 {
     return VersionText(GetWindowsVersion());
+}
+
+QString SystemNameAndRelease()
+{
+    const SystemVersion v = QuerySystemVersion();
+    return (v.name + QLatin1Char(' ') + v.release).trimmed();
 }
 
 namespace {

@@ -24,10 +24,11 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
 // Opens a web address (with or without scheme), a mailto: address or a file
 // in the user's default program and returns at once. Show mode 3 asks for a
 // maximised window, 0 and 1 for a normal one; desktop programs decide that on
-// this platform, so it is only a wish.
-void ShellOpen(const QString &target, int16_t showMode);
-void OpenMakerWebSite();
-void OpenMagazineWebSite();
+// this platform, so it is only a wish. False when nothing on the system could
+// take the target; whether the program then shows it is not known.
+bool ShellOpen(const QString &target, int16_t showMode);
+bool OpenMakerWebSite();
+bool OpenMagazineWebSite();
 
 // The system's version packed as major << 24 | minor << 16 | build (low 16
 // bits); on Linux the kernel's version. PackVersion fails for major >= 128.
@@ -35,6 +36,8 @@ std::optional<int32_t> PackVersion(int major, int minor, int build);
 int32_t GetWindowsVersion();
 QString VersionText(int32_t packed);
 QString WindowsVersionStr();
+// The system as it names itself, with its release: "Linux 6.1.0-28-amd64".
+QString SystemNameAndRelease();
 
 // The program's settings: QSettings(NativeFormat, UserScope, "Quillsoft
 // Software", "Homeflag"), every key in the group "Homeflag"; on Linux
@@ -50,7 +53,7 @@ QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
 
 // Tests replace what ShellOpen does, so that no browser opens.
-void SetShellOpenHook(std::function<void(const QString &target, int16_t showMode)> hook);
+void SetShellOpenHook(std::function<bool(const QString &target, int16_t showMode)> hook);
 
 // The maker's site and support address, and the mail provider's site:
 // reserved example hosts until the project has its own.

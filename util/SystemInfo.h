@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The operating system's version numbers; one implementation per platform.
+#include <QString>
+
+// The operating system's version numbers and names; one implementation per
+// platform.
 struct SystemVersion
 {
     int major = 0;
     int minor = 0;
     int build = 0;
+    QString name;    // "Linux"
+    QString release; // the release as the system writes it, "6.1.0-28-amd64"
 };
 
 SystemVersion QuerySystemVersion();

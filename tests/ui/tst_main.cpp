@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Autostart.h"
+#include "FakeOpener.h"
 #include "FileDialog.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
@@ -11,15 +12,19 @@
 #include "MessageBox.h"
 #include "NI_Private.h"
 #include "NI_Public.h"
+#include "OpenTarget.h"
 #include "Settings.h"
+#include "StatusLine.h"
 
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,7 +73,10 @@ private slots:
     void settingsRoundTrip();
     void inviteDialog();
     void inviteDialogCloseDiscards();
-    void statusBarClick();
+    void inviteDialogLook();
+    void framesHoldTheirControls();
+    void statusLine_data();
+    void statusLine();
     void autostart_data();
     void autostart();
     void autostartCheckBox();
@@ -79,6 +87,10 @@ private slots:
     void bannerChoice();
     void windowPlacement();
     void helpMissing();
+    void cannotOpen_data();
+    void cannotOpen();
+    void picturesAtScale_data();
+    void picturesAtScale();
     void aboutDialog();
     void endsOrderlyOnSignal_data();
     void endsOrderlyOnSignal();
@@ -86,6 +98,7 @@ private slots:
 private:
     void FillFtpData(const QString &server, const QString &remoteName = QStringLiteral("ip.html"));
     void Leave(QLineEdit *box);
+    QString ProgramFileOfAge(int days);
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<Main> m_window;
@@ -125,6 +138,17 @@ void TestMain::FillFtpData(const QString &server, const QString &remoteName)
     m_window->FtpTB[3]->setText(QStringLiteral("secret"));
     m_window->FtpTB[4]->setText(wrapper);
     m_window->FtpTB[5]->setText(remoteName);
+}
+
+// A program file made days ago, for the banner choice.
+QString TestMain::ProgramFileOfAge(int days)
+{
+    QFile program(m_home->filePath(QStringLiteral("homeflag-%1").arg(days)));
+    if (!program.open(QIODevice::WriteOnly) ||
+        !program.setFileTime(QDateTime::currentDateTime().addDays(-days),
+                             QFileDevice::FileModificationTime))
+        return {};
+    return program.fileName();
 }
 
 // Moves the focus to another box, as the user does with the mouse.
@@ -257,7 +281,7 @@ void TestMain::trimsBlanksOnLeaving()
     box->setText(QStringLiteral("  web\u00A0 "));
     m_window->AppActiveChk->setCheckState(Qt::Checked);
     Leave(box);
-    QCOMPARE(box->text(), QStringLiteral("web\u00A0")); // blanks only
+    QCOMPARE(box->text(), QStringLiteral("web\u00A0"));            // blanks only
     QCOMPARE(m_window->AppActiveChk->checkState(), Qt::Unchecked); // a trim is a change
 }
 
@@ -449,13 +473,49 @@ void TestMain::closeBoxHides()
     SetTrayAvailableOverride(std::nullopt);
 }
 
-void TestMain::statusBarClick()
+void TestMain::statusLine_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shownWhole"); // empty: shortened, ending in "…"
+    QTest::newRow("fits") << "Bitte Login-Angaben prüfen!"
+                          << "Bitte Login-Angaben prüfen!";
+    QTest::newRow("too long") << "FTP-Upload-Problem: " + QString(30, QLatin1Char('x')) +
+                                     QStringLiteral(" 550 Die Datei konnte auf dem Server nicht "
+                                                    "gespeichert werden, weil der Ordner fehlt "
+                                                    "oder die Kennung dort nicht schreiben darf "
+                                                    "[14:05:09]")
+                              << "";
+    QTest::newRow("line breaks of a reply") << "FTP-Upload-Problem: 530 Login\r\nfalsch"
+                                            << "FTP-Upload-Problem: 530 Login falsch";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+// One line: a long text ends in "…"; a click shows it whole, on an empty
+// line nothing.
+void TestMain::statusLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shownWhole);
     m_window->show();
-    m_window->SetStatusBarText(QStringLiteral("FTP-Upload-Problem: ein sehr langer Text"));
+    m_window->SetStatusBarText(text);
+    auto *line = dynamic_cast<StatusLine *>(m_window->SBar);
+    QVERIFY(line);
+    const QString shown = line->ShownText();
+    QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width());
+    if (!shownWhole.isEmpty() || text.isEmpty()) {
+        QCOMPARE(shown, shownWhole);
+    } else {
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)),
+                 qPrintable(shown));
+    }
+    QCOMPARE(m_window->StatusText(), text);
+
     MessageBox::SetNextAnswer(MsgAnswer::Ok);
     QTest::mouseClick(m_window->SBar, Qt::RightButton);
-    QCOMPARE(MessageBox::LastText(), QStringLiteral("FTP-Upload-Problem: ein sehr langer Text"));
+    QCOMPARE(MessageBox::PendingAnswers(), text.isEmpty() ? 1 : 0);
+    if (!text.isEmpty())
+        QCOMPARE(MessageBox::LastText(), text);
 }
 
 void TestMain::autostart_data()
@@ -706,6 +766,88 @@ void TestMain::inviteDialogCloseDiscards()
     QCOMPARE(m_window->InviteText(0), QStringLiteral("bestaetigt@example.org"));
 }
 
+void TestMain::inviteDialogLook()
+{
+    m_window->Form_Load(QString());
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    // Each label on one line at its drawn place: left edge and middle.
+    const struct
+    {
+        QString text;
+        int left, top; // twips, the height is 195
+    } labels[] = {{QStringLiteral("Als Absender zu verwendende Centermail-Adresse"), 300, 360},
+                  {QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""), 570, 840},
+                  {QStringLiteral("Sie kennen Centermail noch nicht?"), 1320, 1320}};
+    for (const auto &expected : labels) {
+        QLabel *label = nullptr;
+        for (QLabel *l : dialog->findChildren<QLabel *>()) {
+            if (l->text() == expected.text)
+                label = l;
+        }
+        QVERIFY2(label, qPrintable(expected.text));
+        QCOMPARE(label->x(), qRound(expected.left / 15.0));
+        QVERIFY(!label->wordWrap());
+        QVERIFY(label->fontMetrics().horizontalAdvance(expected.text) <= label->width());
+        QVERIFY(label->font().pointSizeF() >= 6.0);
+        const int middle = qRound((expected.top + 195 / 2.0) / 15.0);
+        QVERIFY(qAbs(label->geometry().center().y() - middle) <= 1);
+    }
+
+    // Every opening starts in the first box, after OK and after closing.
+    dialog->show();
+    QCOMPARE(dialog->focusWidget(), dialog->inviteTB[0]);
+    dialog->inviteTB[2]->setFocus();
+    dialog->OKButton->click();
+    dialog->show();
+    QCOMPARE(dialog->focusWidget(), dialog->inviteTB[0]);
+    dialog->messageTB->setFocus();
+    dialog->close();
+    dialog->show();
+    QCOMPARE(dialog->focusWidget(), dialog->inviteTB[0]);
+    dialog->close();
+}
+
+// Every frame holds its controls inside its border, clear of its caption;
+// the frames and the status bar do not overlap. The control frame keeps its
+// drawn columns.
+void TestMain::framesHoldTheirControls()
+{
+    m_window->show();
+    const auto holds = [](QGroupBox *frame) {
+        for (QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isHidden() && !frame->contentsRect().contains(child->geometry()))
+                return frame->title() + QStringLiteral(" does not hold ") +
+                       child->metaObject()->className();
+        }
+        return QString();
+    };
+    const QList<QGroupBox *> frames = m_window->findChildren<QGroupBox *>();
+    QCOMPARE(frames.size(), 2);
+    for (QGroupBox *frame : frames) {
+        QCOMPARE(holds(frame), QString());
+        QVERIFY(m_window->rect().contains(frame->geometry()));
+        QVERIFY(!frame->geometry().intersects(m_window->SBar->geometry()));
+    }
+    QVERIFY(!frames[0]->geometry().intersects(frames[1]->geometry()));
+    QCOMPARE(m_window->SBar->geometry().bottom(), m_window->height() - 1);
+    QCOMPARE(m_window->SBar->width(), m_window->width());
+
+    auto *control = qobject_cast<QGroupBox *>(m_window->Command1[0]->parentWidget());
+    QCOMPARE(control->title(), QStringLiteral("Steuerung"));
+    QCOMPARE(control->geometry().topLeft(), QPoint(4, 388));
+    QCOMPARE(control->width(), 535);
+    const int columns[5][2] = {{6480, 1455}, {5520, 660}, {4860, 600}, {4200, 600}, {2100, 1725}};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(m_window->Command1[i]->x(), qRound(columns[i][0] / 15.0));
+        QCOMPARE(m_window->Command1[i]->width(), qRound(columns[i][1] / 15.0));
+        QCOMPARE(m_window->Command1[i]->height(), 29);
+    }
+
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    for (QGroupBox *frame : dialog->findChildren<QGroupBox *>())
+        QCOMPARE(holds(frame), QString());
+}
+
 void TestMain::autostartCheckBox()
 {
     const QString entry = m_home->filePath("config/autostart/Homeflag.desktop");
@@ -815,17 +957,17 @@ void TestMain::bannerChoice()
 {
     QFETCH(int, age);
     QFETCH(bool, maker);
-    QFile program(m_home->filePath("homeflag"));
-    QVERIFY(program.open(QIODevice::WriteOnly));
-    QVERIFY(program.setFileTime(QDateTime::currentDateTime().addDays(-age),
-                                QFileDevice::FileModificationTime));
-    program.close();
+    const QString program = ProgramFileOfAge(age);
+    QVERIFY(!program.isEmpty());
     const QRect bannerPlace = m_window->Image1->geometry();
-    m_window->ChooseBanner(program.fileName());
+    m_window->ChooseBanner(program);
     QCOMPARE(m_window->Image1->isVisibleTo(m_window.get()), maker);
     QCOMPARE(m_window->Image2->isVisibleTo(m_window.get()), !maker);
-    if (!maker)
-        QCOMPARE(m_window->Image2->geometry(), bannerPlace);
+    if (!maker) {
+        QVERIFY(bannerPlace.contains(m_window->Image2->geometry()));
+        QVERIFY((m_window->Image2->geometry().center() - bannerPlace.center()).manhattanLength() <=
+                1);
+    }
 }
 
 void TestMain::windowPlacement()
@@ -862,6 +1004,147 @@ void TestMain::helpMissing()
              QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
 }
 
+enum class Opens
+{
+    Help,
+    MakerBanner,
+    MagazineLogo,
+    CentermailInfo,
+    AboutBanner,
+    UpdateQuery,
+    SupportMail
+};
+
+void TestMain::cannotOpen_data()
+{
+    QTest::addColumn<Opens>("opens");
+    QTest::addColumn<QString>("named"); // %HELP%: the help page's path
+    QTest::addColumn<QString>("says");
+    const QString noBrowser = QStringLiteral("kein Browser eingerichtet");
+    QTest::newRow("Hilfe") << Opens::Help << "%HELP%"
+                           << "Sie finden die Hilfe in der Datei\r";
+    QTest::newRow("maker's banner") << Opens::MakerBanner << "www.quillsoft.example" << noBrowser;
+    QTest::newRow("magazine's logo") << Opens::MagazineLogo << "www.zeitfolio.example" << noBrowser;
+    QTest::newRow("Infos anfordern")
+        << Opens::CentermailInfo << "www.centermail.example" << noBrowser;
+    QTest::newRow("About: banner") << Opens::AboutBanner << "www.quillsoft.example" << noBrowser;
+    QTest::newRow("About: new version") << Opens::UpdateQuery << UpdateQuery() << noBrowser;
+    QTest::newRow("About: mail") << Opens::SupportMail << "support@quillsoft.example"
+                                 << "Betreff: Ihre Software Homeflag (V";
+}
+
+// With xdg-open the target goes to it and nothing is shown; without it a
+// message box says so and names what could not be opened.
+void TestMain::cannotOpen()
+{
+    QFETCH(Opens, opens);
+    QFETCH(QString, named);
+    QFETCH(QString, says);
+    const QString folder = m_home->filePath(QStringLiteral("Home flag/"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("hilfe")));
+    QFile page(folder + QStringLiteral("hilfe/index.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    named.replace(QStringLiteral("%HELP%"), page.fileName());
+    m_window->show();
+    if (opens == Opens::MagazineLogo)
+        m_window->ChooseBanner(ProgramFileOfAge(0));
+    m_window->Command1[2]->click();
+    QPointer<InfoFormFreeware> about = qobject_cast<InfoFormFreeware *>(m_window->About());
+    QVERIFY(about);
+    const auto open = [&] {
+        switch (opens) {
+        case Opens::Help:
+            m_window->ShowHelp(folder);
+            break;
+        case Opens::MakerBanner:
+            QTest::mouseClick(m_window->Image1, Qt::LeftButton);
+            break;
+        case Opens::MagazineLogo:
+            QTest::mouseClick(m_window->Image2, Qt::LeftButton);
+            break;
+        case Opens::CentermailInfo:
+            m_window->InviteDialog()->getcminfoBtn->click();
+            break;
+        case Opens::AboutBanner:
+            QTest::mouseClick(about->Image1, Qt::LeftButton);
+            break;
+        case Opens::UpdateQuery:
+            about->Btn[0]->click();
+            break;
+        case Opens::SupportMail:
+            about->Btn[1]->click();
+            break;
+        }
+    };
+
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    {
+        FakeOpener opener(true);
+        open();
+        const QStringList calls = opener.calls();
+        QCOMPARE(calls.size(), 1);
+        QVERIFY2(calls[0].contains(named), qPrintable(calls[0]));
+        QCOMPARE(MessageBox::PendingAnswers(), 1); // no message
+    }
+    {
+        FakeOpener none(false);
+        open();
+        QCOMPARE(MessageBox::PendingAnswers(), 0);
+        const QString text = MessageBox::LastText();
+        QVERIFY2(text.contains(named) && text.contains(says), qPrintable(text));
+    }
+    if (about)
+        about->close();
+}
+
+void TestMain::picturesAtScale_data()
+{
+    QTest::addColumn<int>("picture");
+    QTest::addColumn<QSize>("size"); // device-independent pixels
+    QTest::newRow("side picture") << 0 << QSize(129, 373);
+    QTest::newRow("maker's banner") << 1 << QSize(129, 29);
+    QTest::newRow("magazine's logo") << 2 << QSize(52, 17);
+    QTest::newRow("About banner") << 3 << QSize(76, 219); // the side picture, fit into the strip
+}
+
+// At any scale factor (ctest runs this at 1 and at 2) a picture keeps its
+// size in device-independent pixels, uses every device pixel and is not cut.
+void TestMain::picturesAtScale()
+{
+    QFETCH(int, picture);
+    QFETCH(QSize, size);
+    QLabel *label = nullptr;
+    switch (picture) {
+    case 0:
+        label = m_window->Image3;
+        break;
+    case 1:
+        m_window->ChooseBanner(ProgramFileOfAge(61));
+        label = m_window->Image1;
+        break;
+    case 2:
+        m_window->ChooseBanner(ProgramFileOfAge(0));
+        label = m_window->Image2;
+        break;
+    default:
+        m_window->Command1[2]->click();
+        label = qobject_cast<InfoFormFreeware *>(m_window->About())->Image1;
+        break;
+    }
+    const qreal ratio = qApp->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    const QPixmap pixmap = label->pixmap();
+    QCOMPARE(pixmap.devicePixelRatio(), ratio);
+    QCOMPARE(pixmap.deviceIndependentSize().toSize(), size);
+    QCOMPARE(pixmap.size(), size * ratio);
+    QCOMPARE(label->size(), size);
+    QVERIFY(label->parentWidget()->rect().contains(label->geometry()));
+    if (m_window->About())
+        m_window->About()->close();
+}
+
 void TestMain::aboutDialog()
 {
     const QString first = AboutText(AppVersionStrFor(2, 5, 13, 256), 2031).split(QChar(13)).first();
@@ -875,13 +1158,22 @@ void TestMain::aboutDialog()
     QVERIFY(paragraphs[1].endsWith(QStringLiteral("–2031 Quillsoft Software")) ||
             paragraphs[1].endsWith(QStringLiteral("2031")));
     QVERIFY(paragraphs[2].endsWith(QStringLiteral("Web-Site unter www.quillsoft.example")));
-    QVERIFY(UpdateQuery().startsWith(
-        QStringLiteral("www.quillsoft.example/?find_update&app=homeflag&ver=2.5.13&win=")));
-    QVERIFY(SupportMail().startsWith(QStringLiteral(
-        "mailto:support@quillsoft.example?subject=Ihre Software Homeflag (V2.5) unter Windows ")));
+    QVERIFY(QRegularExpression(QStringLiteral("^www\\.quillsoft\\.example/"
+                                              "\\?find_update&app=homeflag&ver=2\\.5\\.13&"
+                                              "win=\\d+\\.\\d+\\.\\d+$"))
+                .match(UpdateQuery())
+                .hasMatch());
+    // The subject names the system as it is.
+    QCOMPARE(SupportMail(), QStringLiteral("mailto:support@quillsoft.example?subject=Ihre Software "
+                                           "Homeflag (V2.5) unter ") +
+                                SystemNameAndRelease());
+    QVERIFY(SystemNameAndRelease().startsWith(QStringLiteral("Linux ")));
 
     QStringList opened;
-    SetShellOpenHook([&opened](const QString &target, int16_t) { opened << target; });
+    SetShellOpenHook([&opened](const QString &target, int16_t) {
+        opened << target;
+        return true;
+    });
     m_window->Command1[2]->click();
     auto *about = qobject_cast<InfoFormFreeware *>(m_window->About());
     QVERIFY(about);

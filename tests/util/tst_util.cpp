@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Ansi.h"
 #include "Autostart.h"
+#include "FakeOpener.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +42,8 @@ private slots:
     void writeWholeFile();
     void createTempFile();
     void systemVersion();
+    void shellOpen_data();
+    void shellOpen();
     void appSettings_data();
     void appSettings();
     void appSettingsDefaults();
@@ -408,6 +412,40 @@ void TestUtil::systemVersion()
     QCOMPARE(VersionText(*PackVersion(6, 1, 70000)), QStringLiteral("6.1.4464")); // low 16 bits
     QVERIFY(!PackVersion(128, 0, 0));
     QVERIFY(WindowsVersionStr().count(QLatin1Char('.')) == 2);
+    // The system as it is, for the support mail: "Linux 6.1.0-28-amd64".
+    QCOMPARE(SystemNameAndRelease().toLower(),
+             QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
+}
+
+void TestUtil::shellOpen_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("handedOver");
+    QTest::newRow("bare host") << "www.quillsoft.example"
+                               << "http://www.quillsoft.example";
+    QTest::newRow("query kept")
+        << "www.quillsoft.example/?find_update&app=homeflag&ver=2.5.13&win=6.1.0"
+        << "http://www.quillsoft.example/?find_update&app=homeflag&ver=2.5.13&win=6.1.0";
+    QTest::newRow("mail with blanks and brackets")
+        << "mailto:support@quillsoft.example?subject=Ihre Software Homeflag (V2.5) unter Linux 6.1"
+        << "mailto:support@quillsoft.example?subject=Ihre%20Software%20Homeflag%20(V2.5)%20unter%"
+           "20Linux%206.1";
+    QTest::newRow("path with blanks, no quotes") << "/opt/Home flag/hilfe/index.html"
+                                                 << "/opt/Home flag/hilfe/index.html";
+}
+
+// The real hand-over to xdg-open, and what happens without one.
+void TestUtil::shellOpen()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, handedOver);
+    {
+        FakeOpener opener(true);
+        QVERIFY(ShellOpen(target, 0));
+        QCOMPARE(opener.calls(), QStringList{handedOver});
+    }
+    FakeOpener none(false);
+    QVERIFY(!ShellOpen(target, 3));
 }
 
 void TestUtil::appSettings_data()
