@@ -337,7 +337,8 @@ void Publisher::InvitationReplied(const FetchResult &reply)
     if (!reply.ok)
         SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + reply.info);
     else if (reply.body.startsWith(QStringLiteral("ERR:")))
-        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + TrimBlanks(reply.body.mid(4)));
+        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") +
+                      TrimBlanks(reply.body.mid(4)));
     EndCycle();
 }
 

@@ -348,8 +348,9 @@ public:
         : QObject(parent), m_reply(reply), m_done(std::move(done))
     {
         m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this,
-                [this] { End({false, {}, kCodeTimeout, TimeoutText()}); });
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            End({false, {}, kCodeTimeout, TimeoutText()});
+        });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             if (DeclaredTooLarge(m_reply))
                 End({false, {}, kCodeOther, TooLargeText()});

@@ -106,7 +106,7 @@ private:
 
     QNetworkAccessManager *m_manager = nullptr;
     QObject *m_fetches; // parent of the running fetches
-    QTimer *m_timer; // the time limit of the asynchronous request
+    QTimer *m_timer;    // the time limit of the asynchronous request
     QPointer<QNetworkReply> m_reply;
     std::chrono::milliseconds m_timeout{30000};
     // Counts requests and their ends, so that events of an earlier one are ignored.

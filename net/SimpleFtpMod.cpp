@@ -9,11 +9,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
-
-#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -331,9 +330,7 @@ QString LibraryMessage(int32_t code)
 
 const QString &Operation(Phase phase)
 {
-    return phase == Phase::Connect     ? kOpConnect
-           : phase == Phase::ChangeDir ? kOpDir
-                                       : kOpPut;
+    return phase == Phase::Connect ? kOpConnect : phase == Phase::ChangeDir ? kOpDir : kOpPut;
 }
 
 // The whole upload on the calling thread: the page under a temporary name,
