@@ -203,8 +203,8 @@ private:
     void RegisterWithWatcher();
     QDBusMessage WatcherCall(const QString &interface, const QString &method) const;
 
-    QDBusConnection m_bus;
-    QDBusServiceWatcher m_watcher;
+    QDBusConnection m_bus{QString()}; // replaced only where a session bus is
+    std::unique_ptr<QDBusServiceWatcher> m_watcher;
     SniItem m_item;
     QString m_service;
     QString m_watcherOwner;
@@ -214,32 +214,27 @@ private:
     bool m_shown = false;
 };
 
-QDBusConnection SessionBus()
-{
-    // Without the variable Qt might try to launch a bus of its own.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return QDBusConnection(QStringLiteral("homeflag-no-session-bus"));
-    return QDBusConnection::sessionBus();
-}
-
 StatusNotifierTray::StatusNotifierTray()
-    : m_bus(SessionBus()),
-      m_service(
+    : m_service(
           QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid()))
 {
-    qDBusRegisterMetaType<SniImage>();
-    qDBusRegisterMetaType<SniImages>();
-    qDBusRegisterMetaType<SniToolTip>();
     m_item.onActivated = [this](QSystemTrayIcon::ActivationReason reason) {
         emit Activated(reason);
     };
+    // Without the variable Qt might try to launch a bus of its own; and
+    // without a bus, QtDBus is not even started (it runs a thread).
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    m_bus = QDBusConnection::sessionBus();
     if (!m_bus.isConnected())
-        return; // no session bus: never a tray of this kind
+        return; // never a tray of this kind
+    qDBusRegisterMetaType<SniImage>();
+    qDBusRegisterMetaType<SniImages>();
+    qDBusRegisterMetaType<SniToolTip>();
 
-    m_watcher.setConnection(m_bus);
-    m_watcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-    m_watcher.addWatchedService(kWatcherService);
-    connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+    m_watcher = std::make_unique<QDBusServiceWatcher>(kWatcherService, m_bus,
+                                                      QDBusServiceWatcher::WatchForOwnerChange);
+    connect(m_watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &owner) {
                 WatcherOwnerChanged(owner);
             });

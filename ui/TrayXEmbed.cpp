@@ -11,8 +11,10 @@
 // _NET_SYSTEM_TRAY_S<screen>; a new owner announces itself with a MANAGER
 // message to the root window (which Qt already listens to), and the tray is
 // gone when that window is destroyed. QSystemTrayIcon docks and draws the
-// icon; it is made only while a tray is there, so that it never falls back to
-// anything else.
+// icon. It is made only while this tray is the one in use, that is while no
+// StatusNotifierItem tray is there: at its first icon Qt decides for good
+// whether to become a StatusNotifierItem itself, and would then show a second
+// icon beside ours.
 
 namespace {
 
