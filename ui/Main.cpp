@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 namespace {
 
@@ -81,10 +82,13 @@ Main::Main(QWidget *parent)
     SetTabOrder();
     Tick.setInterval(1000);
     connect(&Tick, &QTimer::timeout, m_publisher, &Publisher::Tick_Timer);
+    m_trayWait.setSingleShot(true);
+    connect(&m_trayWait, &QTimer::timeout, this, [this] { FollowTray(TrayMoment::WaitOver); });
 }
 
 Main::~Main()
 {
+    UnhookTrayWindow(); // the tray's events must not reach a window that is gone
     // The engine goes first: it still reads the controls and uses the client.
     delete m_publisher;
 }
@@ -307,17 +311,21 @@ void Main::Form_Load(const QString &commandLine)
 {
     setWindowTitle(kProductName);
     ChooseBanner(AppExePath());
-    show();
     InitAutostartCheck();
     PersistSettings(1);
-    HookTrayWindow([this] { ToggleMainWindow(); });
+    HookTrayWindow([this] { ToggleMainWindow(); }, [this] { FollowTray(TrayMoment::TrayChanged); });
     AddTrayIcon(0, windowIcon(), kProductName);
     const QString command = commandLine.trimmed().toUpper();
     const bool complete = m_publisher->IsFtpDataComplete();
+    // Shown only once the start is known, so that a hidden start never shows it.
     if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART")) &&
         complete) {
         AppActiveChk->setCheckState(Qt::Checked);
-        HideMainWindow();
+        m_trayWait.setInterval(
+            TrayWaitMs(GetAppSetting(QStringLiteral("TrayWaitSeconds"), QString())));
+        FollowTray(TrayMoment::HiddenStart);
+    } else {
+        show();
     }
     Tick.start();
     m_publisher->State.StartupComplete = true;
@@ -363,21 +371,77 @@ MailInviteDlg *Main::InviteDialog()
 
 void Main::HideMainWindow()
 {
-    if (TrayAvailable())
-        hide();
-    else
-        showMinimized();
+    FollowTray(TrayMoment::HideRequest);
 }
 
 void Main::ToggleMainWindow()
 {
-    if (isVisible() && !isMinimized()) {
+    if (isVisible() && !isMinimized() && !m_minimiseWhenExposed) {
         HideMainWindow();
         return;
     }
+    m_trayWait.stop();
+    m_minimiseWhenExposed = false;
     showNormal();
     raise();
     activateWindow();
+}
+
+WindowView Main::View() const
+{
+    if (!isVisible())
+        return WindowView::Hidden;
+    return isMinimized() || m_minimiseWhenExposed ? WindowView::Minimised : WindowView::Normal;
+}
+
+void Main::FollowTray(TrayMoment moment)
+{
+    const WindowMove move = NextWindowMove(moment, TrayAvailable(), m_trayWait.isActive(), View());
+    if (move == WindowMove::Keep)
+        return;
+    if (move == WindowMove::Wait) {
+        m_trayWait.start();
+        return;
+    }
+    m_trayWait.stop();
+    if (move == WindowMove::Hide) {
+        m_minimiseWhenExposed = false;
+        hide();
+    } else {
+        MinimiseWhenShown();
+    }
+}
+
+void Main::MinimiseWhenShown()
+{
+    if (isVisible() && isMinimized())
+        return;
+    if (isVisible() && windowHandle() && windowHandle()->isExposed()) {
+        showMinimized();
+        return;
+    }
+    // A window manager or compositor ignores a request to minimise a window
+    // it has not mapped yet: shown normally first, minimised once on screen.
+    m_minimiseWhenExposed = true;
+    if (!isVisible()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    windowHandle()->installEventFilter(this);
+    if (windowHandle()->isExposed())
+        MinimiseSoon();
+}
+
+void Main::MinimiseSoon()
+{
+    // Queued: Qt is still busy with the window's exposure.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_minimiseWhenExposed)
+            return; // shown by the user meanwhile
+        m_minimiseWhenExposed = false;
+        if (isVisible())
+            showMinimized();
+    });
 }
 
 void Main::ChooseBanner(const QString &programFile)
@@ -519,6 +583,9 @@ void Main::StopPublisher()
 
 bool Main::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_minimiseWhenExposed &&
+        windowHandle()->isExposed())
+        MinimiseSoon();
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Only a move to another control of this window checks the box.

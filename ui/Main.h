@@ -2,6 +2,7 @@
 #pragma once
 
 #include "InetCtrl.h"
+#include "TrayPolicy.h"
 #include "common.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ public:
     // False when the close was refused.
     bool RequestClose(UnloadMode mode);
     void StopPublisher();
-    // Hides into the tray, or minimises where the desktop shows no tray.
+    // Hides into the tray, or minimises while the desktop shows no tray.
     void HideMainWindow();
     void ToggleMainWindow();
     // 1 load everything, 0 save the main window's settings, -1 save the
@@ -116,6 +117,11 @@ private:
     bool FtpTB_Validate(int index);
     void Command1_Click(int index);
     void ConfirmExit();
+    // Moves the window as the tray allows (see NextWindowMove).
+    void FollowTray(TrayMoment moment);
+    WindowView View() const;
+    void MinimiseWhenShown();
+    void MinimiseSoon();
 
     InetCtrl *m_inet;
     Publisher *m_publisher;
@@ -124,4 +130,6 @@ private:
     QPointer<QWidget> m_about;
     bool m_autostartArmed = false; // the check box shows the entry until armed
     bool m_unloaded = false;
+    QTimer m_trayWait;                  // a hidden start waiting for the tray
+    bool m_minimiseWhenExposed = false; // shown only to be minimised
 };

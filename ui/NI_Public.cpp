@@ -2,9 +2,10 @@
 #include "NI_Public.h"
 
 #include "NI_Private.h"
+#include "TrayBackend.h"
 
+#include <QCoreApplication>
 #include <QIcon>
-#include <QSystemTrayIcon>
 
 #include <memory>
 
@@ -12,16 +13,94 @@ namespace {
 
 constexpr int kTipLength = 63;
 
-std::unique_ptr<QSystemTrayIcon> &Icon()
+// The icon and the trays it may live in; it is shown in the first tray of
+// the list that is there.
+struct Tray
 {
-    static std::unique_ptr<QSystemTrayIcon> icon;
-    return icon;
+    std::vector<std::unique_ptr<TrayBackend>> backends;
+    TrayBackend *shownIn = nullptr;
+    bool added = false;
+    QIcon icon;
+    QString tip;
+    std::optional<bool> availableOverride;
+    bool reportedAvailable = false;
+};
+
+Tray &TheTray()
+{
+    static Tray tray;
+    return tray;
 }
 
-std::optional<bool> &AvailableOverride()
+bool AnyBackendAvailable()
 {
-    static std::optional<bool> value;
-    return value;
+    for (const auto &backend : TheTray().backends) {
+        if (backend->Available())
+            return true;
+    }
+    return false;
+}
+
+// Tells the window when the answer of TrayAvailable() has changed.
+void ReportAvailability()
+{
+    Tray &tray = TheTray();
+    const bool available = TrayAvailable();
+    if (available == tray.reportedAvailable)
+        return;
+    tray.reportedAvailable = available;
+    TrayAvailabilityChanged();
+}
+
+// Moves the icon into the best tray there is, or out of all.
+void PlaceIcon()
+{
+    Tray &tray = TheTray();
+    TrayBackend *best = nullptr;
+    for (const auto &backend : tray.backends) {
+        if (tray.added && backend->Available()) {
+            best = backend.get();
+            break;
+        }
+    }
+    if (best != tray.shownIn && tray.shownIn)
+        tray.shownIn->Hide();
+    tray.shownIn = best;
+    if (best)
+        best->Show(tray.icon, TrayTip(tray.tip));
+}
+
+void DropBackends()
+{
+    Tray &tray = TheTray();
+    if (tray.shownIn)
+        tray.shownIn->Hide();
+    tray.shownIn = nullptr;
+    tray.backends.clear();
+}
+
+// Made at the first use and kept for the run: the backends watch for trays
+// that come later.
+void StartBackends()
+{
+    Tray &tray = TheTray();
+    if (!tray.backends.empty() || !QCoreApplication::instance())
+        return;
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        // D-Bus and X11 objects must go while the application still exists.
+        qAddPostRoutine(&DropBackends);
+        cleanupRegistered = true;
+    }
+    tray.backends = MakeTrayBackends();
+    for (const auto &backend : tray.backends) {
+        QObject::connect(backend.get(), &TrayBackend::AvailableChanged, [] {
+            PlaceIcon();
+            ReportAvailability();
+        });
+        QObject::connect(backend.get(), &TrayBackend::Activated, &TrayWindowProc);
+    }
+    tray.reportedAvailable = TrayAvailable();
 }
 
 } // namespace
@@ -33,38 +112,47 @@ QString TrayTip(const QString &tip)
 
 bool TrayAvailable()
 {
-    return AvailableOverride().value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    StartBackends();
+    return TheTray().availableOverride.value_or(AnyBackendAvailable());
 }
 
 void SetTrayAvailableOverride(std::optional<bool> available)
 {
-    AvailableOverride() = available;
+    StartBackends();
+    TheTray().availableOverride = available;
+    ReportAvailability();
 }
 
-QSystemTrayIcon *TrayIcon()
+std::optional<QString> TrayIconTip()
 {
-    return Icon().get();
+    const Tray &tray = TheTray();
+    return tray.added ? std::optional<QString>(TrayTip(tray.tip)) : std::nullopt;
 }
 
 void AddTrayIcon(int, const QIcon &icon, const QString &tip)
 {
-    Icon() = std::make_unique<QSystemTrayIcon>(icon);
-    Icon()->setToolTip(TrayTip(tip));
-    QObject::connect(Icon().get(), &QSystemTrayIcon::activated, &TrayWindowProc);
-    Icon()->show();
+    StartBackends();
+    Tray &tray = TheTray();
+    tray.added = true;
+    tray.icon = icon;
+    tray.tip = tip;
+    PlaceIcon();
 }
 
 void ModifyTrayIcon(int, const QIcon &icon, const QString &tip)
 {
-    if (!Icon())
+    Tray &tray = TheTray();
+    if (!tray.added)
         return;
-    Icon()->setIcon(icon);
-    Icon()->setToolTip(TrayTip(tip));
+    tray.icon = icon;
+    tray.tip = tip;
+    if (tray.shownIn)
+        tray.shownIn->Show(icon, TrayTip(tip));
 }
 
 void DeleteTrayIcon(int)
 {
-    if (Icon())
-        Icon()->hide();
-    Icon().reset();
+    Tray &tray = TheTray();
+    tray.added = false;
+    PlaceIcon();
 }

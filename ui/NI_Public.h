@@ -6,17 +6,18 @@
 #include <optional>
 
 class QIcon;
-class QSystemTrayIcon;
 
-// The program's one icon in the notification area (id 0).
+// The program's one icon in the notification area (id 0). It lives in the
+// best tray there is, follows trays that come late or go, and waits for one
+// while there is none.
 void AddTrayIcon(int id, const QIcon &icon, const QString &tip);
 void ModifyTrayIcon(int id, const QIcon &icon, const QString &tip);
 void DeleteTrayIcon(int id);
 
 // The tip as shown: its first 63 characters.
 QString TrayTip(const QString &tip);
-// Whether the desktop shows tray icons; tests may decide it.
+// Whether a tray is there to show the icon now; tests may decide it.
 bool TrayAvailable();
 void SetTrayAvailableOverride(std::optional<bool> available);
-// The icon while it exists, for the hook and for tests.
-QSystemTrayIcon *TrayIcon();
+// The tip of the icon while it exists, for tests.
+std::optional<QString> TrayIconTip();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Autostart.h"
+#include "Desktop.h"
 #include "FakeOpener.h"
 #include "FileDialog.h"
 #include "FtpServer.h"
@@ -13,11 +14,18 @@
 #include "NI_Private.h"
 #include "NI_Public.h"
 #include "OpenTarget.h"
+#include "SessionBus.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "TrayPolicy.h"
 
 #include <QCheckBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -67,6 +75,14 @@ private slots:
     void trayEvents_data();
     void trayEvents();
     void trayTip();
+    void windowMoves_data();
+    void windowMoves();
+    void trayWait_data();
+    void trayWait();
+    void followsTray();
+    void hiddenStartXEmbedTrayLater();
+    void hiddenStartStatusNotifierLater();
+    void hiddenStartNoTray();
     void settingsFirstStart();
     void settingsLoad_data();
     void settingsLoad();
@@ -99,6 +115,8 @@ private:
     void FillFtpData(const QString &server, const QString &remoteName = QStringLiteral("ip.html"));
     void Leave(QLineEdit *box);
     QString ProgramFileOfAge(int days);
+    void SaveCompleteFtpData();
+    void StartHidden(QProcess &program, Desktop &desktop, SessionBus &bus, int trayWaitSeconds);
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<Main> m_window;
@@ -369,8 +387,7 @@ void TestMain::exitDuringPublication()
     QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
     QCOMPARE(m_window->StatusText(),
              QStringLiteral("Die aktuelle IP lautet 84.1.2.3 ... starte FTP-Upload ..."));
-    QVERIFY(TrayIcon());
-    QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag (IP im Update)"));
+    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (IP im Update)"));
     // The server receives the page under its temporary name.
     QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
     QVERIFY(m_window->Engine().Busy());
@@ -397,7 +414,7 @@ void TestMain::exitDuringPublication()
         QVERIFY2(m_window->StatusText().contains(QStringLiteral("hochgeladen")),
                  qPrintable(m_window->StatusText()));
         QVERIFY(slow.ftp.fileContent("ip.html").startsWith("84.1.2.3xxx"));
-        QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag (aktiviert)"));
+        QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (aktiviert)"));
     }
     QCOMPARE(KqFiles(m_home->path()), QStringList());
     SetTrayAvailableOverride(std::nullopt);
@@ -535,6 +552,21 @@ void TestMain::autostart_data()
                              << "ip.html" << false;
 }
 
+void TestMain::SaveCompleteFtpData()
+{
+    QFile wrapper(m_home->filePath("w.html"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("%IP%\n");
+    StoredSettings stored;
+    stored.ftp = {"127.0.0.1:1", "", "tester", "secret", wrapper.fileName(), "ip.html", "5"};
+    stored.accessType = 1;
+    stored.updateType = 1;
+    stored.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+    SaveMainSettings(stored);
+    // Publishing runs: its requests go to a closed port of this machine.
+    SaveAppSetting(QStringLiteral("IpReportUrl"), QStringLiteral("http://127.0.0.1:1/"));
+}
+
 void TestMain::autostart()
 {
     QFETCH(QString, commandLine);
@@ -548,8 +580,9 @@ void TestMain::autostart()
     QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
     m_window->Form_Load(commandLine);
     QCOMPARE(m_window->AppActiveChk->isChecked(), publishing);
-    // Without a tray the window is minimised instead of hidden.
-    QCOMPARE(m_window->isVisible() && !m_window->isMinimized(), !publishing);
+    // A hidden start waits for a tray before anything is shown.
+    QCOMPARE(m_window->isVisible(), !publishing);
+    QVERIFY(!m_window->isMinimized());
     QCOMPARE(states.size(), publishing ? 1 : 0);
     QVERIFY(m_window->Tick.isActive());
     QVERIFY(m_window->Engine().State.StartupComplete);
@@ -589,13 +622,102 @@ void TestMain::trayTip()
     QCOMPARE(TrayTip(QStringLiteral("Homeflag (aktiviert)")),
              QStringLiteral("Homeflag (aktiviert)"));
     m_window->Form_Load(QString());
-    QVERIFY(TrayIcon());
-    QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag"));
+    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag"));
     m_window->AppActiveChk->click();
-    QCOMPARE(TrayIcon()->toolTip(), QStringLiteral("Homeflag (aktiviert)"));
+    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (aktiviert)"));
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
     m_window->Command1[1]->click();
-    QVERIFY(!TrayIcon()); // removed at shut-down
+    QVERIFY(!TrayIconTip()); // removed at shut-down
+}
+
+void TestMain::windowMoves_data()
+{
+    QTest::addColumn<TrayMoment>("moment");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<WindowView>("view");
+    QTest::addColumn<WindowMove>("move");
+    using M = TrayMoment;
+    using V = WindowView;
+    using W = WindowMove;
+    QTest::newRow("hidden start, tray there")
+        << M::HiddenStart << true << false << V::Hidden << W::Hide;
+    QTest::newRow("hidden start, no tray yet")
+        << M::HiddenStart << false << false << V::Hidden << W::Wait;
+    QTest::newRow("hide with tray") << M::HideRequest << true << false << V::Normal << W::Hide;
+    QTest::newRow("hide without tray")
+        << M::HideRequest << false << false << V::Normal << W::Minimise;
+    QTest::newRow("wait over, no tray") << M::WaitOver << false << true << V::Hidden << W::Minimise;
+    QTest::newRow("tray comes while waiting")
+        << M::TrayChanged << true << true << V::Hidden << W::Hide;
+    QTest::newRow("tray comes, window minimised")
+        << M::TrayChanged << true << false << V::Minimised << W::Hide;
+    QTest::newRow("tray comes, window shown")
+        << M::TrayChanged << true << false << V::Normal << W::Keep;
+    QTest::newRow("tray goes, window hidden")
+        << M::TrayChanged << false << false << V::Hidden << W::Minimise;
+    QTest::newRow("tray goes while waiting")
+        << M::TrayChanged << false << true << V::Hidden << W::Keep;
+    QTest::newRow("tray goes, window shown")
+        << M::TrayChanged << false << false << V::Normal << W::Keep;
+}
+
+void TestMain::windowMoves()
+{
+    QFETCH(TrayMoment, moment);
+    QFETCH(bool, tray);
+    QFETCH(bool, waiting);
+    QFETCH(WindowView, view);
+    QFETCH(WindowMove, move);
+    QCOMPARE(NextWindowMove(moment, tray, waiting, view), move);
+}
+
+void TestMain::trayWait_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("missing") << "" << 30000;
+    QTest::newRow("5") << " 5 " << 5000;
+    QTest::newRow("0: no wait") << "0" << 0;
+    QTest::newRow("above 300") << "3600" << 300000;
+    QTest::newRow("negative") << "-5" << 30000;
+    QTest::newRow("not a number") << "bald" << 30000;
+    QTest::newRow("fraction") << "2.5" << 30000;
+}
+
+void TestMain::trayWait()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, ms);
+    QCOMPARE(TrayWaitMs(setting), ms);
+}
+
+// The window follows trays that come and go; it is never hidden without one.
+void TestMain::followsTray()
+{
+    SaveCompleteFtpData();
+    SaveAppSetting(QStringLiteral("TrayWaitSeconds"), 1);
+    SetTrayAvailableOverride(false);
+    m_window->Form_Load(QStringLiteral("/AUTOSTART"));
+    QVERIFY(!m_window->isVisible());
+
+    SetTrayAvailableOverride(true); // the panel starts
+    QTest::qWait(1500);             // longer than the wait
+    QVERIFY(!m_window->isVisible());
+
+    SetTrayAvailableOverride(false); // and ends again
+    QTRY_VERIFY(m_window->isVisible() && m_window->isMinimized());
+
+    SetTrayAvailableOverride(true); // a new panel takes the minimised window
+    QVERIFY(!m_window->isVisible());
+
+    TrayWindowProc(QSystemTrayIcon::Trigger);
+    QVERIFY(m_window->isVisible() && !m_window->isMinimized());
+    SetTrayAvailableOverride(false); // a shown window stays as it is
+    QVERIFY(m_window->isVisible() && !m_window->isMinimized());
+    m_window->Command1[0]->click(); // "Ausblenden" without a tray
+    QTRY_VERIFY(m_window->isVisible() && m_window->isMinimized());
+    SetTrayAvailableOverride(std::nullopt);
 }
 
 void TestMain::settingsFirstStart()
@@ -1185,6 +1307,258 @@ void TestMain::aboutDialog()
     about->Btn[2]->click();
     QTRY_VERIFY(!m_window->About()); // deleted; the next "Info" makes a new one
     SetShellOpenHook({});
+}
+
+namespace {
+
+// The main window's X11 id, shown or not; 0 while it does not exist.
+quint64 MainWindowId(const Desktop &desktop)
+{
+    // By class too: Qt's client leader window carries the title as well. The
+    // pattern ignores letter case.
+    const QString ids =
+        desktop.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--name"),
+                     QStringLiteral("--classname"), QStringLiteral("^homeflag$")});
+    return ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
+}
+
+// Minimised as the window manager sees it: WM_STATE Iconic and
+// _NET_WM_STATE_HIDDEN.
+bool Iconic(const Desktop &desktop, quint64 window)
+{
+    const QString state = desktop.run(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                  QStringLiteral("WM_STATE"), QStringLiteral("_NET_WM_STATE")});
+    return state.contains(QStringLiteral("window state: Iconic")) &&
+           state.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"));
+}
+
+// The program's icon window inside the XEmbed tray, or 0.
+quint64 IconInTray(const Desktop &desktop)
+{
+    const QString trays =
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
+                                                QStringLiteral("trayer")});
+    for (const QString &tray : trays.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString tree = desktop.run(QStringLiteral("xwininfo"),
+                                         {QStringLiteral("-tree"), QStringLiteral("-id"), tray});
+        static const QRegularExpression icon(
+            QStringLiteral("(0x[0-9a-f]+) [^\\n]*\\(\"homeflag\" "));
+        const QRegularExpressionMatch match = icon.match(tree);
+        if (match.hasMatch())
+            return match.captured(1).toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+// Clicks the middle of an X11 window with the given button.
+void ClickWindow(const Desktop &desktop, quint64 window, int button)
+{
+    const QString info =
+        desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto value = [&info](const char *name) {
+        const QRegularExpression field(QLatin1String(name) + QStringLiteral(":\\s*(-?\\d+)"));
+        return field.match(info).captured(1).toInt();
+    };
+    const int x = value("Absolute upper-left X") + value("Width") / 2;
+    const int y = value("Absolute upper-left Y") + value("Height") / 2;
+    desktop.run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                 QStringLiteral("click"), QString::number(button)});
+}
+
+// Watches that the main window is never shown normally while the test waits.
+bool NeverShownFor(const Desktop &desktop, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (desktop.visibleWindow(QStringLiteral("^Homeflag$")))
+            return false;
+        QTest::qWait(200);
+    }
+    return true;
+}
+
+// Reads the icon pictures of a StatusNotifierItem (a(iiay)): how many there
+// are, or -1 when one has not width × height ARGB pixels.
+int ReadPictures(const QDBusArgument &pictures)
+{
+    int count = 0;
+    bool whole = true;
+    pictures.beginArray();
+    while (!pictures.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        pictures.beginStructure();
+        pictures >> width >> height >> pixels;
+        pictures.endStructure();
+        whole = whole && width > 0 && pixels.size() == width * height * 4;
+        ++count;
+    }
+    pictures.endArray();
+    return whole ? count : -1;
+}
+
+// What the tests with the real program on a desktop need and this machine
+// lacks, or empty.
+QString MissingForDesktop(bool tray)
+{
+    Desktop::Options options;
+    options.tray = tray;
+    QStringList missing{Desktop::MissingPrograms(options), SessionBus::MissingPrograms()};
+    missing.removeAll(QString());
+    return missing.join(QStringLiteral(", "));
+}
+
+// Ends the program as the session's end does; it must shut down in order.
+void EndProgram(QProcess &program)
+{
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+} // namespace
+
+// The real program started as at log-on: /AUTOSTART with complete FTP data,
+// on a desktop (window manager, no tray yet) and a session bus of its own,
+// with its settings and runtime folder in the test's folder.
+void TestMain::StartHidden(QProcess &program, Desktop &desktop, SessionBus &bus,
+                           int trayWaitSeconds)
+{
+    QCOMPARE(desktop.start({}), QString());
+    QCOMPARE(bus.start(), QString());
+    SaveCompleteFtpData();
+    SaveAppSetting(QStringLiteral("TrayWaitSeconds"), trayWaitSeconds);
+    const QString runtime = m_home->filePath("run");
+    QVERIFY(QDir().mkdir(runtime,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = desktop.environment();
+    env.insert("XDG_CONFIG_HOME", m_home->filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("TMPDIR", m_home->path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("/AUTOSTART")});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime + QStringLiteral("/homeflag.lock")), 10000);
+}
+
+// At log-on the panel with its XEmbed tray often starts after the program:
+// the window stays hidden and the icon lands in the tray once it is there.
+void TestMain::hiddenStartXEmbedTrayLater()
+{
+    if (const QString missing = MissingForDesktop(true); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + missing));
+    Desktop desktop;
+    SessionBus bus;
+    QProcess program;
+    StartHidden(program, desktop, bus, 6);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(NeverShownFor(desktop, 2000));
+    QCOMPARE(desktop.startTray(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(IconInTray(desktop), 10000);
+    QVERIFY2(NeverShownFor(desktop, 6000), "shown after the wait"); // past the wait
+    QCOMPARE(MainWindowId(desktop), 0u);                            // never even made
+
+    // A click shows the window, the next hides it into the tray again.
+    ClickWindow(desktop, IconInTray(desktop), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
+    ClickWindow(desktop, IconInTray(desktop), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
+
+    // The tray ends: the hidden window is not lost but minimised.
+    desktop.stopTray();
+    QTRY_VERIFY_WITH_TIMEOUT(Iconic(desktop, MainWindowId(desktop)), 5000);
+    EndProgram(program);
+}
+
+// A panel whose tray is a StatusNotifierWatcher on the session bus, started
+// after the program: the program registers its item and stays hidden.
+void TestMain::hiddenStartStatusNotifierLater()
+{
+    if (const QString missing = MissingForDesktop(false); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + missing));
+    Desktop desktop;
+    SessionBus bus;
+    QProcess program;
+    StartHidden(program, desktop, bus, 6);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(NeverShownFor(desktop, 2000));
+    if (const QString error = bus.startTrayWatcher(); !error.isEmpty())
+        QSKIP(qPrintable(error)); // python3-dbus or python3-gi missing
+    QTRY_COMPARE_WITH_TIMEOUT(bus.registeredItems().size(), 1, 10000);
+    QVERIFY2(NeverShownFor(desktop, 6000), "shown after the wait");
+
+    // What the panel shows, and what its clicks do.
+    QDBusConnection panel = QDBusConnection::connectToBus(bus.address(), QStringLiteral("panel"));
+    QVERIFY(panel.isConnected());
+    const QString item = bus.registeredItems().constFirst();
+    const QString service = item.left(item.indexOf(QLatin1Char('/')));
+    const QString path = item.mid(service.size());
+    const auto call = [&](const QString &interface, const QString &method,
+                          const QVariantList &arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        return panel.call(message, QDBus::Block, 5000);
+    };
+    const auto property = [&](const char *name) {
+        const QDBusMessage reply =
+            call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.kde.StatusNotifierItem"), QLatin1String(name)});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    };
+    const QDBusArgument tip = property("ToolTip").value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    tip.beginStructure();
+    tip >> iconName;
+    QVERIFY(ReadPictures(tip) >= 0);
+    tip >> title >> text;
+    tip.endStructure();
+    QCOMPARE(title, QStringLiteral("Homeflag (aktiviert)"));
+    QVERIFY(ReadPictures(property("IconPixmap").value<QDBusArgument>()) > 0);
+
+    const QString sni = QStringLiteral("org.kde.StatusNotifierItem");
+    call(sni, QStringLiteral("Activate"), {0, 0});
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
+    call(sni, QStringLiteral("ContextMenu"), {0, 0});
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
+    QVERIFY(!Iconic(desktop, MainWindowId(desktop)));       // hidden into the tray
+    call(sni, QStringLiteral("SecondaryActivate"), {0, 0}); // middle button: nothing
+    QVERIFY(NeverShownFor(desktop, 500));
+    EndProgram(program);
+    QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+}
+
+// No tray comes at all: after the wait the window is minimised, in a way the
+// window manager honours, and never shown normally.
+void TestMain::hiddenStartNoTray()
+{
+    if (const QString missing = MissingForDesktop(false); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + missing));
+    Desktop desktop;
+    SessionBus bus;
+    QProcess program;
+    StartHidden(program, desktop, bus, 2);
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(NeverShownFor(desktop, 1500));
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowId(desktop) && Iconic(desktop, MainWindowId(desktop)),
+                             10000);
+    QVERIFY(NeverShownFor(desktop, 1000)); // stays minimised
+    EndProgram(program);
 }
 
 void TestMain::endsOrderlyOnSignal_data()
