@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads a 1 KiB page 50 times through FtpUploadSingleFile and 50 times with
-// the curl tool to the same local server; prints both medians and the ratio.
+// the curl tool to the same local server; prints both medians and the ratio,
+// and what the worker thread of FtpUpload adds to an upload.
 #include "FtpServer.h"
 #include "SimpleFtpMod.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,6 +59,30 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The same through the worker thread, its end delivered by the event loop.
+    std::vector<double> threaded;
+    FtpUpload upload;
+    for (int i = 0; i < kRounds; ++i) {
+        QEventLoop loop;
+        int16_t result = -1;
+        const auto done =
+            QObject::connect(&upload, &FtpUpload::finished, &loop, [&](int16_t r, const QString &) {
+                result = r;
+                loop.quit();
+            });
+        QElapsedTimer timer;
+        timer.start();
+        upload.start({server.serverName(), QStringLiteral("tester"), QStringLiteral("secret"),
+                      false, true, page, QString(), QStringLiteral("ip.html"), FtpTimeLimits{}});
+        loop.exec();
+        threaded.push_back(timer.nsecsElapsed() / 1e6);
+        QObject::disconnect(done);
+        if (result != 0) {
+            std::fprintf(stderr, "threaded upload failed\n");
+            return 1;
+        }
+    }
+
     std::vector<double> theirs;
     for (int i = 0; i < kRounds; ++i) {
         QProcess curl;
@@ -77,6 +103,7 @@ int main(int argc, char *argv[])
     std::printf("FTP upload of 1 KiB, %d rounds, median\n", kRounds);
     std::printf("  FtpUploadSingleFile (with rename): %8.3f ms\n", a);
     std::printf("  curl time_total (plain upload):    %8.3f ms\n", b);
+    std::printf("  FtpUpload (worker thread):         %8.3f ms\n", Median(threaded));
     std::printf("  ratio: %.2f (target <= 1.30) %s\n", a / b, a / b <= 1.3 ? "OK" : "MISSED");
     return 0;
 }
