@@ -6,6 +6,7 @@
 #include "NoTabs.h"
 #include "PasswordBox.h"
 #include "Twips.h"
+#include "WindowPlacement.h"
 #include "common.h"
 
 #include <QGroupBox>
@@ -97,6 +98,18 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
 
     connect(getcminfoBtn, &QPushButton::clicked, this, [] { ShellOpen(kCentermailHost, 0); });
     connect(OKButton, &QPushButton::clicked, this, &MailInviteDlg::OKButton_Click);
+    // Placed once before it exists on the screen, so that every later
+    // placement is read as that of its frame (see showEvent).
+    CenterOverOwner(this, owner);
+}
+
+void MailInviteDlg::showEvent(QShowEvent *event)
+{
+    // Qt's own centring moves a dialog shown a second time by its title
+    // bar's height under X11; this one places the frame each time.
+    setAttribute(Qt::WA_Moved);
+    CenterOverOwner(this, parentWidget());
+    QDialog::showEvent(event);
 }
 
 QString MailInviteDlg::Text(int index) const

@@ -35,6 +35,7 @@ signals:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void OKButton_Click();

@@ -114,6 +114,8 @@ private:
     bool FtpTB_Validate(int index);
     void Command1_Click(int index);
     void ConfirmExit();
+    // A box, or standard error where the end runs unwatched.
+    void ReportSaveFailure(const QString &reason);
 
     InetCtrl *m_inet;
     Publisher *m_publisher;
@@ -122,4 +124,6 @@ private:
     QPointer<QWidget> m_about;
     bool m_autostartArmed = false; // the check box shows the entry until armed
     bool m_unloaded = false;
+    UnloadMode m_closeMode = FormCode; // why the window was unloaded
+    bool m_saveFailed = false;
 };
