@@ -510,7 +510,9 @@ void Main::Form_Unload()
     if (m_about)
         m_about->close();
     hide();
-    QCoreApplication::quit();
+    // exit(), not quit(): it also ends a message box's loop during the
+    // start-up, before the main loop runs, where quit() does nothing.
+    QCoreApplication::exit(0);
 }
 
 void Main::closeEvent(QCloseEvent *event)

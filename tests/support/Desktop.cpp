@@ -99,8 +99,17 @@ QString Desktop::start(const Options &options)
                           QStringLiteral("-screen"), QStringLiteral("0"), screen});
         if (!error.isEmpty())
             return error;
+        // The server answering must be this one: another test's server may
+        // have taken the number a moment before, and this one then quits.
+        const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(n);
         const bool up = WaitFor(
-            [this] { return !run(QStringLiteral("xdpyinfo"), {}, 2000).isEmpty(); }, m_xvfb);
+            [this, &lock] {
+                QFile file(lock);
+                return file.open(QIODevice::ReadOnly) &&
+                       file.readAll().trimmed().toLongLong() == m_xvfb.processId() &&
+                       !run(QStringLiteral("xdpyinfo"), {}, 2000).isEmpty();
+            },
+            m_xvfb);
         if (!up) { // another server took the number first
             stop(m_xvfb);
             m_display.clear();
