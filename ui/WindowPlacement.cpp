@@ -13,7 +13,7 @@ namespace {
 
 bool PlatformPlacesWindows()
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return PlatformPlacesWindows(QGuiApplication::platformName());
 }
 
 QRect ScreenPixels(bool freeAreaOnly)

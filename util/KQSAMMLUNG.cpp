@@ -259,6 +259,11 @@ bool LeftoverLockWorthTaking(bool namesOwner, bool sameMachine, qint64 ageMs)
     return sameMachine;
 }
 
+bool PlatformPlacesWindows(const QString &platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
 int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips)
 {
     return (screenTwips - windowTwips) / 2;

@@ -78,6 +78,10 @@ inline const QString kCentermailHost = QStringLiteral("www.centermail.example");
 
 // Window placement, in twips (15 per device-independent pixel).
 constexpr int kTwipsPerPixel = 15;
+// Whether windows on the Qt platform of that name may place themselves;
+// under Wayland the compositor alone does, and a window does not learn where
+// it is. Where they may not, the stored place is neither used nor rewritten.
+bool PlatformPlacesWindows(const QString &platformName);
 // (screen - window), rounded, halved towards zero: a coordinate of a centred window.
 int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips);
 // A stored top-left corner is used when it lies on the screen.

@@ -52,6 +52,8 @@ private slots:
     void leftoverLock();
     void autostartEntry();
     void placement();
+    void platformPlacesWindows_data();
+    void platformPlacesWindows();
     void windowPlace_data();
     void windowPlace();
     void placeOver_data();
@@ -627,6 +629,23 @@ void TestUtil::placement()
     QVERIFY(!StoredPositionUsable(9000, 0, 9000, 12000));
     QVERIFY(!StoredPositionUsable(-1, 0, 9000, 12000));
     QVERIFY(!StoredPositionUsable(0, -15, 9000, 12000));
+}
+
+void TestUtil::platformPlacesWindows_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("places");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland with EGL") << "wayland-egl" << false;
+}
+
+void TestUtil::platformPlacesWindows()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, places);
+    QCOMPARE(PlatformPlacesWindows(platform), places);
 }
 
 void TestUtil::windowPlace_data()
