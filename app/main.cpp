@@ -36,6 +36,8 @@ int main(int argc, char *argv[])
     WatchShutdownSignals([&window] {
         if (window)
             window->RequestClose(Main::AppTaskManager);
+        else // a second copy's message: nothing to save, end at once
+            QCoreApplication::exit(0);
     });
 
     // One instance per user.
@@ -58,7 +60,8 @@ int main(int argc, char *argv[])
         &app, &QGuiApplication::commitDataRequest, &mainWindow,
         [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
     mainWindow.Form_Load(args.join(QLatin1Char(' ')));
-    const int result = QApplication::exec();
+    // A signal may have ended the start-up already.
+    const int result = mainWindow.Unloaded() ? 0 : QApplication::exec();
     window = nullptr;
     return result;
 }

@@ -148,6 +148,7 @@ QString ScrambleText(const QString &text, int16_t scramble)
 StoredSettings LoadSettings()
 {
     StoredSettings s;
+    s.readProblem = AppSettingsReadProblem();
     const QStringList ftp = Pieces(ScrambleText(GetAppSetting(kFtpKey, QString()), 0));
     if (ftp.size() >= static_cast<qsizetype>(s.ftp.size())) {
         std::copy_n(ftp.cbegin(), s.ftp.size(), s.ftp.begin());
@@ -180,25 +181,26 @@ StoredSettings LoadSettings()
     return s;
 }
 
-void SaveMainSettings(const StoredSettings &s)
+bool SaveMainSettings(const StoredSettings &s, QString *errorText)
 {
     std::array<QString, 7> ftp = TrimmedFields(s.ftp);
     // Where the secret store took the password, the file keeps an empty field.
     if (SecretStore::Write(kFtpPasswordSecret, ftp[3]))
         ftp[3].clear();
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    SaveAppSettings({{kFtpKey, ScrambleText(Joined(ftp), 1)},
-                     {kSpeedKey, ScrambleText(s.installationId, 1)},
-                     {kInviteKey, bit(s.inviteChecked != 0)},
-                     {kAccessTypeKey, bit(s.accessType & 1)},
-                     {kUpdateTypeKey, bit(s.updateType & 1)},
-                     {kPassiveKey, bit(s.passive != 0)}});
+    return SaveAppSettings({{kFtpKey, ScrambleText(Joined(ftp), 1)},
+                            {kSpeedKey, ScrambleText(s.installationId, 1)},
+                            {kInviteKey, bit(s.inviteChecked != 0)},
+                            {kAccessTypeKey, bit(s.accessType & 1)},
+                            {kUpdateTypeKey, bit(s.updateType & 1)},
+                            {kPassiveKey, bit(s.passive != 0)}},
+                           errorText);
 }
 
-void SaveInviteSettings(const std::array<QString, 4> &invite)
+bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText)
 {
     std::array<QString, 4> fields = TrimmedFields(invite);
     if (SecretStore::Write(kMailPasswordSecret, fields[1]))
         fields[1].clear();
-    SaveAppSetting(kInviteDataKey, ScrambleText(Joined(fields), 1));
+    return SaveAppSetting(kInviteDataKey, ScrambleText(Joined(fields), 1), errorText);
 }

@@ -25,6 +25,9 @@ struct StoredSettings
     int passive = 0;               // check state 0/1
     QString installationId;
     int32_t intervalSeconds = 60;
+    // Why the stored file could not be read (the values above are then the
+    // defaults); empty when it was read or does not exist yet.
+    QString readProblem;
 };
 
 // Names of the two passwords in the desktop's secret store (service
@@ -37,6 +40,7 @@ inline const QString kMailPasswordSecret = QStringLiteral("Centermail-Passwort")
 // a new installation id when none is valid, an interval of 1 to 9999 minutes.
 StoredSettings LoadSettings();
 // Stores "FTP", "Speed", "Invite", "AccessType", "UpdateType" and "Passiv".
-void SaveMainSettings(const StoredSettings &s);
+// False with the reason in *errorText when the file was not written.
+bool SaveMainSettings(const StoredSettings &s, QString *errorText = nullptr);
 // Stores "InviteData" only.
-void SaveInviteSettings(const std::array<QString, 4> &invite);
+bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText = nullptr);

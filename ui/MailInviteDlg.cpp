@@ -7,6 +7,7 @@
 #include "OpenTarget.h"
 #include "PasswordBox.h"
 #include "Twips.h"
+#include "WindowPlacement.h"
 #include "common.h"
 
 #include <QGroupBox>
@@ -101,6 +102,20 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     connect(getcminfoBtn, &QPushButton::clicked, this,
             [this] { OpenOrTell(this, kCentermailHost, 0); });
     connect(OKButton, &QPushButton::clicked, this, &MailInviteDlg::OKButton_Click);
+    // Placed once before it exists on the screen, so that every later
+    // placement is read as that of its frame (see showEvent).
+    CenterOverOwner(this, owner);
+}
+
+void MailInviteDlg::showEvent(QShowEvent *event)
+{
+    // Qt's own centring moves a dialog shown a second time by its title
+    // bar's height under X11; this one places the frame each time.
+    setAttribute(Qt::WA_Moved);
+    CenterOverOwner(this, parentWidget());
+    // Every opening starts in the first box, wherever the last one ended.
+    inviteTB[0]->setFocus();
+    QDialog::showEvent(event);
 }
 
 QString MailInviteDlg::Text(int index) const
@@ -126,13 +141,6 @@ void MailInviteDlg::OKButton_Click()
     m_confirmed = Texts();
     emit Confirmed();
     accept();
-}
-
-void MailInviteDlg::showEvent(QShowEvent *event)
-{
-    // Every opening starts in the first box, wherever the last one ended.
-    inviteTB[0]->setFocus();
-    QDialog::showEvent(event);
 }
 
 void MailInviteDlg::reject()

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDate>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -95,8 +96,10 @@ Main::~Main()
 
 void Main::BuildControls()
 {
+    // Fixed size, so no maximise button; minimising stays, as hiding the
+    // window minimises it where the desktop has no tray.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProgramIcon());
     QFont small = font();
     small.setPointSize(8); // the layout was drawn for an 8-point dialog font
@@ -311,8 +314,13 @@ void Main::Form_Load(const QString &commandLine)
 {
     setWindowTitle(kProductName);
     ChooseBanner(AppExePath());
+    // Placed before it is first shown, so that it appears in place and X11
+    // window managers read the position as that of its frame.
+    RestoreWindowPosition(this);
     InitAutostartCheck();
     PersistSettings(1);
+    if (m_unloaded) // ended by a signal while the settings' message was shown
+        return;
     HookTrayWindow([this] { ToggleMainWindow(); }, [this] { FollowTray(TrayMoment::TrayChanged); });
     AddTrayIcon(0, windowIcon(), kProductName);
     const QString command = commandLine.trimmed().toUpper();
@@ -329,7 +337,6 @@ void Main::Form_Load(const QString &commandLine)
     }
     Tick.start();
     m_publisher->State.StartupComplete = true;
-    RestoreWindowPosition(this);
 }
 
 void Main::PersistSettings(int mode)
@@ -345,6 +352,14 @@ void Main::PersistSettings(int mode)
         PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
         m_publisher->State.InstallationId = stored.installationId;
         m_publisher->State.IntervalSeconds = stored.intervalSeconds;
+        if (!stored.readProblem.isEmpty())
+            MessageBox(QStringLiteral("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() +
+                           QChar(13) + QStringLiteral("kann nicht gelesen werden (") +
+                           stored.readProblem + QStringLiteral(").") + QChar(13) + QChar(13) +
+                           QStringLiteral("Homeflag beginnt mit leeren Angaben und überschreibt "
+                                          "die Datei nicht; Ihre Änderungen werden erst "
+                                          "gespeichert, wenn sie wieder lesbar ist."),
+                       MsgIcon::Exclamation, MsgButtons::Ok);
     } else if (mode == 0) {
         StoredSettings current;
         for (int i = 0; i < 7; ++i)
@@ -354,10 +369,30 @@ void Main::PersistSettings(int mode)
         current.updateType = UpdateByTimer() ? 1 : 0;
         current.passive = PassiveState() != 0 ? 1 : 0;
         current.installationId = m_publisher->State.InstallationId;
-        SaveMainSettings(current);
+        QString error;
+        if (!SaveMainSettings(current, &error))
+            ReportSaveFailure(error);
     } else if (mode == -1) {
-        SaveInviteSettings(InviteDialog()->Texts());
+        QString error;
+        if (!SaveInviteSettings(InviteDialog()->Texts(), &error))
+            ReportSaveFailure(error);
     }
+}
+
+void Main::ReportSaveFailure(const QString &reason)
+{
+    m_saveFailed = true;
+    const QString text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:") +
+                         QChar(13) + AppSettingsPath() + QChar(13) + QStringLiteral("(") + reason +
+                         QStringLiteral(")");
+    // An end that nobody watches (a signal, the end of the session) must not
+    // wait for an answer.
+    if (m_unloaded && m_closeMode != FormCode) {
+        qWarning("%s: %s", qPrintable(kProductName),
+                 qPrintable(QString(text).replace(QChar(13), QLatin1Char(' '))));
+        return;
+    }
+    MessageBox(text, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 MailInviteDlg *Main::InviteDialog()
@@ -531,6 +566,7 @@ bool Main::RequestClose(UnloadMode mode)
         return true;
     if (!Form_QueryUnload(mode))
         return false;
+    m_closeMode = mode;
     Form_Unload();
     return true;
 }
@@ -561,10 +597,20 @@ void Main::Form_Unload()
     m_publisher->EndOfRun();
     DeleteTrayIcon(0);
     UnhookTrayWindow();
-    SaveWindowPosition(this);
+    QString error;
+    // One message for one fault: the settings' save has told of it already.
+    if (!SaveWindowPosition(this, &error) && !m_saveFailed)
+        ReportSaveFailure(error);
     if (m_about)
         m_about->close();
     hide();
+    // A message box still open (a signal came while it waited) returns as if
+    // dismissed, also during the start-up, before the main loop runs.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
+            dialog->reject();
+    }
     QCoreApplication::quit();
 }
 

@@ -122,6 +122,8 @@ private:
     WindowView View() const;
     void MinimiseWhenShown();
     void MinimiseSoon();
+    // A box, or standard error where the end runs unwatched.
+    void ReportSaveFailure(const QString &reason);
 
     InetCtrl *m_inet;
     Publisher *m_publisher;
@@ -132,4 +134,6 @@ private:
     bool m_unloaded = false;
     QTimer m_trayWait;                  // a hidden start waiting for the tray
     bool m_minimiseWhenExposed = false; // shown only to be minimised
+    UnloadMode m_closeMode = FormCode; // why the window was unloaded
+    bool m_saveFailed = false;
 };

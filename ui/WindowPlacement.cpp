@@ -7,37 +7,65 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
 bool PlatformPlacesWindows()
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return PlatformPlacesWindows(QGuiApplication::platformName());
 }
 
-QSize ScreenTwips()
+QRect ScreenPixels(bool freeAreaOnly)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize(640, 480);
-    return size * kTwipsPerPixel;
+    if (!screen)
+        return {0, 0, 640, 480};
+    return freeAreaOnly ? screen->availableGeometry() : screen->geometry();
+}
+
+QRect ToTwips(const QRect &pixels)
+{
+    return {pixels.topLeft() * kTwipsPerPixel, pixels.size() * kTwipsPerPixel};
+}
+
+void Place(QWidget *window, int32_t top, int32_t left)
+{
+    const QPoint twips =
+        WindowPlace(top, left, ScreenPixels(false).size() * kTwipsPerPixel,
+                    ToTwips(ScreenPixels(true)), window->frameGeometry().size() * kTwipsPerPixel);
+    MoveFrameTo(window, twips / kTwipsPerPixel);
 }
 
 } // namespace
 
-void CenterWindow(QWidget *window)
+void MoveFrameTo(QWidget *window, const QPoint &topLeft)
 {
-    const QSize screen = ScreenTwips();
-    const QSize frame = window->frameGeometry().size() * kTwipsPerPixel;
-    window->move(CenteredCoordinate(screen.width(), frame.width()) / kTwipsPerPixel,
-                 CenteredCoordinate(screen.height(), frame.height()) / kTwipsPerPixel);
+    // Moved before its native window exists, a window is placed by its frame,
+    // and Qt tells X11 window managers to read every later position so too.
+    // A later QWidget::move() means the inside, which a manager puts a title
+    // bar off while the window is hidden; QWindow's call still means the frame.
+    QWindow *handle = window->windowHandle();
+    if (handle && window->testAttribute(Qt::WA_WState_Created))
+        handle->setFramePosition(topLeft);
+    else
+        window->move(topLeft);
 }
 
-void SaveWindowPosition(QWidget *window)
+void CenterWindow(QWidget *window)
+{
+    Place(window, -1, -1);
+}
+
+bool SaveWindowPosition(QWidget *window, QString *errorText)
 {
     if (!PlatformPlacesWindows())
-        return;
-    SaveAppSettings({{QStringLiteral("_Top"), QString::number(window->y() * kTwipsPerPixel)},
-                     {QStringLiteral("_Left"), QString::number(window->x() * kTwipsPerPixel)}});
+        return true;
+    // pos() is the frame's corner, the one RestoreWindowPosition places.
+    return SaveAppSettings(
+        {{QStringLiteral("_Top"), QString::number(window->y() * kTwipsPerPixel)},
+         {QStringLiteral("_Left"), QString::number(window->x() * kTwipsPerPixel)}},
+        errorText);
 }
 
 void RestoreWindowPosition(QWidget *window)
@@ -45,11 +73,17 @@ void RestoreWindowPosition(QWidget *window)
     if (!PlatformPlacesWindows())
         return;
     // A value edited into something else than a number counts as missing.
-    const int32_t top = TextToInt32(GetAppSetting(QStringLiteral("_Top"), -1)).value_or(-1);
-    const int32_t left = TextToInt32(GetAppSetting(QStringLiteral("_Left"), -1)).value_or(-1);
-    const QSize screen = ScreenTwips();
-    if (StoredPositionUsable(top, left, screen.height(), screen.width()))
-        window->move(left / kTwipsPerPixel, top / kTwipsPerPixel);
-    else
-        CenterWindow(window);
+    Place(window, TextToInt32(GetAppSetting(QStringLiteral("_Top"), -1)).value_or(-1),
+          TextToInt32(GetAppSetting(QStringLiteral("_Left"), -1)).value_or(-1));
+}
+
+void CenterOverOwner(QWidget *dialog, const QWidget *owner)
+{
+    if (!PlatformPlacesWindows())
+        return;
+    const QRect area = ScreenPixels(true);
+    const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
+    // The inner size: the frame's is unknown while the dialog is hidden, and
+    // one size for every showing keeps the dialog from moving between them.
+    MoveFrameTo(dialog, PlaceOver(over, dialog->size(), area));
 }

@@ -5,14 +5,19 @@
 #include "Launcher.h"
 #include "SystemInfo.h"
 
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 QString GetTempFolder()
@@ -123,6 +128,9 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                              QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                              QFileDevice::WriteOther | QFileDevice::ExeOther;
+// A lock file is filled in right after it is made; one still empty after
+// this long lost its writer.
+constexpr qint64 kLockFillMs = 1000;
 
 std::unique_ptr<QSettings> OpenAppSettings()
 {
@@ -143,39 +151,90 @@ std::unique_ptr<QSettings> OpenAppSettings()
 void MakeOwnerOnly(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) {
+    if (!info.exists() && !info.isSymLink()) {
         QDir().mkpath(info.absolutePath());
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
         return;
     }
-    // A file from an earlier version may still be readable by others.
-    if (info.permissions() & kOthers)
+    // A file from an earlier version may still be readable by others. Only
+    // the settings file itself: never a folder or a link's target there.
+    if (info.isFile() && !info.isSymLink() && (info.permissions() & kOthers))
         QFile::setPermissions(path, kOwnerOnly);
+}
+
+// Takes over the lock of a killed run at once instead of after Qt's 30 s.
+void TakeLeftoverLock(const QString &settingsPath)
+{
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    const QFileInfo info(lockPath);
+    if (!info.exists())
+        return;
+    QLockFile lock(lockPath);
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    const bool namesOwner = lock.getLockInfo(&pid, &host, &application);
+    const bool sameMachine = host.isEmpty() || host == QSysInfo::machineHostName();
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    // Removes the file only where no process holds its file lock; a living
+    // owner always does, the kernel drops it when the owner dies.
+    if (LeftoverLockWorthTaking(namesOwner, sameMachine, age))
+        lock.removeStaleLockFile();
 }
 
 } // namespace
 
-void SaveAppSettings(const QList<QPair<QString, QString>> &values)
+QString AppSettingsPath()
+{
+    return OpenAppSettings()->fileName();
+}
+
+QString AppSettingsReadProblem()
+{
+    const QString path = AppSettingsPath();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("an ihrer Stelle steht ein Ordner");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("keine Leseberechtigung");
+    return {};
+}
+
+bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText)
 {
     const auto settings = OpenAppSettings();
-    MakeOwnerOnly(settings->fileName());
+    const QString path = settings->fileName();
+    const QString unreadable = AppSettingsReadProblem();
+    if (!unreadable.isEmpty()) {
+        if (errorText)
+            *errorText = unreadable;
+        return false;
+    }
+    MakeOwnerOnly(path);
+    TakeLeftoverLock(path);
     // Always QStrings: other types would be stored with type prefixes.
     for (const auto &[key, value] : values)
         settings->setValue(key, value);
     settings->sync(); // one replacement of the file for all of them
-    if (settings->status() != QSettings::NoError)
-        qWarning("Homeflag: settings not saved in %s", qPrintable(settings->fileName()));
+    if (settings->status() == QSettings::NoError)
+        return true;
+    if (errorText)
+        *errorText = QStringLiteral("kein Schreibzugriff auf die Datei oder ihren Ordner");
+    return false;
 }
 
-void SaveAppSetting(const QString &key, const QString &value)
+bool SaveAppSetting(const QString &key, const QString &value, QString *errorText)
 {
-    SaveAppSettings({{key, value}});
+    return SaveAppSettings({{key, value}}, errorText);
 }
 
-void SaveAppSetting(const QString &key, int value)
+bool SaveAppSetting(const QString &key, int value, QString *errorText)
 {
-    SaveAppSetting(key, QString::number(value));
+    return SaveAppSetting(key, QString::number(value), errorText);
 }
 
 QString GetAppSetting(const QString &key, const QString &defaultValue)
@@ -195,6 +254,20 @@ QString GetAppSetting(const QString &key, int defaultValue)
     return GetAppSetting(key, QString::number(defaultValue));
 }
 
+bool LeftoverLockWorthTaking(bool namesOwner, bool sameMachine, qint64 ageMs)
+{
+    if (!namesOwner)
+        return ageMs >= kLockFillMs;
+    // Another machine's lock on a shared home folder: its file lock may not
+    // reach this one, so Qt's own judgement stands.
+    return sameMachine;
+}
+
+bool PlatformPlacesWindows(const QString &platformName)
+{
+    return !platformName.startsWith(QLatin1String("wayland"));
+}
+
 int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips)
 {
     return (screenTwips - windowTwips) / 2;
@@ -203,6 +276,27 @@ int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips)
 bool StoredPositionUsable(int32_t top, int32_t left, int32_t screenHeight, int32_t screenWidth)
 {
     return screenHeight > top && screenWidth > left && top >= 0 && left >= 0;
+}
+
+QPoint WindowPlace(int32_t top, int32_t left, const QSize &screenTwips, const QRect &areaTwips,
+                   const QSize &frameTwips)
+{
+    if (StoredPositionUsable(top, left, screenTwips.height(), screenTwips.width()))
+        return {left, top};
+    return {areaTwips.x() + std::max(0, CenteredCoordinate(areaTwips.width(), frameTwips.width())),
+            areaTwips.y() +
+                std::max(0, CenteredCoordinate(areaTwips.height(), frameTwips.height()))};
+}
+
+QPoint PlaceOver(const QRect &owner, const QSize &dialog, const QRect &area)
+{
+    const auto fit = [](int start, int size, int areaStart, int areaSize) {
+        return std::max(areaStart, std::min(start, areaStart + areaSize - size));
+    };
+    const QPoint centred(owner.x() + (owner.width() - dialog.width()) / 2,
+                         owner.y() + (owner.height() - dialog.height()) / 2);
+    return {fit(centred.x(), dialog.width(), area.x(), area.width()),
+            fit(centred.y(), dialog.height(), area.y(), area.height())};
 }
 
 bool ShowMakerBanner(const QDate &fileDate, const QDate &today)

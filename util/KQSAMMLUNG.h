@@ -4,6 +4,9 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -45,12 +48,26 @@ QString SystemNameAndRelease();
 // The file is readable by its owner only from its first write on and is
 // replaced atomically. Values are plain texts; numbers are stored as their
 // decimal text. A key present with an empty text reads as the empty text.
-void SaveAppSetting(const QString &key, const QString &value);
-// Several values with one write of the file.
-void SaveAppSettings(const QList<QPair<QString, QString>> &values);
-void SaveAppSetting(const QString &key, int value);
+QString AppSettingsPath();
+// Why the settings file cannot be read, as a German text for the user; empty
+// when it can be read or does not exist yet. Unreadable, it reads as empty.
+QString AppSettingsReadProblem();
+// Several values with one write of the file. False with a German reason in
+// *errorText when they were not stored. A file that exists but cannot be read
+// is never replaced: the values it holds would be lost.
+bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText = nullptr);
+bool SaveAppSetting(const QString &key, const QString &value, QString *errorText = nullptr);
+bool SaveAppSetting(const QString &key, int value, QString *errorText = nullptr);
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
+
+// A lock file that QSettings left beside the settings file when its process
+// was killed. Qt waits up to 30 s for one whose process id is in use again
+// (in a sandbox often by this very process) or that holds no owner at all.
+// Worth an attempt to take it over: one this machine's process wrote, and
+// one without an owner once its writer had the time to fill it in. The
+// take-over itself fails while a living process still holds the file.
+bool LeftoverLockWorthTaking(bool namesOwner, bool sameMachine, qint64 ageMs);
 
 // Tests replace what ShellOpen does, so that no browser opens.
 void SetShellOpenHook(std::function<bool(const QString &target, int16_t showMode)> hook);
@@ -64,10 +81,24 @@ inline const QString kCentermailHost = QStringLiteral("www.centermail.example");
 
 // Window placement, in twips (15 per device-independent pixel).
 constexpr int kTwipsPerPixel = 15;
+// Whether windows on the Qt platform of that name may place themselves;
+// under Wayland the compositor alone does, and a window does not learn where
+// it is. Where they may not, the stored place is neither used nor rewritten.
+bool PlatformPlacesWindows(const QString &platformName);
 // (screen - window), rounded, halved towards zero: a coordinate of a centred window.
 int32_t CenteredCoordinate(int32_t screenTwips, int32_t windowTwips);
 // A stored top-left corner is used when it lies on the screen.
 bool StoredPositionUsable(int32_t top, int32_t left, int32_t screenHeight, int32_t screenWidth);
+// The top-left corner (x left, y top) for a window's frame: the stored one
+// where it lies on the screen, else centred in the screen's free area (the
+// part that no panel covers). A window larger than that area keeps its
+// top-left corner, and so its title bar, inside it.
+QPoint WindowPlace(int32_t top, int32_t left, const QSize &screenTwips, const QRect &areaTwips,
+                   const QSize &frameTwips);
+// The top-left corner for a dialog centred over its owner, moved into the
+// free area where it would stick out; one larger than the area keeps its
+// title bar inside. Any one unit for all three.
+QPoint PlaceOver(const QRect &owner, const QSize &dialog, const QRect &area);
 
 // The magazine's banner stands in the banner place for the first 60 days
 // after the program file was made, the maker's from the 61st day on.

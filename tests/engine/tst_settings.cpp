@@ -430,6 +430,9 @@ void TestSettings::savedTexts()
     s.accessType = 3;
     s.updateType = 2;
     s.passive = 1;
+    // Keys that others write, such as the window's place, stay as they are.
+    QVERIFY(SaveAppSettings({{QStringLiteral("_Top"), QStringLiteral("0")},
+                             {QStringLiteral("_Left"), QStringLiteral("15")}}));
     {
         // The first draw is the FTP key 0x8000 (all masks 0); everything drawn
         // later is 0, so "Speed" comes after "FTP" with key 0.
@@ -454,6 +457,8 @@ void TestSettings::savedTexts()
     QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QString()),
              PlainHex(QStringLiteral("a@example.org\tpost\tb@example.org\tHallo\t"), "8000"));
     QCOMPARE(GetAppSetting(QStringLiteral("FTP"), QString()), PlainHex(ftp, "8000"));
+    QCOMPARE(GetAppSetting(QStringLiteral("_Top"), -1), QStringLiteral("0"));
+    QCOMPARE(GetAppSetting(QStringLiteral("_Left"), -1), QStringLiteral("15"));
 
     // Trimmed in the stored copy only; other white space stays.
     QCOMPARE(s.ftp[0], QStringLiteral(" ftp.example.org "));

@@ -191,3 +191,28 @@ quint64 Desktop::visibleWindow(const QString &titlePattern) const
                                         QStringLiteral("--name"), titlePattern});
     return ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).toULongLong();
 }
+
+QRect Desktop::frameGeometry(quint64 window) const
+{
+    const auto info = [this](const QString &id, const QStringList &options = {}) {
+        return run(QStringLiteral("xwininfo"), options + QStringList{QStringLiteral("-id"), id});
+    };
+    const auto number = [](const QString &text, const QString &label) {
+        const QRegularExpression line(label + QStringLiteral(":\\s*(-?\\d+)"));
+        return line.match(text).captured(1).toInt();
+    };
+    // The window manager reparents a managed window into its frame.
+    const QString tree = info(QString::number(window), {QStringLiteral("-tree")});
+    const QString parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)"))
+                               .match(tree)
+                               .captured(1);
+    const QString root =
+        QRegularExpression(QStringLiteral("Root window id: (0x[0-9a-f]+)")).match(tree).captured(1);
+    const QString frame =
+        info(parent.isEmpty() || parent == root ? QString::number(window) : parent);
+    if (frame.isEmpty())
+        return {};
+    return {number(frame, QStringLiteral("Absolute upper-left X")),
+            number(frame, QStringLiteral("Absolute upper-left Y")),
+            number(frame, QStringLiteral("Width")), number(frame, QStringLiteral("Height"))};
+}

@@ -3,6 +3,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -48,6 +49,9 @@ public:
     // The id of the first visible top-level window whose title matches the
     // regular expression, or 0.
     quint64 visibleWindow(const QString &titlePattern) const;
+    // Where the window manager's frame around a top-level window lies (the
+    // window itself where it has none); empty when the window is unknown.
+    QRect frameGeometry(quint64 window) const;
 
 private:
     QString startProcess(QProcess &process, const QString &program, const QStringList &arguments);

@@ -102,6 +102,8 @@ private slots:
     void bannerChoice_data();
     void bannerChoice();
     void windowPlacement();
+    void settingsUnreadable_data();
+    void settingsUnreadable();
     void helpMissing();
     void cannotOpen_data();
     void cannotOpen();
@@ -1096,14 +1098,20 @@ void TestMain::windowPlacement()
 {
     m_window->Form_Load(QString());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize frame = m_window->frameGeometry().size();
-    QCOMPARE(m_window->pos(),
-             QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+    // Centred before it is shown, when only its inner size is known.
+    QCOMPARE(m_window->pos(), QPoint((screen.width() - m_window->width()) / 2,
+                                     (screen.height() - m_window->height()) / 2));
     m_window->move(30, 45);
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
     m_window->Command1[1]->click();
     QCOMPARE(GetAppSetting(QStringLiteral("_Top"), -1), QStringLiteral("675"));
     QCOMPARE(GetAppSetting(QStringLiteral("_Left"), -1), QStringLiteral("450"));
+    {
+        Main again; // the offscreen platform draws a frame too: no drift by it
+        again.Form_Load(QString());
+        QCOMPARE(again.pos(), QPoint(30, 45));
+        QVERIFY(again.frameGeometry() != again.geometry());
+    }
 
     SaveAppSetting(QStringLiteral("_Top"), 0);
     SaveAppSetting(QStringLiteral("_Left"), 0);
@@ -1114,7 +1122,57 @@ void TestMain::windowPlacement()
     SaveAppSetting(QStringLiteral("_Left"), screen.width() * 15); // off the screen: centred
     Main third;
     third.Form_Load(QString());
-    QCOMPARE(third.pos().x(), (screen.width() - third.frameGeometry().width()) / 2);
+    QCOMPARE(third.pos().x(), (screen.width() - third.width()) / 2);
+}
+
+void TestMain::settingsUnreadable_data()
+{
+    QTest::addColumn<int>("mode"); // how the run ends
+    QTest::addColumn<bool>("box");
+    QTest::newRow("Ende") << int(Main::FormCode) << true;
+    QTest::newRow("termination signal: nobody to answer") << int(Main::AppTaskManager) << false;
+    QTest::newRow("end of the session: nobody to answer") << int(Main::AppWindows) << false;
+}
+
+// A settings file that cannot be read is reported, never replaced, and every
+// save that fails says so: in a box, or on standard error where nobody would
+// answer one.
+void TestMain::settingsUnreadable()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, box);
+    const QString path = m_home->filePath("config/Quillsoft Software/Homeflag.conf");
+    QVERIFY(QDir().mkpath(path)); // a folder where the file belongs
+
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    m_window->Form_Load(QString());
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    QVERIFY2(MessageBox::LastText().startsWith(QStringLiteral("Die Einstellungsdatei\r") + path +
+                                               QStringLiteral("\rkann nicht gelesen werden (")),
+             qPrintable(MessageBox::LastText()));
+    QVERIFY(m_window->Tick.isActive()); // the program runs on with empty fields
+
+    const QString failed =
+        QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\r") + path + '\r';
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    m_window->InviteDialog()->OKButton->click();
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    QVERIFY2(MessageBox::LastText().startsWith(failed), qPrintable(MessageBox::LastText()));
+
+    // One answer more than the end may take: the window's place fails for
+    // the same reason and must not bring a second box.
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    if (!box)
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^Homeflag: Die Einstellungen "
+                                                            "konnten nicht gespeichert werden: ") +
+                                             QRegularExpression::escape(path)));
+    QVERIFY(m_window->RequestClose(static_cast<Main::UnloadMode>(mode)));
+    QCOMPARE(MessageBox::PendingAnswers(), box ? 1 : 2);
+    if (box)
+        QVERIFY(MessageBox::LastText().startsWith(failed));
+    QVERIFY(QFileInfo(path).isDir());
 }
 
 void TestMain::helpMissing()

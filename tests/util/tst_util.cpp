@@ -50,8 +50,18 @@ private slots:
     void appSettingsFile();
     void appSettingsFollowConfigHome();
     void appSettingsHandWritten();
+    void settingsUnreadable_data();
+    void settingsUnreadable();
+    void leftoverLock_data();
+    void leftoverLock();
     void autostartEntry();
     void placement();
+    void platformPlacesWindows_data();
+    void platformPlacesWindows();
+    void windowPlace_data();
+    void windowPlace();
+    void placeOver_data();
+    void placeOver();
     void banner_data();
     void banner();
     void helpIndex_data();
@@ -549,6 +559,69 @@ void TestUtil::appSettingsHandWritten()
     QCOMPARE(GetAppSetting(QStringLiteral("Invite"), 0), QStringLiteral("1"));
 }
 
+void TestUtil::settingsUnreadable_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a folder at its path") << true;
+    QTest::newRow("no read permission") << false;
+}
+
+// Shown as empty, never replaced, and nothing there changes its mode.
+void TestUtil::settingsUnreadable()
+{
+    QFETCH(bool, folder);
+    const QByteArray path = QFile::encodeName(SettingsFile());
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    if (folder) {
+        QVERIFY(::mkdir(path.constData(), 0755) == 0);
+    } else {
+        QFile file(SettingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Homeflag]\nInvite=1\n");
+        file.close();
+        QVERIFY(::chmod(path.constData(), 0) == 0);
+        if (file.open(QIODevice::ReadOnly))
+            QSKIP("Files without read permission stay readable for this user (root).");
+    }
+    struct stat before = {};
+    QCOMPARE(::stat(path.constData(), &before), 0);
+
+    QVERIFY(!AppSettingsReadProblem().isEmpty());
+    QCOMPARE(GetAppSetting(QStringLiteral("Invite"), 0), QStringLiteral("0"));
+    QString error;
+    QVERIFY(!SaveAppSettings({{QStringLiteral("Invite"), QStringLiteral("0")}}, &error));
+    QCOMPARE(error, AppSettingsReadProblem());
+
+    struct stat after = {};
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    ::chmod(path.constData(), 0700); // lets the folder be cleaned up
+}
+
+void TestUtil::leftoverLock_data()
+{
+    QTest::addColumn<bool>("namesOwner");
+    QTest::addColumn<bool>("sameMachine");
+    QTest::addColumn<qint64>("ageMs");
+    QTest::addColumn<bool>("worth");
+    QTest::newRow("this machine's process, just written") << true << true << qint64(0) << true;
+    QTest::newRow("another machine's process") << false << false << qint64(0) << false;
+    QTest::newRow("another machine's, old") << true << false << qint64(20000) << false;
+    QTest::newRow("no owner, being written") << false << true << qint64(500) << false;
+    QTest::newRow("no owner, writer gone") << false << true << qint64(1000) << true;
+}
+
+void TestUtil::leftoverLock()
+{
+    QFETCH(bool, namesOwner);
+    QFETCH(bool, sameMachine);
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, worth);
+    QCOMPARE(LeftoverLockWorthTaking(namesOwner, sameMachine, ageMs), worth);
+}
+
 void TestUtil::autostartEntry()
 {
     QTemporaryDir config;
@@ -594,6 +667,81 @@ void TestUtil::placement()
     QVERIFY(!StoredPositionUsable(9000, 0, 9000, 12000));
     QVERIFY(!StoredPositionUsable(-1, 0, 9000, 12000));
     QVERIFY(!StoredPositionUsable(0, -15, 9000, 12000));
+}
+
+void TestUtil::platformPlacesWindows_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("places");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland with EGL") << "wayland-egl" << false;
+}
+
+void TestUtil::platformPlacesWindows()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, places);
+    QCOMPARE(PlatformPlacesWindows(platform), places);
+}
+
+void TestUtil::windowPlace_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QRect>("area"); // the free part of a 19200 x 12000 screen
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("place");
+    const QRect screen(0, 0, 19200, 12000);
+    const QSize window(8130, 7035);
+    QTest::newRow("stored") << 2640 << 5550 << screen << window << QPoint(5550, 2640);
+    QTest::newRow("stored top-left corner") << 0 << 0 << screen << window << QPoint(0, 0);
+    QTest::newRow("stored under a panel")
+        << 0 << 0 << QRect(0, 360, 19200, 11640) << window << QPoint(0, 0);
+    QTest::newRow("none: centred") << -1 << -1 << screen << window << QPoint(5535, 2482);
+    QTest::newRow("left at the edge: centred")
+        << 0 << 19200 << screen << window << QPoint(5535, 2482);
+    QTest::newRow("centred below a panel")
+        << -1 << -1 << QRect(0, 360, 19200, 11640) << window << QPoint(5535, 2662);
+    // QT_SCALE_FACTOR=2 on 1280 x 800 pixels leaves 640 x 400 for the window.
+    QTest::newRow("taller than the screen")
+        << -1 << -1 << QRect(0, 0, 9600, 6000) << window << QPoint(735, 0);
+    QTest::newRow("larger than the area under a panel")
+        << -1 << -1 << QRect(0, 360, 6000, 5640) << window << QPoint(0, 360);
+}
+
+void TestUtil::windowPlace()
+{
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(QRect, area);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, place);
+    QCOMPARE(WindowPlace(top, left, QSize(19200, 12000), area, frame), place);
+}
+
+void TestUtil::placeOver_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("dialog");
+    QTest::addColumn<QPoint>("place");
+    const QSize dialog(404, 367);
+    QTest::newRow("centred") << QRect(370, 176, 542, 469) << dialog << QPoint(439, 227);
+    QTest::newRow("held inside at the right")
+        << QRect(1100, 176, 542, 469) << dialog << QPoint(876, 227);
+    QTest::newRow("held inside at the top")
+        << QRect(370, -300, 542, 469) << dialog << QPoint(439, 24);
+    QTest::newRow("larger than the area")
+        << QRect(0, 24, 542, 469) << QSize(1400, 900) << QPoint(0, 24);
+}
+
+void TestUtil::placeOver()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QSize, dialog);
+    QFETCH(QPoint, place);
+    QCOMPARE(PlaceOver(owner, dialog, QRect(0, 24, 1280, 776)), place);
 }
 
 void TestUtil::banner_data()
