@@ -15,7 +15,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -436,70 +439,125 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText)
 
 } // namespace
 
+// The worker thread lives as long as its FtpUpload and takes one job at a
+// time; a thread made anew for every upload would cost more than the page.
 struct FtpUpload::Impl
 {
-    std::thread worker;
-    std::shared_ptr<Control> control;
-    bool cancelled = false;
-    quint64 generation = 0;
+    struct Job
+    {
+        FtpJob job;
+        std::shared_ptr<Control> control;
+        quint64 generation = 0;
+    };
 
-    // Ends a worker that still runs, within about a second.
+    FtpUpload *q = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Job> pending; // handed over, not yet taken
+    bool working = false;       // the worker runs a job
+    bool quit = false;
+
+    // The window's side.
+    std::shared_ptr<Control> control;
+    quint64 generation = 0; // of the job whose result is awaited
+    bool busy = false;      // from start() until its result has arrived
+    bool cancelled = false;
+
+    void Work()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quit || pending; });
+            if (quit)
+                return;
+            Job job = std::move(*pending);
+            pending.reset();
+            working = true;
+            lock.unlock();
+            QString status;
+            const int16_t result = Upload(job.job, *job.control, status);
+            // The object joins this thread before it goes, so it is alive here.
+            QMetaObject::invokeMethod(
+                q, [this, g = job.generation, result, status] { Delivered(g, result, status); },
+                Qt::QueuedConnection);
+            lock.lock();
+            working = false;
+            changed.notify_all();
+        }
+    }
+
+    void Delivered(quint64 g, int16_t result, const QString &status)
+    {
+        if (g != generation)
+            return;
+        busy = false;
+        if (!cancelled)
+            emit q->finished(result, status);
+    }
+
+    // Ends a job that still runs, within about a second, and waits for it.
     void Stop()
     {
-        if (!worker.joinable())
-            return;
-        control->stop = Control::Stop;
-        control->sockets.ShutDownAll();
-        worker.join();
+        std::unique_lock lock(mutex);
+        pending.reset();
+        if (control) {
+            control->stop = Control::Stop;
+            control->sockets.ShutDownAll();
+        }
+        changed.wait(lock, [this] { return !working; });
+        busy = false;
+        ++generation;
     }
 };
 
-FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>()) {}
+FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->q = this;
+}
 
 FtpUpload::~FtpUpload()
 {
+    if (!d->thread.joinable())
+        return;
     d->Stop();
+    {
+        const std::lock_guard lock(d->mutex);
+        d->quit = true;
+    }
+    d->changed.notify_all();
+    d->thread.join();
 }
 
 bool FtpUpload::running() const
 {
-    return d->worker.joinable();
+    return d->busy;
 }
 
 void FtpUpload::start(const FtpJob &job)
 {
-    d->Stop();
+    if (d->busy)
+        d->Stop();
     // Loaded here, so that the worker never initialises the library.
     Curl();
-    d->control = std::make_shared<Control>();
-    d->cancelled = false;
-    const quint64 generation = ++d->generation;
     // The worker owns the transfer: libcurl's FTP code waits for replies in
     // blocking calls, which must never hold up the window.
-    d->worker = std::thread([this, job, control = d->control, generation] {
-        QString status;
-        const int16_t result = Upload(job, *control, status);
-        // The object waits for this thread before it goes, so it is alive here.
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, result, status] {
-                if (generation != d->generation)
-                    return;
-                if (d->worker.joinable())
-                    d->worker.join();
-                if (!d->cancelled)
-                    emit finished(result, status);
-            },
-            Qt::QueuedConnection);
-    });
+    if (!d->thread.joinable())
+        d->thread = std::thread([this] { d->Work(); });
+    d->control = std::make_shared<Control>();
+    d->cancelled = false;
+    d->busy = true;
+    {
+        const std::lock_guard lock(d->mutex);
+        d->pending = Impl::Job{job, d->control, ++d->generation};
+    }
+    d->changed.notify_all();
 }
 
 void FtpUpload::cancel()
 {
-    if (!running()) {
-        ++d->generation; // drops a result not yet delivered
+    if (!d->busy)
         return;
-    }
     d->cancelled = true;
     // The first request lets the worker delete its temporary copy; a second
     // one stops that too.
@@ -524,11 +582,8 @@ void FtpUpload::wait(std::chrono::milliseconds limit)
     });
     look.start(20);
     loop.exec();
-    if (running()) {
-        cancel();
-        cancel();
+    if (running())
         d->Stop();
-    }
 }
 
 QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply)
