@@ -16,6 +16,8 @@ struct CurlLib
     void (*easy_cleanup)(CURL *handle);
     CURLcode (*easy_setopt)(CURL *handle, CURLoption option, ...);
     CURLcode (*easy_perform)(CURL *handle);
+    void (*easy_reset)(CURL *handle);
+    CURLcode (*easy_getinfo)(CURL *handle, CURLINFO info, ...);
     const char *(*easy_strerror)(CURLcode code);
     char *(*easy_escape)(CURL *handle, const char *text, int length);
     void (*free)(void *pointer);

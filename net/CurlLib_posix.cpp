@@ -30,6 +30,8 @@ struct Loaded
              Bind(library, "curl_easy_cleanup", lib.easy_cleanup) &&
              Bind(library, "curl_easy_setopt", lib.easy_setopt) &&
              Bind(library, "curl_easy_perform", lib.easy_perform) &&
+             Bind(library, "curl_easy_reset", lib.easy_reset) &&
+             Bind(library, "curl_easy_getinfo", lib.easy_getinfo) &&
              Bind(library, "curl_easy_strerror", lib.easy_strerror) &&
              Bind(library, "curl_easy_escape", lib.easy_escape) &&
              Bind(library, "curl_free", lib.free) &&

@@ -4,8 +4,12 @@
 #include "Ansi.h"
 #include "CurlLib.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "RemoteMode.h"
+#include "ServerName.h"
+#include "ServerTrust.h"
 #include "TransferSockets.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -29,17 +33,39 @@ const QString kOpConnect = QStringLiteral("InternetConnect");
 const QString kOpDir = QStringLiteral("FtpSetCurrentDirectory");
 const QString kOpPut = QStringLiteral("FtpPutFile");
 
+// A directory listing larger than this is not read to its end: the page's
+// mode then counts as unknown.
+constexpr qsizetype kMaxListing = 8 * 1024 * 1024;
+
 using EasyHandle = std::unique_ptr<CURL, void (*)(CURL *)>;
 using SList = std::unique_ptr<curl_slist, void (*)(curl_slist *)>;
 
 // Where in the session a failure happened decides the operation it is
-// reported under.
+// reported under and what is tried next.
 enum class Phase
 {
     Connect,
     ChangeDir,
     Put,
-    Rename
+    Mode,   // setting the temporary copy's permission bits
+    Rename, // moving the copy over the page
+};
+
+int ReplyCode(const QString &line)
+{
+    return line.size() >= 3 && line[0].isDigit() && line[1].isDigit() && line[2].isDigit()
+               ? line.left(3).toInt()
+               : 0;
+}
+
+// One FTP command (its verb only: the arguments of PASS are never kept) and
+// the lines of its reply.
+struct Reply
+{
+    QString verb;
+    QStringList lines;
+    bool done = false;
+    int Code() const { return lines.isEmpty() ? 0 : ReplyCode(lines.last()); }
 };
 
 struct Session
@@ -51,19 +77,28 @@ struct Session
     QString directory;
     QString remoteName;
     QString *progress = nullptr; // the caller's status text
-    QString lastCommand;
-    QStringList replyLines; // the reply to the last command, as far as read
-    bool replyDone = false;
+    QList<Reply> replies;        // every FTP command of this perform
+    QByteArray listing;          // the body of an SFTP directory listing
+    bool listingCut = false;
+
+    QString LastVerb() const { return replies.isEmpty() ? QString() : replies.last().verb; }
+    const Reply *Find(const QString &verb) const
+    {
+        for (const Reply &reply : replies) {
+            if (reply.verb == verb)
+                return &reply;
+        }
+        return nullptr;
+    }
+    // The server's own words after an error: the last reply, when it is one.
+    QString ServerError() const
+    {
+        if (replies.isEmpty() || replies.last().Code() < 400)
+            return {};
+        return replies.last().lines.join(QStringLiteral("\r\n"));
+    }
 };
 
-int ReplyCode(const QString &line)
-{
-    return line.size() >= 3 && line[0].isDigit() && line[1].isDigit() && line[2].isDigit()
-               ? line.left(3).toInt()
-               : 0;
-}
-
-// Only the verb is looked at: the arguments of PASS must never be kept.
 int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
 {
     if (type != CURLINFO_HEADER_OUT)
@@ -77,9 +112,7 @@ int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
         s->quitting = true;
         return 0;
     }
-    s->lastCommand = verb;
-    s->replyLines.clear();
-    s->replyDone = false;
+    s->replies.append({verb, {}, false});
     const bool transfer = verb == QLatin1String("EPSV") || verb == QLatin1String("PASV") ||
                           verb == QLatin1String("EPRT") || verb == QLatin1String("PORT") ||
                           verb == QLatin1String("TYPE") || verb == QLatin1String("STOR");
@@ -92,6 +125,8 @@ int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
         *s->progress = QStringLiteral("RemoteDir = ") + s->directory;
         s->phase = Phase::Put;
     }
+    if (verb == QLatin1String("SITE"))
+        s->phase = Phase::Mode;
     if (verb == QLatin1String("RNFR")) {
         *s->progress = QStringLiteral("Uploaded ") + s->remoteName;
         s->phase = Phase::Rename;
@@ -105,20 +140,34 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
     const size_t bytes = size * count;
     if (s->quitting)
         return bytes;
+    if (s->replies.isEmpty()) // the greeting
+        s->replies.append({QString(), {}, false});
     QByteArray raw(data, static_cast<qsizetype>(bytes));
     while (raw.endsWith('\n') || raw.endsWith('\r'))
         raw.chop(1);
     const QString line = AnsiToText(raw);
-    if (s->replyDone) { // a second reply to the same command (150 then 226)
-        s->replyLines.clear();
-        s->replyDone = false;
+    Reply &reply = s->replies.last();
+    if (reply.done) { // a second reply to the same command (150 then 226)
+        reply.lines.clear();
+        reply.done = false;
     }
-    s->replyLines << line;
+    reply.lines << line;
     if (ReplyCode(line) && line.size() >= 4 && line[3] == QLatin1Char(' ')) {
-        s->replyDone = true;
-        if (s->lastCommand == QLatin1String("STOR") && ReplyCode(line) < 300)
+        reply.done = true;
+        if (reply.verb == QLatin1String("STOR") && ReplyCode(line) < 300)
             s->storStarted = true;
     }
+    return bytes;
+}
+
+size_t OnWrite(char *data, size_t size, size_t count, void *user)
+{
+    auto *s = static_cast<Session *>(user);
+    const size_t bytes = size * count;
+    if (s->listing.size() + qsizetype(bytes) > kMaxListing)
+        s->listingCut = true;
+    else
+        s->listing.append(data, static_cast<qsizetype>(bytes));
     return bytes;
 }
 
@@ -136,7 +185,7 @@ struct Control
     TransferSockets sockets;
 };
 
-// One session's view of the control: it ends once stop reaches its level.
+// One perform's view of the control: it ends once stop reaches its level.
 struct Abort
 {
     const Control *control;
@@ -157,27 +206,65 @@ size_t OnRead(char *buffer, size_t size, size_t count, void *user)
     return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
 }
 
+QByteArray KeyBlob(const curl_khkey *key)
+{
+    if (!key || !key->key)
+        return {};
+    if (key->len == 0) // base64 text
+        return QByteArray::fromBase64(QByteArray(key->key));
+    return QByteArray(key->key, static_cast<qsizetype>(key->len));
+}
+
+// The SSH host key as the known_hosts file knows it. An unknown key passes
+// only when the user has just accepted exactly this one; a changed key never.
+struct HostKeyCheck
+{
+    const ServerAddress *address = nullptr;
+    QString knownHostsFile;
+    QString accepted;
+    FtpTrust refused;
+};
+
+int OnHostKey(CURL *, const curl_khkey *known, const curl_khkey *found, curl_khmatch match,
+              void *user)
+{
+    auto *check = static_cast<HostKeyCheck *>(user);
+    if (match == CURLKHMATCH_OK)
+        return CURLKHSTAT_FINE;
+    const QByteArray blob = KeyBlob(found);
+    FtpTrust &trust = check->refused;
+    trust.server = check->address->HostPort();
+    trust.subject = SshKeyType(blob);
+    trust.fingerprint = SshFingerprint(blob);
+    if (match == CURLKHMATCH_MISMATCH) {
+        trust.kind = FtpTrust::ChangedHostKey;
+        trust.oldFingerprint = SshFingerprint(KeyBlob(known));
+        return CURLKHSTAT_REJECT;
+    }
+    if (!check->accepted.isEmpty() && check->accepted == trust.fingerprint) {
+        QFile file(check->knownHostsFile);
+        if (file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            file.write(KnownHostsLine(*check->address, blob)) > 0) {
+            trust = FtpTrust{};
+            return CURLKHSTAT_FINE;
+        }
+    }
+    trust.kind = FtpTrust::HostKey;
+    return CURLKHSTAT_REJECT;
+}
+
 struct Request
 {
     QByteArray url;
     QList<QByteArray> quote;
     QList<QByteArray> postQuote;
-    QFile *upload = nullptr; // nullptr: log in and run the quote commands only
-    bool active = true;
-    bool binary = true;
+    QFile *upload = nullptr;  // nullptr: log in and run the quote commands only
+    bool listing = false;     // read a directory listing (SFTP)
+    int newFilePerms = 0644;  // of a file SFTP creates
+    bool freshConnection = false;
     std::chrono::milliseconds total{};
-};
-
-struct Outcome
-{
-    CURLcode code = CURLE_OK;
-    Session session;
-    QString ServerError() const
-    {
-        if (session.replyLines.isEmpty() || ReplyCode(session.replyLines.last()) < 400)
-            return {};
-        return session.replyLines.join(QStringLiteral("\r\n"));
-    }
+    FtpTimeLimits limits;
+    int abortLevel = Control::Cancel;
 };
 
 SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
@@ -188,104 +275,180 @@ SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
     return SList(list, api.slist_free_all);
 }
 
-struct Login
+// One libcurl handle for all steps of an upload, so that they share one
+// connection and one login.
+class Connection
 {
-    QByteArray user;
-    QByteArray password;
-    QString directory;
-    QString remoteName;
-    QString *progress;
+public:
+    Connection(const CurlLib &api, const FtpJob &job, const ServerAddress &address,
+               Control &control)
+        : m_api(api), m_job(job), m_address(address), m_control(control),
+          m_curl(api.easy_init(), api.easy_cleanup), m_user(TextToAnsi(job.userName)),
+          m_password(TextToAnsi(job.password)), m_caFile(CaFileFromEnvironment().toLocal8Bit())
+    {
+        m_keyCheck.address = &m_address;
+        m_keyCheck.knownHostsFile = job.knownHostsFile;
+        m_keyCheck.accepted = job.acceptedHostKey;
+        m_errorText[0] = 0;
+    }
+
+    bool Valid() const { return m_curl != nullptr; }
+    const FtpTrust &RefusedHostKey() const { return m_keyCheck.refused; }
+    QString ErrorText() const { return QString::fromUtf8(m_errorText); }
+    // Accepts this public key although the certificate does not verify.
+    void PinKey(const QString &pin) { m_pin = pin.toLatin1(); }
+
+    QByteArray EntryPath() const
+    {
+        const char *path = nullptr;
+        if (m_api.easy_getinfo(m_curl.get(), CURLINFO_FTP_ENTRY_PATH, &path) != CURLE_OK || !path)
+            return {};
+        return QByteArray(path);
+    }
+
+    CURLcode Perform(const Request &req, Session &session, QString *progress)
+    {
+        session = Session{};
+        session.hasDirectory = !m_job.remoteDirectory.isEmpty();
+        session.directory = m_job.remoteDirectory;
+        session.remoteName = m_job.remoteFileName;
+        session.progress = progress;
+        if (m_control.stop.load() >= req.abortLevel)
+            return CURLE_ABORTED_BY_CALLBACK;
+        CURL *h = m_curl.get();
+        // Options go, the connection stays.
+        m_api.easy_reset(h);
+        m_quote = MakeList(m_api, req.quote);
+        m_postQuote = MakeList(m_api, req.postQuote);
+        const bool sftp = m_address.protocol == FileProtocol::Sftp;
+
+        m_api.easy_setopt(h, CURLOPT_URL, req.url.constData());
+        m_api.easy_setopt(h, CURLOPT_PROTOCOLS_STR,
+                          sftp ? "sftp"
+                               : m_address.protocol == FileProtocol::FtpImplicitTls ? "ftps"
+                                                                                    : "ftp");
+        m_api.easy_setopt(h, CURLOPT_USERNAME, m_user.constData());
+        m_api.easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
+        m_api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        m_api.easy_setopt(h, CURLOPT_FRESH_CONNECT, req.freshConnection ? 1L : 0L);
+        m_api.easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorText);
+        m_api.easy_setopt(h, CURLOPT_QUOTE, m_quote.get());
+        m_api.easy_setopt(h, CURLOPT_POSTQUOTE, m_postQuote.get());
+        if (sftp) {
+            SetSsh(h);
+        } else {
+            // The path goes to STOR exactly as given.
+            m_api.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+            // Active FTP over TLS does not work with this libcurl.
+            const bool active = m_job.activeMode && !m_address.Encrypted();
+            m_api.easy_setopt(h, CURLOPT_FTPPORT, active ? "-" : nullptr);
+            m_api.easy_setopt(h, CURLOPT_TRANSFERTEXT, m_job.binary ? 0L : 1L);
+            if (m_address.Encrypted())
+                SetTls(h);
+        }
+
+        const FtpTimeLimits &limits = req.limits;
+        const auto total = std::max<qint64>(req.total.count(), 1);
+        m_api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long>(std::min<qint64>(limits.connect.count(), total)));
+        m_api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                          static_cast<long>((limits.response.count() + 999) / 1000));
+        m_api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
+        m_api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        m_api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                          static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
+        m_api.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total));
+
+        m_api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        m_api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
+        m_api.easy_setopt(h, CURLOPT_DEBUGDATA, &session);
+        m_api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+        m_api.easy_setopt(h, CURLOPT_HEADERDATA, &session);
+        m_api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);
+        m_api.easy_setopt(h, CURLOPT_WRITEDATA, &session);
+
+        Abort abort{&m_control, req.abortLevel};
+        m_api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        m_api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        m_api.easy_setopt(h, CURLOPT_XFERINFODATA, &abort);
+        m_control.sockets.Attach(m_api, h);
+
+        if (req.upload) {
+            req.upload->seek(0);
+            m_api.easy_setopt(h, CURLOPT_UPLOAD, 1L);
+            m_api.easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
+            m_api.easy_setopt(h, CURLOPT_READDATA, req.upload);
+            m_api.easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
+                              static_cast<curl_off_t>(req.upload->size()));
+            if (sftp)
+                m_api.easy_setopt(h, CURLOPT_NEW_FILE_PERMS, static_cast<long>(req.newFilePerms));
+        } else if (!req.listing) {
+            m_api.easy_setopt(h, CURLOPT_NOBODY, 1L);
+        }
+        m_errorText[0] = 0;
+        return m_api.easy_perform(h);
+    }
+
+private:
+    // Certificates verify against the system's authorities or the file the
+    // environment names, host name included; never without, unless the user
+    // accepted this very key.
+    void SetTls(CURL *h)
+    {
+        m_api.easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        if (!m_caFile.isEmpty())
+            m_api.easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
+        if (!m_pin.isEmpty()) {
+            m_api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+            m_api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+            m_api.easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, m_pin.constData());
+        }
+    }
+
+    void SetSsh(CURL *h)
+    {
+        m_api.easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
+                          QFile::encodeName(m_job.knownHostsFile).constData());
+        m_api.easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &OnHostKey);
+        m_api.easy_setopt(h, CURLOPT_SSH_KEYDATA, &m_keyCheck);
+        if (!m_job.password.isEmpty()) {
+            m_api.easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
+                              static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            return;
+        }
+        // No password: the user's agent and keys.
+        long types = CURLSSH_AUTH_AGENT;
+        if (m_keyFile.isEmpty()) {
+            const QString ssh = QDir::homePath() + QStringLiteral("/.ssh/");
+            for (const char *name : {"id_ed25519", "id_rsa"}) {
+                if (QFile::exists(ssh + QLatin1String(name))) {
+                    m_keyFile = QFile::encodeName(ssh + QLatin1String(name));
+                    break;
+                }
+            }
+        }
+        if (!m_keyFile.isEmpty()) {
+            types |= CURLSSH_AUTH_PUBLICKEY;
+            m_api.easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE, m_keyFile.constData());
+        }
+        m_api.easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, types);
+    }
+
+    const CurlLib &m_api;
+    const FtpJob &m_job;
+    const ServerAddress m_address;
+    Control &m_control;
+    EasyHandle m_curl;
+    SList m_quote{nullptr, nullptr};
+    SList m_postQuote{nullptr, nullptr};
+    QByteArray m_user;
+    QByteArray m_password;
+    QByteArray m_caFile;
+    QByteArray m_pin;
+    QByteArray m_keyFile;
+    HostKeyCheck m_keyCheck;
+    char m_errorText[CURL_ERROR_SIZE];
 };
-
-Outcome Run(const CurlLib &api, const Request &req, const Login &login, const FtpTimeLimits &limits,
-            Control &control, int abortLevel)
-{
-    Outcome out;
-    out.session.hasDirectory = !login.directory.isEmpty();
-    out.session.directory = login.directory;
-    out.session.remoteName = login.remoteName;
-    out.session.progress = login.progress;
-    EasyHandle curl(api.easy_init(), api.easy_cleanup);
-    if (!curl) {
-        out.code = CURLE_FAILED_INIT;
-        return out;
-    }
-    CURL *h = curl.get();
-    const SList quote = MakeList(api, req.quote);
-    const SList postQuote = MakeList(api, req.postQuote);
-
-    api.easy_setopt(h, CURLOPT_URL, req.url.constData());
-    api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
-    api.easy_setopt(h, CURLOPT_USERNAME, login.user.constData());
-    api.easy_setopt(h, CURLOPT_PASSWORD, login.password.constData());
-    api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    api.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    // The path goes to STOR exactly as given, relative to the directory that
-    // the quoted CWD entered.
-    api.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    api.easy_setopt(h, CURLOPT_FTPPORT, req.active ? "-" : nullptr);
-    api.easy_setopt(h, CURLOPT_TRANSFERTEXT, req.binary ? 0L : 1L);
-    api.easy_setopt(h, CURLOPT_QUOTE, quote.get());
-    api.easy_setopt(h, CURLOPT_POSTQUOTE, postQuote.get());
-
-    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                    static_cast<long>((limits.response.count() + 999) / 1000));
-    api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
-    api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                    static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-    api.easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                    static_cast<long>(std::max<qint64>(req.total.count(), 1)));
-
-    api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
-    api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
-    api.easy_setopt(h, CURLOPT_DEBUGDATA, &out.session);
-    api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-    api.easy_setopt(h, CURLOPT_HEADERDATA, &out.session);
-
-    Abort abort{&control, abortLevel};
-    api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    api.easy_setopt(h, CURLOPT_XFERINFODATA, &abort);
-    control.sockets.Attach(api, h);
-    if (control.stop.load() >= abortLevel) {
-        out.code = CURLE_ABORTED_BY_CALLBACK;
-        return out;
-    }
-
-    if (req.upload) {
-        req.upload->seek(0);
-        api.easy_setopt(h, CURLOPT_UPLOAD, 1L);
-        api.easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
-        api.easy_setopt(h, CURLOPT_READDATA, req.upload);
-        api.easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(req.upload->size()));
-    } else {
-        api.easy_setopt(h, CURLOPT_NOBODY, 1L);
-    }
-    out.code = api.easy_perform(h);
-    return out;
-}
-
-// "host" or "host:port" or "[v6]:port"; anything that could change what the
-// URL means is refused.
-bool BaseUrl(const QString &serverName, QByteArray *url)
-{
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(?:([A-Za-z0-9._-]+)|\[([0-9A-Fa-f:.]+)\])(?::(\d{1,5}))?$)"));
-    const QRegularExpressionMatch m = form.match(serverName);
-    if (!m.hasMatch())
-        return false;
-    const QString port = m.captured(3);
-    if (!port.isEmpty() && (port.toInt() < 1 || port.toInt() > 65535))
-        return false;
-    const QString host = m.captured(1).isEmpty()
-                             ? QLatin1Char('[') + m.captured(2) + QLatin1Char(']')
-                             : m.captured(1);
-    *url =
-        "ftp://" + host.toLatin1() + (port.isEmpty() ? QByteArray() : ":" + port.toLatin1()) + "/";
-    return true;
-}
 
 // Each segment escaped, so '?', '#', '%' and ';' stay part of the name.
 QByteArray EscapedPath(const CurlLib &api, const QByteArray &path)
@@ -308,18 +471,71 @@ bool HasLineBreak(const QString &text)
            text.contains(QChar(0));
 }
 
-QByteArray TemporaryName(const QByteArray &remoteName)
+QByteArray JoinPath(const QByteArray &folder, const QByteArray &name)
 {
-    const qsizetype slash = remoteName.lastIndexOf('/');
-    const QByteArray folder = slash >= 0 ? remoteName.left(slash + 1) : QByteArray();
-    const quint32 noise = QRandomGenerator::global()->generate();
-    return folder + "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp";
+    if (folder.isEmpty())
+        return name;
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-int16_t Fail(QString &statusText, const QString &operation, int32_t code, const QString &reply = {})
+// An argument of an SFTP quote command: quoted, so that blanks stay in it.
+QByteArray SftpArgument(const QByteArray &path)
+{
+    QByteArray out = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// The page and its temporary copy on the server. FTP names them by absolute
+// paths once the login folder is known, so that every step means the same
+// file whichever folder the connection is in; SFTP relative to the login
+// folder unless the user wrote an absolute one.
+struct RemotePaths
+{
+    QByteArray folder; // the page's folder; may be empty
+    QByteArray name;   // the page's file name
+    QByteArray temp;   // the temporary copy's file name
+
+    QByteArray Page() const { return JoinPath(folder, name); }
+    QByteArray Temp() const { return JoinPath(folder, temp); }
+};
+
+RemotePaths PathsFor(const FtpJob &job, const QByteArray &entryPath)
+{
+    QByteArray folder = TextToAnsi(job.remoteDirectory);
+    QByteArray name = TextToAnsi(job.remoteFileName);
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash >= 0) {
+        folder = JoinPath(folder, name.left(slash));
+        name = name.mid(slash + 1);
+    }
+    if (!entryPath.isEmpty() && !folder.startsWith('/'))
+        folder = JoinPath(entryPath, folder);
+    const quint32 noise = QRandomGenerator::global()->generate();
+    return {folder, name, "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp"};
+}
+
+// The URL of a path: absolute ones with an encoded leading slash, as FTP URLs
+// want them; SFTP's relative ones below the login folder ("~").
+QByteArray UrlFor(const CurlLib &api, const ServerAddress &address, const QByteArray &path)
+{
+    static const char *const schemes[] = {"ftp", "ftp", "ftps", "sftp"};
+    const QByteArray base = QByteArray(schemes[int(address.protocol)]) + "://" +
+                            address.HostPort().toLatin1() + '/';
+    const bool sftp = address.protocol == FileProtocol::Sftp;
+    if (path.startsWith('/'))
+        return base + (sftp ? "" : "%2F") + EscapedPath(api, path.mid(1));
+    return base + (sftp ? "~/" : "") + EscapedPath(api, path);
+}
+
+QString Fail(QString &statusText, const QString &operation, int32_t code, const QString &reply = {})
 {
     statusText = WinInetErrorText(code, operation, reply);
-    return -1;
+    return statusText;
 }
 
 // The library's own text for a code; when it cannot even be loaded, why not.
@@ -336,102 +552,379 @@ const QString &Operation(Phase phase)
     return phase == Phase::Connect ? kOpConnect : phase == Phase::ChangeDir ? kOpDir : kOpPut;
 }
 
-// The whole upload on the calling thread: the page under a temporary name,
-// renamed over the remote name, with the fallbacks and clean-ups below.
-int16_t Upload(const FtpJob &job, Control &control, QString &statusText)
+QString CertificateText(const FtpTrust &trust)
 {
+    return QStringLiteral("Das Zertifikat des Servers ") + trust.server +
+           QStringLiteral(" ist nicht vertrauenswürdig (") + trust.reason + QLatin1Char(')');
+}
+
+QString HostKeyText(const FtpTrust &trust)
+{
+    if (trust.kind == FtpTrust::ChangedHostKey)
+        return QStringLiteral("WARNUNG: Der Schlüssel des SFTP-Servers ") + trust.server +
+               QStringLiteral(" hat sich geändert (bisher ") + trust.oldFingerprint +
+               QStringLiteral(", jetzt ") + trust.fingerprint +
+               QStringLiteral("). Nichts hochgeladen; der Server könnte ein anderer sein");
+    return QStringLiteral("Der Schlüssel des SFTP-Servers ") + trust.server +
+           QStringLiteral(" ist unbekannt (") + trust.subject + QLatin1Char(' ') +
+           trust.fingerprint + QStringLiteral("); bitte einmal mit \"Man. Update\" bestätigen");
+}
+
+} // namespace
+
+// What the user sees of a refused server, after "FTP-Upload-Problem: ".
+QString FtpTrustText(const FtpTrust &trust)
+{
+    switch (trust.kind) {
+    case FtpTrust::Certificate:
+        return CertificateText(trust);
+    case FtpTrust::HostKey:
+    case FtpTrust::ChangedHostKey:
+        return HostKeyText(trust);
+    case FtpTrust::None:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// The permission bits of the page on the server and whether it exists, as
+// the first step of a session learned them.
+struct PageFacts
+{
+    enum Existence
+    {
+        Unknown,
+        Missing,
+        Present,
+    } existence = Unknown;
+    std::optional<int> mode;
+};
+
+// How the page goes up. Renaming a copy over the page would give it the
+// copy's permission bits: only where the page's bits are known and can be
+// given to the copy, or where there is no page yet.
+enum class Method
+{
+    RenameNew,      // no page yet: a copy renamed into place
+    RenameWithMode, // the copy gets the page's bits, then is renamed over it
+    InPlace,        // the page overwritten, as a plain upload does
+};
+
+Method ChooseMethod(const PageFacts &facts)
+{
+    if (facts.existence == PageFacts::Missing)
+        return Method::RenameNew;
+    if (facts.existence == PageFacts::Present && facts.mode && (*facts.mode & 0200))
+        return Method::RenameWithMode;
+    // Unknown bits, or a page its owner may not write: the server decides,
+    // as for a plain upload.
+    return Method::InPlace;
+}
+
+// The whole upload on the calling thread: learn the page, store a copy,
+// give it the page's bits, rename it over the page; with the fallbacks and
+// clean-ups below.
+int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutcome &outcome)
+{
+    outcome = FtpOutcome{};
+    outcome.leftovers = job.leftovers;
     const CurlLib *api = Curl();
-    if (!api)
-        return Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
+    if (!api) {
+        Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
+        return -1;
+    }
     statusText = QStringLiteral("Got handle");
 
-    QByteArray base;
-    if (!BaseUrl(job.serverName, &base))
-        return Fail(statusText, kOpConnect, CURLE_URL_MALFORMAT);
+    const std::optional<ServerAddress> address = ParseServerName(job.serverName);
+    if (!address) {
+        Fail(statusText, kOpConnect, CURLE_URL_MALFORMAT);
+        return -1;
+    }
     // A line break would end the FTP command early and start another one.
-    if (HasLineBreak(job.userName) || HasLineBreak(job.password))
-        return Fail(statusText, kOpConnect, CURLE_BAD_FUNCTION_ARGUMENT);
-    if (HasLineBreak(job.remoteDirectory))
-        return Fail(statusText, kOpDir, CURLE_BAD_FUNCTION_ARGUMENT);
-    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty())
-        return Fail(statusText, kOpPut, CURLE_BAD_FUNCTION_ARGUMENT);
-
+    if (HasLineBreak(job.userName) || HasLineBreak(job.password)) {
+        Fail(statusText, kOpConnect, CURLE_BAD_FUNCTION_ARGUMENT);
+        return -1;
+    }
+    if (HasLineBreak(job.remoteDirectory)) {
+        Fail(statusText, kOpDir, CURLE_BAD_FUNCTION_ARGUMENT);
+        return -1;
+    }
+    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty() ||
+        job.remoteFileName.endsWith(QLatin1Char('/'))) {
+        Fail(statusText, kOpPut, CURLE_BAD_FUNCTION_ARGUMENT);
+        return -1;
+    }
     QFile file(job.localFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(statusText, kOpPut, CURLE_READ_ERROR);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Fail(statusText, kOpPut, CURLE_READ_ERROR);
+        return -1;
+    }
 
-    const FtpTimeLimits &limits = job.limits;
-    const Login login{TextToAnsi(job.userName), TextToAnsi(job.password), job.remoteDirectory,
-                      job.remoteFileName, &statusText};
-    const QByteArray dir = TextToAnsi(job.remoteDirectory);
-    const QByteArray name = TextToAnsi(job.remoteFileName);
-    const QByteArray temp = TemporaryName(name);
-    const bool hasDir = !dir.isEmpty();
-    const QList<QByteArray> enterDir =
-        hasDir ? QList<QByteArray>{"CWD " + dir} : QList<QByteArray>{};
-
+    Connection connection(*api, job, *address, control);
+    if (!connection.Valid()) {
+        Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
+        return -1;
+    }
+    const bool sftp = address->protocol == FileProtocol::Sftp;
     QElapsedTimer clock;
     clock.start();
     const auto remaining = [&] {
         return std::max(std::chrono::milliseconds(1000),
-                        limits.total - std::chrono::milliseconds(clock.elapsed()));
+                        job.limits.total - std::chrono::milliseconds(clock.elapsed()));
     };
-    const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &l,
+    const auto request = [&](const QByteArray &url) {
+        Request r;
+        r.url = url;
+        r.total = remaining();
+        r.limits = job.limits;
+        return r;
+    };
+    Session session;
+    const auto perform = [&](const Request &r) { return connection.Perform(r, session, &statusText); };
+    const auto failWith = [&](CURLcode code, Phase phase) {
+        Fail(statusText, Operation(phase), code, sftp ? QString() : session.ServerError());
+        return int16_t(-1);
+    };
+    const auto refusedFor = [&](const FtpTrust &trust) {
+        outcome.trust = trust;
+        statusText = FtpTrustText(trust);
+        return int16_t(-1);
+    };
+
+    // Step 1: log in, remove what earlier failures left, find the folder and
+    // learn the page's permission bits.
+    RemotePaths paths = PathsFor(job, {});
+    PageFacts facts;
+    Request learn;
+    if (sftp) {
+        learn = request(UrlFor(*api, *address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
+        learn.listing = true;
+        for (const QString &leftover : job.leftovers)
+            learn.quote << "*rm " + SftpArgument(TextToAnsi(leftover));
+    } else {
+        learn = request(UrlFor(*api, *address, {}));
+        for (const QString &leftover : job.leftovers)
+            learn.quote << "*DELE " + TextToAnsi(leftover);
+        if (!job.remoteDirectory.isEmpty())
+            learn.quote << "CWD " + TextToAnsi(job.remoteDirectory);
+        learn.quote << "*OPTS MLST type;unix.mode;"
+                    << "*MLST " + TextToAnsi(job.remoteFileName);
+    }
+    CURLcode code = perform(learn);
+    if (code == CURLE_PEER_FAILED_VERIFICATION && !sftp) {
+        // Asks nothing with a user or password: it only looks at the certificate.
+        const ServerCertificate certificate =
+            ProbeCertificate(*address, std::min(remaining(), job.limits.connect));
+        FtpTrust trust;
+        trust.kind = FtpTrust::Certificate;
+        trust.server = address->HostPort();
+        trust.subject = certificate.subject;
+        trust.fingerprint = certificate.fingerprint;
+        trust.pin = certificate.pin;
+        trust.reason = certificate.error.isEmpty() ? certificate.problem : certificate.error;
+        if (trust.reason.isEmpty())
+            trust.reason = QStringLiteral("nicht überprüfbar");
+        if (certificate.error.isEmpty() && !job.trustedCertificate.isEmpty() &&
+            job.trustedCertificate == certificate.fingerprint && !job.trustedPin.isEmpty()) {
+            // The certificate the user accepted: its key is pinned for the
+            // session, so that no other server gets the password.
+            connection.PinKey(job.trustedPin);
+            code = perform(learn);
+        } else {
+            return refusedFor(trust);
+        }
+    }
+    if (sftp && connection.RefusedHostKey().kind != FtpTrust::None)
+        return refusedFor(connection.RefusedHostKey());
+    if (code != CURLE_OK) {
+        if (control.stop.load() != Control::Run)
+            return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
+        if (sftp) // the listing of a folder that is not there, or may not be read
+            return failWith(code, code == CURLE_REMOTE_FILE_NOT_FOUND ||
+                                          code == CURLE_REMOTE_ACCESS_DENIED
+                                      ? Phase::ChangeDir
+                                      : Phase::Connect);
+        return failWith(code, session.phase);
+    }
+    outcome.leftovers.clear(); // removed, or gone already
+
+    if (sftp) {
+        QStringList lines = AnsiToText(session.listing).split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line.remove(QLatin1Char('\r'));
+        if (const std::optional<QString> line = ListLineFor(lines, AnsiToText(paths.name))) {
+            facts.existence = PageFacts::Present;
+            facts.mode = ModeFromListLine(*line);
+        } else if (!session.listingCut) {
+            facts.existence = PageFacts::Missing;
+        }
+    } else {
+        paths = PathsFor(job, connection.EntryPath());
+        const Reply *mlst = session.Find(QStringLiteral("MLST"));
+        if (mlst && mlst->Code() == 250) {
+            facts.existence = PageFacts::Present;
+            for (const QString &line : mlst->lines) {
+                if (!facts.mode)
+                    facts.mode = ModeFromFacts(line);
+            }
+        } else if (mlst && (mlst->Code() == 550 || mlst->Code() == 450)) {
+            facts.existence = PageFacts::Missing;
+        } else if (!paths.folder.startsWith('/')) {
+            // Neither MLST nor a login folder: the page is overwritten.
+        } else {
+            // Servers without MLST: the ls-style line of STAT.
+            Request stat = request(UrlFor(*api, *address, {}));
+            stat.quote << "*STAT " + paths.Page();
+            if (perform(stat) == CURLE_OK) {
+                if (const Reply *reply = session.Find(QStringLiteral("STAT"));
+                    reply && reply->Code() / 100 == 2) {
+                    const std::optional<QString> line =
+                        ListLineFor(reply->lines, AnsiToText(paths.name));
+                    facts.existence = line ? PageFacts::Present : PageFacts::Missing;
+                    facts.mode = line ? ModeFromListLine(*line) : std::nullopt;
+                }
+            }
+        }
+    }
+    // Without the login folder the paths stay relative: a fresh connection
+    // that starts there again.
+    const bool fresh = !sftp && !paths.folder.startsWith('/') && !job.remoteDirectory.isEmpty();
+    const QList<QByteArray> enterDir =
+        fresh ? QList<QByteArray>{"CWD " + TextToAnsi(job.remoteDirectory)} : QList<QByteArray>{};
+    if (fresh) { // relative to the page's folder after that CWD
+        FtpJob nameOnly;
+        nameOnly.remoteFileName = job.remoteFileName;
+        paths.folder = PathsFor(nameOnly, {}).folder;
+    }
+
+    const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &limits,
                                      int abortLevel) {
-        Request cleanup;
-        cleanup.url = base;
-        cleanup.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
-        cleanup.active = job.activeMode;
+        Request cleanup = request(UrlFor(*api, *address, {}));
+        cleanup.quote = enterDir;
+        cleanup.quote << (sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp());
         cleanup.total = total;
-        Run(*api, cleanup, login, l, control, abortLevel);
+        cleanup.limits = limits;
+        cleanup.abortLevel = abortLevel;
+        cleanup.freshConnection = fresh;
+        if (perform(cleanup) != CURLE_OK) // removed at the next session with this server
+            outcome.leftovers << AnsiToText(
+                fresh ? JoinPath(TextToAnsi(job.remoteDirectory), paths.Temp()) : paths.Temp());
+    };
+    const auto renameOver = [&] {
+        return sftp ? QList<QByteArray>{"rename " + SftpArgument(paths.Temp()) + ' ' +
+                                        SftpArgument(paths.Page())}
+                    : QList<QByteArray>{"RNFR " + paths.Temp(), "RNTO " + paths.Page()};
+    };
+    // Stores the page under its own name; a transfer that breaks is tried
+    // once more at once, since a cut page is public now.
+    const auto storeInPlace = [&](const QList<QByteArray> &before) {
+        CURLcode result = CURLE_OK;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Request direct = request(UrlFor(*api, *address, paths.Page()));
+            direct.quote = enterDir + before;
+            direct.upload = &file;
+            direct.freshConnection = fresh;
+            result = perform(direct);
+            const bool broken =
+                session.storStarted ||
+                (sftp && (result == CURLE_SEND_ERROR || result == CURLE_RECV_ERROR ||
+                          result == CURLE_PARTIAL_FILE || result == CURLE_SSH));
+            if (result == CURLE_OK || control.stop.load() != Control::Run || !broken)
+                break;
+        }
+        return result;
     };
 
-    Request main;
-    main.url = base + EscapedPath(*api, temp);
-    main.quote = enterDir;
-    main.postQuote = {"RNFR " + temp, "RNTO " + name};
-    main.upload = &file;
-    main.active = job.activeMode;
-    main.binary = job.binary;
-    main.total = limits.total;
-    Outcome result = Run(*api, main, login, limits, control, Control::Cancel);
-    // Once STOR went out, the server may hold the temporary copy.
-    bool copyMayExist = result.session.storStarted || result.session.phase == Phase::Rename ||
-                        result.session.lastCommand == QLatin1String("STOR");
-
-    if (control.stop.load() == Control::Run && result.code != CURLE_OK) {
-        if (result.session.phase == Phase::Rename) {
-            // The server would not rename over the page: drop the temporary
-            // copy and store the page directly, as a plain upload would.
-            Request direct = main;
-            direct.url = base + EscapedPath(*api, name);
-            direct.quote = enterDir + QList<QByteArray>{"*DELE " + temp};
-            direct.postQuote.clear();
-            direct.total = remaining();
-            result = Run(*api, direct, login, limits, control, Control::Cancel);
+    // Step 2: the page goes up.
+    const Method method = ChooseMethod(facts);
+    if (method == Method::InPlace) {
+        code = storeInPlace({});
+        if (control.stop.load() != Control::Run)
+            return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
+        if (code != CURLE_OK)
+            return failWith(code, sftp ? Phase::Put : session.phase);
+    } else {
+        Request store = request(UrlFor(*api, *address, paths.Temp()));
+        store.quote = enterDir;
+        store.upload = &file;
+        store.freshConnection = fresh;
+        if (method == Method::RenameWithMode) {
+            store.newFilePerms = *facts.mode & 0777;
+            store.postQuote << (sftp ? "chmod " + OctalMode(*facts.mode).toLatin1() + ' ' +
+                                           SftpArgument(paths.Temp())
+                                     : "SITE CHMOD " + OctalMode(*facts.mode).toLatin1() + ' ' +
+                                           paths.Temp());
+        }
+        store.postQuote << renameOver();
+        code = perform(store);
+        // The server may hold the copy once STOR went out.
+        bool copyMayExist = true;
+        if (code != CURLE_OK && control.stop.load() == Control::Run) {
+            const QString error = sftp ? connection.ErrorText() : QString();
+            const bool modeFailed =
+                sftp ? code == CURLE_QUOTE_ERROR && !error.contains(QLatin1String("rename"))
+                     : session.phase == Phase::Mode;
+            const bool renameFailed =
+                sftp ? code == CURLE_QUOTE_ERROR && error.contains(QLatin1String("rename"))
+                     : session.phase == Phase::Rename;
+            const Reply *rnfr = session.Find(QStringLiteral("RNFR"));
+            if (modeFailed || (renameFailed && !sftp && rnfr && rnfr->Code() != 350)) {
+                // The bits cannot be set, or the server does not rename at all.
+                code = storeInPlace({(sftp ? "*rm " + SftpArgument(paths.Temp())
+                                           : "*DELE " + paths.Temp())});
+                copyMayExist = false;
+                if (code != CURLE_OK && control.stop.load() == Control::Run)
+                    return failWith(code, sftp ? Phase::Put : session.phase);
+            } else if (renameFailed) {
+                // Not over an existing page: without it for a moment, rather
+                // than a cut page.
+                Request replace = request(UrlFor(*api, *address, {}));
+                replace.quote = enterDir;
+                replace.quote << (sftp ? "rm " + SftpArgument(paths.Page()) : "DELE " + paths.Page());
+                replace.quote << renameOver();
+                replace.freshConnection = fresh;
+                code = perform(replace);
+                if (code != CURLE_OK && control.stop.load() == Control::Run) {
+                    code = storeInPlace({(sftp ? "*rm " + SftpArgument(paths.Temp())
+                                               : "*DELE " + paths.Temp())});
+                    copyMayExist = false;
+                    if (code != CURLE_OK && control.stop.load() == Control::Run)
+                        return failWith(code, sftp ? Phase::Put : session.phase);
+                }
+            } else {
+                const Phase phase = session.phase;
+                const CURLcode failed = code;
+                const QString reply = session.ServerError();
+                if (sftp || session.storStarted) {
+                    deleteTemporary(std::min(remaining(), std::chrono::milliseconds(10000)),
+                                    job.limits, Control::Cancel);
+                    copyMayExist = false;
+                }
+                if (control.stop.load() == Control::Run) {
+                    Fail(statusText, sftp ? (phase == Phase::Connect ? kOpConnect : kOpPut)
+                                          : Operation(phase),
+                         failed, sftp ? QString() : reply);
+                    return -1;
+                }
+            }
+        } else if (code == CURLE_OK) {
             copyMayExist = false;
-        } else if (result.session.storStarted) {
-            deleteTemporary(std::min(remaining(), std::chrono::milliseconds(10000)), limits,
-                            Control::Cancel);
-            copyMayExist = control.stop.load() != Control::Run;
+        }
+        if (control.stop.load() != Control::Run) {
+            // Cancelled: one short last session for the temporary copy, which
+            // only a second request to stop ends early.
+            if (copyMayExist && control.stop.load() == Control::Cancel) {
+                FtpTimeLimits quick = job.limits;
+                quick.connect = std::min(quick.connect, FtpUpload::kCancelCleanup);
+                quick.response = std::min(quick.response, FtpUpload::kCancelCleanup);
+                deleteTemporary(FtpUpload::kCancelCleanup, quick, Control::Stop);
+            }
+            return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
         }
     }
-
-    if (control.stop.load() != Control::Run) {
-        // Cancelled: one short last session for the temporary copy, which
-        // only a second request to stop ends early.
-        if (copyMayExist && control.stop.load() == Control::Cancel) {
-            FtpTimeLimits quick = limits;
-            quick.connect = std::min(quick.connect, FtpUpload::kCancelCleanup);
-            quick.response = std::min(quick.response, FtpUpload::kCancelCleanup);
-            deleteTemporary(FtpUpload::kCancelCleanup, quick, Control::Stop);
-        }
-        return Fail(statusText, Operation(result.session.phase), CURLE_ABORTED_BY_CALLBACK);
-    }
-    if (result.code != CURLE_OK)
-        return Fail(statusText, Operation(result.session.phase), result.code, result.ServerError());
     statusText = QStringLiteral("Uploaded ") + job.remoteFileName;
-    // Run() has closed its connection by now.
     statusText = QStringLiteral("Disonnected");
     statusText = QStringLiteral("OK");
     return 0;
@@ -463,6 +956,7 @@ struct FtpUpload::Impl
     quint64 generation = 0; // of the job whose result is awaited
     bool busy = false;      // from start() until its result has arrived
     bool cancelled = false;
+    FtpOutcome last;
 
     void Work()
     {
@@ -476,10 +970,14 @@ struct FtpUpload::Impl
             working = true;
             lock.unlock();
             QString status;
-            const int16_t result = Upload(job.job, *job.control, status);
+            FtpOutcome outcome;
+            const int16_t result = Upload(job.job, *job.control, status, outcome);
             // The object joins this thread before it goes, so it is alive here.
             QMetaObject::invokeMethod(
-                q, [this, g = job.generation, result, status] { Delivered(g, result, status); },
+                q,
+                [this, g = job.generation, result, status, outcome] {
+                    Delivered(g, result, status, outcome);
+                },
                 Qt::QueuedConnection);
             lock.lock();
             working = false;
@@ -487,11 +985,12 @@ struct FtpUpload::Impl
         }
     }
 
-    void Delivered(quint64 g, int16_t result, const QString &status)
+    void Delivered(quint64 g, int16_t result, const QString &status, const FtpOutcome &outcome)
     {
         if (g != generation)
             return;
         busy = false;
+        last = outcome;
         if (!cancelled)
             emit q->finished(result, status);
     }
@@ -532,6 +1031,11 @@ FtpUpload::~FtpUpload()
 bool FtpUpload::running() const
 {
     return d->busy;
+}
+
+FtpOutcome FtpUpload::outcome() const
+{
+    return d->last;
 }
 
 void FtpUpload::start(const FtpJob &job)
@@ -595,7 +1099,8 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
     switch (code) {
     case CURLE_URL_MALFORMAT:
         return QStringLiteral("Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
-                              "wahlweise mit :Port)");
+                              "wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder "
+                              "sftp:// davor)");
     case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("Server nicht gefunden (Name nicht aufgelöst)");
     case CURLE_COULDNT_CONNECT:
@@ -661,8 +1166,25 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits)
 {
+    FtpJob job;
+    job.serverName = serverName;
+    job.userName = userName;
+    job.password = password;
+    job.activeMode = activeMode != 0;
+    job.binary = binary != 0;
+    job.localFile = localFile;
+    job.remoteDirectory = remoteDirectory;
+    job.remoteFileName = remoteFileName;
+    job.limits = limits;
+    return FtpUploadSingleFile(job, statusText);
+}
+
+int16_t FtpUploadSingleFile(const FtpJob &job, QString &statusText, FtpOutcome *outcome)
+{
     Control control;
-    return Upload({serverName, userName, password, activeMode != 0, binary != 0, localFile,
-                   remoteDirectory, remoteFileName, limits},
-                  control, statusText);
+    FtpOutcome out;
+    const int16_t result = Upload(job, control, statusText, out);
+    if (outcome)
+        *outcome = out;
+    return result;
 }

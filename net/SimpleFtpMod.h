@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
@@ -18,18 +19,56 @@ struct FtpTimeLimits
     std::chrono::milliseconds total{60000};
 };
 
-// One upload: the nine arguments of FtpUploadSingleFile and its time limits.
+// A server that an upload did not trust, and what the user is shown about it.
+struct FtpTrust
+{
+    enum Kind
+    {
+        None,
+        Certificate,    // a TLS certificate that does not verify, or not the pinned one
+        HostKey,        // an SSH host key not yet in known_hosts
+        ChangedHostKey, // an SSH host key other than the one known: never accepted here
+    };
+    Kind kind = None;
+    QString server;         // "host:port"
+    QString subject;        // the certificate's subject, or the key's type
+    QString fingerprint;    // "AB:CD:…" (certificate) or "SHA256:…" (key)
+    QString pin;            // the certificate's public-key pin, kept with its fingerprint
+    QString reason;         // why the certificate does not verify, in German
+    QString oldFingerprint; // the key known so far, for a changed key
+};
+
+// One upload: the nine arguments of FtpUploadSingleFile, its time limits and
+// what it may trust.
 struct FtpJob
 {
-    QString serverName;
+    QString serverName; // "host[:port]", or with ftp://, ftpes://, ftps:// or sftp://
     QString userName;
     QString password;
-    bool activeMode = true;
+    bool activeMode = true; // plain FTP only; TLS and SFTP always use passive data connections
     bool binary = true;
     QString localFile;
     QString remoteDirectory;
     QString remoteFileName;
     FtpTimeLimits limits;
+    // A certificate the user accepted for this server although it does not
+    // verify: its fingerprint and its public-key pin ("sha256//…").
+    QString trustedCertificate;
+    QString trustedPin;
+    // The OpenSSH known_hosts file for SFTP host keys, and a host key the user
+    // has just accepted ("SHA256:…"), which is added to it.
+    QString knownHostsFile;
+    QString acceptedHostKey;
+    // Temporary files that earlier uploads could not remove from this server;
+    // they are removed in this session.
+    QStringList leftovers;
+};
+
+// What an upload reports beside its result and status text.
+struct FtpOutcome
+{
+    FtpTrust trust;         // set when a server was refused for want of trust
+    QStringList leftovers;  // temporary files still on the server after this session
 };
 
 // FtpUploadSingleFile beside the event loop: a worker thread owns the
@@ -61,6 +100,8 @@ public:
     // Lets events run until running() is false, at most limit; then stops
     // whatever is left.
     void wait(std::chrono::milliseconds limit);
+    // Of the upload that finished last.
+    FtpOutcome outcome() const;
 
 signals:
     void finished(int16_t result, const QString &statusText);
@@ -83,10 +124,14 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &localFile, const QString &remoteDirectory,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits);
+int16_t FtpUploadSingleFile(const FtpJob &job, QString &statusText, FtpOutcome *outcome = nullptr);
 
 // operation + " error code: " + code + " Message: " + the message, then CR LF
 // and the server's reply when the server answered with an error. The codes a
 // user meets get a German message; rare ones keep the library's text.
 QString WinInetErrorText(int32_t code, const QString &operation, const QString &serverReply = {});
+// What the user is told about a server that was not trusted, after
+// "FTP-Upload-Problem: "; empty for FtpTrust::None.
+QString FtpTrustText(const FtpTrust &trust);
 // The German message for a code, or empty where the library's text is kept.
 QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply);

@@ -282,7 +282,8 @@ void TestNet::upload()
     QVERIFY(sent(binary ? "TYPE I" : "TYPE A"));
     QCOMPARE(commands.filter(QRegularExpression("^CWD ")),
              directory.isEmpty() ? QStringList() : QStringList{"CWD " + directory});
-    QVERIFY2(sent(QRegularExpression::escape("RNTO " + remoteName) + "$"),
+    // The page is renamed into place by its path from the server's root.
+    QVERIFY2(sent(QRegularExpression::escape("RNTO /" + stored) + "$"),
              qPrintable(commands.join(" | ")));
 }
 

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The permission bits of a file on the server, from what servers report.
+
+// From an MLST fact line ("type=file;UNIX.mode=0644; name"; the fact's name
+// in any case, the value in octal, also written "0o644").
+std::optional<int> ModeFromFacts(const QString &line);
+// From an ls-style line ("-rw-r--r-- 1 user group 5 Dec 13 01:00 name") of a
+// regular file: nothing for folders, links and lines of another form.
+std::optional<int> ModeFromListLine(const QString &line);
+// The line among an ls-style listing whose file name is name, exactly.
+std::optional<QString> ListLineFor(const QStringList &lines, const QString &name);
+// Four octal digits, as SITE CHMOD and chmod take them.
+QString OctalMode(int mode);

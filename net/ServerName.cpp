@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ServerName.h"
+
+#include <QRegularExpression>
+
+QString ServerAddress::HostPort() const
+{
+    const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']')
+                                                          : host;
+    return shown + QLatin1Char(':') + QString::number(port);
+}
+
+std::optional<ServerAddress> ParseServerName(const QString &text)
+{
+    // Only what can name a host and a port: anything else could change what
+    // the URL built from it means.
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(?:([A-Za-z]+)://)?(?:([A-Za-z0-9._-]+)|\[([0-9A-Fa-f:.]+)\])(?::(\d{1,5}))?/?$)"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    ServerAddress address;
+    const QString scheme = m.captured(1).toLower();
+    if (scheme.isEmpty() || scheme == QLatin1String("ftp")) {
+        address.protocol = FileProtocol::Ftp;
+        address.port = 21;
+    } else if (scheme == QLatin1String("ftpes")) {
+        address.protocol = FileProtocol::FtpExplicitTls;
+        address.port = 21;
+    } else if (scheme == QLatin1String("ftps")) {
+        address.protocol = FileProtocol::FtpImplicitTls;
+        address.port = 990;
+    } else if (scheme == QLatin1String("sftp")) {
+        address.protocol = FileProtocol::Sftp;
+        address.port = 22;
+    } else {
+        return std::nullopt;
+    }
+    address.host = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    if (!m.captured(4).isEmpty()) {
+        address.port = m.captured(4).toInt();
+        if (address.port < 1 || address.port > 65535)
+            return std::nullopt;
+    }
+    return address;
+}

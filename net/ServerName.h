@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// How the page travels, chosen by the server-name box as FileZilla does:
+// "host" and "ftp://host" plain FTP, "ftpes://" FTP with explicit TLS,
+// "ftps://" FTP with implicit TLS, "sftp://" SFTP over SSH.
+enum class FileProtocol
+{
+    Ftp,
+    FtpExplicitTls,
+    FtpImplicitTls,
+    Sftp,
+};
+
+struct ServerAddress
+{
+    FileProtocol protocol = FileProtocol::Ftp;
+    QString host; // an IPv6 address without its brackets
+    int port = 21;
+
+    bool Encrypted() const { return protocol != FileProtocol::Ftp; }
+    // "host:port", with brackets around an IPv6 address: for URLs, the
+    // known_hosts file and the trust questions.
+    QString HostPort() const;
+};
+
+// The box's text as an address; nothing when it is not one: an unknown
+// scheme, a user, a path, a query, a blank or a port outside 1 to 65535.
+// The scheme's letter case does not matter.
+std::optional<ServerAddress> ParseServerName(const QString &text);
