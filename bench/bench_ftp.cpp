@@ -72,8 +72,14 @@ int main(int argc, char *argv[])
             });
         QElapsedTimer timer;
         timer.start();
-        upload.start({server.serverName(), QStringLiteral("tester"), QStringLiteral("secret"),
-                      false, true, page, QString(), QStringLiteral("ip.html"), FtpTimeLimits{}});
+        FtpJob job;
+        job.serverName = server.serverName();
+        job.userName = QStringLiteral("tester");
+        job.password = QStringLiteral("secret");
+        job.activeMode = false;
+        job.localFile = page;
+        job.remoteFileName = QStringLiteral("ip.html");
+        upload.start(job);
         loop.exec();
         threaded.push_back(timer.nsecsElapsed() / 1e6);
         QObject::disconnect(done);

@@ -6,6 +6,8 @@
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "PageGen.h"
+#include "ServerName.h"
+#include "TrustedServers.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -54,6 +56,36 @@ QString ConfiguredUrl(const QString &key)
 }
 
 } // namespace
+
+QString CertificateQuestion(const FtpTrust &trust)
+{
+    const QChar cr(13);
+    return QStringLiteral("Das Zertifikat des Servers ") + trust.server +
+           QStringLiteral(" ist nicht vertrauenswürdig (") + trust.reason + QStringLiteral(").") +
+           cr + cr + QStringLiteral("Ausgestellt für: ") + trust.subject + cr +
+           QStringLiteral("SHA-256-Fingerabdruck:") + cr + trust.fingerprint + cr + cr +
+           QStringLiteral("Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
+                          "Soll Homeflag genau diesem Zertifikat für diesen Server künftig "
+                          "vertrauen?");
+}
+
+QString HostKeyQuestion(const FtpTrust &trust)
+{
+    const QChar cr(13);
+    return QStringLiteral("Der SFTP-Server ") + trust.server +
+           QStringLiteral(" ist noch unbekannt.") + cr + cr + QStringLiteral("Schlüssel: ") +
+           trust.subject + cr + QStringLiteral("Fingerabdruck: ") + trust.fingerprint + cr + cr +
+           QStringLiteral("Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
+                          "Soll der Schlüssel gespeichert und dem Server künftig vertraut werden?");
+}
+
+QString ChangedKeyAdvice(const QString &knownHostsFile)
+{
+    return QStringLiteral("Hat Ihr Anbieter den Schlüssel wirklich geändert, löschen Sie die Zeile "
+                          "dieses Servers aus der Datei ") +
+           knownHostsFile +
+           QStringLiteral(" und bestätigen Sie den neuen Schlüssel mit \"Man. Update\".");
+}
 
 bool IsDottedIPv4(const QString &text)
 {
@@ -144,11 +176,17 @@ QString InviteEndpoint()
 // returns to the active or inactive state.
 struct Publisher::Cycle
 {
-    Cycle(Publisher &publisher, const QString &learned) : display(publisher), address(learned) {}
+    Cycle(Publisher &publisher, const QString &learned, bool byHand)
+        : display(publisher), address(learned), manual(byHand)
+    {
+    }
 
     UpdatingDisplay display;
     PageFile page;
     QString address;
+    bool manual;             // "Man. Update": the user is there to answer
+    bool asked = false;      // about a server's certificate or key, once
+    QString acceptedHostKey; // as the user just accepted it
 };
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
@@ -223,6 +261,7 @@ void Publisher::PublishCurrentIp(bool manual)
     }
     // A tick that comes while a message box below waits must start nothing.
     ++m_starting;
+    m_manual = manual; // the address may come later, from the report request
     const auto started = qScopeGuard([this] { --m_starting; });
     if (m_controls.AppActiveState() == 0 && !manual) {
         SetStatusText(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
@@ -275,31 +314,85 @@ void Publisher::PublishIpPage(const QString &address)
         return;
     }
 
-    auto cycle = std::make_unique<Cycle>(*this, address);
+    auto cycle = std::make_unique<Cycle>(*this, address, m_manual);
     if (!cycle->page.Create(FillPageText(content, TextToAnsi(address)), &error)) {
         SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
         return;
     }
+    m_cycle = std::move(cycle);
+    StartUpload();
+}
+
+void Publisher::StartUpload()
+{
     FtpJob job;
     job.serverName = m_controls.FtpText(PublisherControls::ServerName);
     job.userName = m_controls.FtpText(PublisherControls::UserName);
     job.password = m_controls.FtpText(PublisherControls::Password);
     job.activeMode = m_controls.PassiveState() == 0;
     job.binary = true;
-    job.localFile = cycle->page.path();
+    job.localFile = m_cycle->page.path();
     job.remoteDirectory = m_controls.FtpText(PublisherControls::RemoteDirectory);
     job.remoteFileName = m_controls.FtpText(PublisherControls::RemoteName);
     job.limits = FtpLimits;
-    m_cycle = std::move(cycle);
+    if (const std::optional<ServerAddress> server = ParseServerName(job.serverName)) {
+        if (server->protocol == FileProtocol::Sftp) {
+            job.knownHostsFile = KnownHostsFile();
+            job.acceptedHostKey = m_cycle->acceptedHostKey;
+        } else if (server->Encrypted()) {
+            if (const std::optional<PinnedCertificate> pinned =
+                    TrustedCertificate(server->HostPort())) {
+                job.trustedCertificate = pinned->fingerprint;
+                job.trustedPin = pinned->pin;
+            }
+        }
+    }
+    job.leftovers = Leftovers(job.serverName);
+    m_uploadServer = job.serverName;
     m_upload->start(job); // goes on in UploadFinished
+}
+
+bool Publisher::AcceptedTrust(const FtpTrust &trust)
+{
+    if (!m_cycle->manual || m_cycle->asked)
+        return false;
+    m_cycle->asked = true;
+    if (trust.kind == FtpTrust::Certificate) {
+        if (m_controls.MessageBox(CertificateQuestion(trust), MsgIcon::Question, MsgButtons::YesNo,
+                                  MsgAnswer::No) != MsgAnswer::Yes)
+            return false;
+        TrustCertificate(trust.server, {trust.fingerprint, trust.pin});
+        return true;
+    }
+    if (trust.kind == FtpTrust::HostKey) {
+        if (m_controls.MessageBox(HostKeyQuestion(trust), MsgIcon::Question, MsgButtons::YesNo,
+                                  MsgAnswer::No) != MsgAnswer::Yes)
+            return false;
+        m_cycle->acceptedHostKey = trust.fingerprint;
+        return true;
+    }
+    // A changed key is never accepted here: the user removes the old one.
+    m_controls.MessageBox(FtpTrustText(trust) + QStringLiteral(".") + QChar(13) + QChar(13) +
+                              ChangedKeyAdvice(KnownHostsFile()),
+                          MsgIcon::Exclamation, MsgButtons::Ok);
+    return false;
 }
 
 void Publisher::UploadFinished(int16_t result, const QString &text)
 {
     if (!m_cycle)
         return;
+    const FtpOutcome outcome = m_upload->outcome();
+    KeepLeftovers(m_uploadServer, outcome.leftovers);
     const QString address = m_cycle->address;
     if (result != 0) {
+        if (outcome.trust.kind != FtpTrust::None && AcceptedTrust(outcome.trust) && m_cycle &&
+            !m_ending) {
+            StartUpload(); // the same page, now to a trusted server
+            return;
+        }
+        if (!m_cycle)
+            return;
         SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + text + TimeStamp());
         EndCycle();
         return;

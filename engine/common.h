@@ -114,6 +114,12 @@ QString EncodeInviteField(const QString &text);
 // setting "InviteUrl" when it is not empty, else the built-in HTTPS service.
 QString InviteEndpoint();
 
+// The questions about a server that is not trusted, and the advice for a
+// host key that changed.
+QString CertificateQuestion(const FtpTrust &trust);
+QString HostKeyQuestion(const FtpTrust &trust);
+QString ChangedKeyAdvice(const QString &knownHostsFile);
+
 // What the manual update says while a publication runs.
 inline const QString kAlreadyRunningText =
     QStringLiteral("Es läuft bereits ein IP-Update ... bitte warten");
@@ -171,6 +177,10 @@ private:
     struct Cycle;
 
     QString TimeStamp() const;
+    void StartUpload();
+    // Asks about a refused server on a manual update, once; true when the
+    // user now trusts it.
+    bool AcceptedTrust(const FtpTrust &trust);
     void UploadFinished(int16_t result, const QString &text);
     void InvitationReplied(const FetchResult &reply);
     void EndCycle();
@@ -180,5 +190,7 @@ private:
     FtpUpload *m_upload;
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
+    bool m_manual = false;          // the publication under way was asked for by hand
+    QString m_uploadServer;         // the server-name box's text of the running upload
     bool m_ending = false;
 };

@@ -5,8 +5,9 @@
 
 std::optional<int> ModeFromFacts(const QString &line)
 {
-    static const QRegularExpression fact(QStringLiteral(R"((?:^|;)\s*unix\.mode=(?:0o)?([0-7]{1,4})\s*;)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fact(
+        QStringLiteral(R"((?:^|;)\s*unix\.mode=(?:0o)?([0-7]{1,4})\s*;)"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = fact.match(line);
     if (!m.hasMatch())
         return std::nullopt;
@@ -15,7 +16,8 @@ std::optional<int> ModeFromFacts(const QString &line)
 
 std::optional<int> ModeFromListLine(const QString &line)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^\s*-([r-][w-][xsS-][r-][w-][xsS-][r-][w-][xtT-])[.+@]?\s)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*-([r-][w-][xsS-][r-][w-][xsS-][r-][w-][xtT-])[.+@]?\s)"));
     const QRegularExpressionMatch m = form.match(line);
     if (!m.hasMatch())
         return std::nullopt;

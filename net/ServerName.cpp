@@ -5,8 +5,8 @@
 
 QString ServerAddress::HostPort() const
 {
-    const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']')
-                                                          : host;
+    const QString shown =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return shown + QLatin1Char(':') + QString::number(port);
 }
 
@@ -14,8 +14,8 @@ std::optional<ServerAddress> ParseServerName(const QString &text)
 {
     // Only what can name a host and a port: anything else could change what
     // the URL built from it means.
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(?:([A-Za-z]+)://)?(?:([A-Za-z0-9._-]+)|\[([0-9A-Fa-f:.]+)\])(?::(\d{1,5}))?/?$)"));
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(?:([A-Za-z]+)://)?(?:([A-Za-z0-9._-]+)|\[([0-9A-Fa-f:.]+)\])(?::(\d{1,5}))?/?$)"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;

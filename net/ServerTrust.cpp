@@ -115,13 +115,12 @@ ServerCertificate ProbeCertificate(const ServerAddress &address, std::chrono::mi
     }
     const QSslCertificate certificate = socket.peerCertificate();
     out.subject = certificate.subjectDisplayName();
-    out.fingerprint = QString::fromLatin1(
-        certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    out.fingerprint =
+        QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     out.pin = QStringLiteral("sha256//") +
-              QString::fromLatin1(
-                  QCryptographicHash::hash(certificate.publicKey().toDer(),
-                                           QCryptographicHash::Sha256)
-                      .toBase64());
+              QString::fromLatin1(QCryptographicHash::hash(certificate.publicKey().toDer(),
+                                                           QCryptographicHash::Sha256)
+                                      .toBase64());
     out.problem = Problem(socket.sslHandshakeErrors());
     socket.abort();
     return out;
@@ -147,8 +146,8 @@ QString SshFingerprint(const QByteArray &blob)
 
 QByteArray KnownHostsLine(const ServerAddress &address, const QByteArray &blob)
 {
-    const QByteArray host = address.port == 22
-                                ? address.host.toLatin1()
-                                : "[" + address.host.toLatin1() + "]:" + QByteArray::number(address.port);
+    const QByteArray host = address.port == 22 ? address.host.toLatin1()
+                                               : "[" + address.host.toLatin1() +
+                                                     "]:" + QByteArray::number(address.port);
     return host + ' ' + SshKeyType(blob).toLatin1() + ' ' + blob.toBase64() + '\n';
 }

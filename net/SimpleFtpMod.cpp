@@ -258,9 +258,9 @@ struct Request
     QByteArray url;
     QList<QByteArray> quote;
     QList<QByteArray> postQuote;
-    QFile *upload = nullptr;  // nullptr: log in and run the quote commands only
-    bool listing = false;     // read a directory listing (SFTP)
-    int newFilePerms = 0644;  // of a file SFTP creates
+    QFile *upload = nullptr; // nullptr: log in and run the quote commands only
+    bool listing = false;    // read a directory listing (SFTP)
+    int newFilePerms = 0644; // of a file SFTP creates
     bool freshConnection = false;
     std::chrono::milliseconds total{};
     FtpTimeLimits limits;
@@ -324,9 +324,9 @@ public:
 
         m_api.easy_setopt(h, CURLOPT_URL, req.url.constData());
         m_api.easy_setopt(h, CURLOPT_PROTOCOLS_STR,
-                          sftp ? "sftp"
-                               : m_address.protocol == FileProtocol::FtpImplicitTls ? "ftps"
-                                                                                    : "ftp");
+                          sftp                                                 ? "sftp"
+                          : m_address.protocol == FileProtocol::FtpImplicitTls ? "ftps"
+                                                                               : "ftp");
         m_api.easy_setopt(h, CURLOPT_USERNAME, m_user.constData());
         m_api.easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
         m_api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -524,8 +524,8 @@ RemotePaths PathsFor(const FtpJob &job, const QByteArray &entryPath)
 QByteArray UrlFor(const CurlLib &api, const ServerAddress &address, const QByteArray &path)
 {
     static const char *const schemes[] = {"ftp", "ftp", "ftps", "sftp"};
-    const QByteArray base = QByteArray(schemes[int(address.protocol)]) + "://" +
-                            address.HostPort().toLatin1() + '/';
+    const QByteArray base =
+        QByteArray(schemes[int(address.protocol)]) + "://" + address.HostPort().toLatin1() + '/';
     const bool sftp = address.protocol == FileProtocol::Sftp;
     if (path.startsWith('/'))
         return base + (sftp ? "" : "%2F") + EscapedPath(api, path.mid(1));
@@ -682,7 +682,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         return r;
     };
     Session session;
-    const auto perform = [&](const Request &r) { return connection.Perform(r, session, &statusText); };
+    const auto perform = [&](const Request &r) {
+        return connection.Perform(r, session, &statusText);
+    };
     const auto failWith = [&](CURLcode code, Phase phase) {
         Fail(statusText, Operation(phase), code, sftp ? QString() : session.ServerError());
         return int16_t(-1);
@@ -699,7 +701,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     PageFacts facts;
     Request learn;
     if (sftp) {
-        learn = request(UrlFor(*api, *address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
+        learn = request(
+            UrlFor(*api, *address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
         learn.listing = true;
         for (const QString &leftover : job.leftovers)
             learn.quote << "*rm " + SftpArgument(TextToAnsi(leftover));
@@ -872,8 +875,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             const Reply *rnfr = session.Find(QStringLiteral("RNFR"));
             if (modeFailed || (renameFailed && !sftp && rnfr && rnfr->Code() != 350)) {
                 // The bits cannot be set, or the server does not rename at all.
-                code = storeInPlace({(sftp ? "*rm " + SftpArgument(paths.Temp())
-                                           : "*DELE " + paths.Temp())});
+                code = storeInPlace(
+                    {(sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp())});
                 copyMayExist = false;
                 if (code != CURLE_OK && control.stop.load() == Control::Run)
                     return failWith(code, sftp ? Phase::Put : session.phase);
@@ -882,13 +885,14 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                 // than a cut page.
                 Request replace = request(UrlFor(*api, *address, {}));
                 replace.quote = enterDir;
-                replace.quote << (sftp ? "rm " + SftpArgument(paths.Page()) : "DELE " + paths.Page());
+                replace.quote << (sftp ? "rm " + SftpArgument(paths.Page())
+                                       : "DELE " + paths.Page());
                 replace.quote << renameOver();
                 replace.freshConnection = fresh;
                 code = perform(replace);
                 if (code != CURLE_OK && control.stop.load() == Control::Run) {
-                    code = storeInPlace({(sftp ? "*rm " + SftpArgument(paths.Temp())
-                                               : "*DELE " + paths.Temp())});
+                    code = storeInPlace(
+                        {(sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp())});
                     copyMayExist = false;
                     if (code != CURLE_OK && control.stop.load() == Control::Run)
                         return failWith(code, sftp ? Phase::Put : session.phase);
@@ -903,8 +907,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                     copyMayExist = false;
                 }
                 if (control.stop.load() == Control::Run) {
-                    Fail(statusText, sftp ? (phase == Phase::Connect ? kOpConnect : kOpPut)
-                                          : Operation(phase),
+                    Fail(statusText,
+                         sftp ? (phase == Phase::Connect ? kOpConnect : kOpPut) : Operation(phase),
                          failed, sftp ? QString() : reply);
                     return -1;
                 }

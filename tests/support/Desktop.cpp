@@ -93,10 +93,12 @@ QString Desktop::start(const Options &options)
             QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             continue;
         m_display = QStringLiteral(":%1").arg(n);
-        const QString error =
-            startProcess(m_xvfb, QStringLiteral("Xvfb"),
-                         {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                          QStringLiteral("-screen"), QStringLiteral("0"), screen});
+        const QString error = startProcess(
+            m_xvfb, QStringLiteral("Xvfb"),
+            {m_display, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+             // Without it the server resets when the probe below
+             // leaves, and the next client may find it closed.
+             QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"), screen});
         if (!error.isEmpty())
             return error;
         // The lock file names the server that holds the display: an answer
@@ -129,8 +131,12 @@ QString Desktop::start(const Options &options)
                     .contains(QStringLiteral("window id"));
             },
             m_wm);
-        if (!managing)
-            return QStringLiteral("openbox did not take the screen");
+        if (!managing) {
+            QFile log(m_dir.filePath(QStringLiteral("openbox.log")));
+            log.open(QIODevice::ReadOnly);
+            return QStringLiteral("openbox did not take the screen: ") +
+                   QString::fromLocal8Bit(log.readAll().right(400));
+        }
     }
     return options.tray ? startTray() : QString();
 }
