@@ -55,3 +55,14 @@ QString OctalMode(int mode)
 {
     return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
 }
+
+UploadMethod ChooseUploadMethod(const PageFacts &facts)
+{
+    if (facts.existence == PageFacts::Missing)
+        return UploadMethod::RenameNew;
+    if (facts.existence == PageFacts::Present && facts.mode && (*facts.mode & 0200))
+        return UploadMethod::RenameWithMode;
+    // Unknown bits, or a page its owner may not write: the server decides,
+    // as for a plain upload.
+    return UploadMethod::InPlace;
+}

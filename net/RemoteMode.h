@@ -18,3 +18,27 @@ std::optional<int> ModeFromListLine(const QString &line);
 std::optional<QString> ListLineFor(const QStringList &lines, const QString &name);
 // Four octal digits, as SITE CHMOD and chmod take them.
 QString OctalMode(int mode);
+
+// What the first step of a session learned about the page on the server.
+struct PageFacts
+{
+    enum Existence
+    {
+        Unknown,
+        Missing,
+        Present,
+    } existence = Unknown;
+    std::optional<int> mode;
+};
+
+// How the page goes up. Renaming a copy over the page gives it the copy's
+// permission bits: only where the page's bits are known and can be given to
+// the copy, or where there is no page yet.
+enum class UploadMethod
+{
+    RenameNew,      // no page yet: a copy renamed into place
+    RenameWithMode, // the copy gets the page's bits, then is renamed over it
+    InPlace,        // the page overwritten, as a plain upload does
+};
+
+UploadMethod ChooseUploadMethod(const PageFacts &facts);

@@ -589,40 +589,6 @@ QString FtpTrustText(const FtpTrust &trust)
 
 namespace {
 
-// The permission bits of the page on the server and whether it exists, as
-// the first step of a session learned them.
-struct PageFacts
-{
-    enum Existence
-    {
-        Unknown,
-        Missing,
-        Present,
-    } existence = Unknown;
-    std::optional<int> mode;
-};
-
-// How the page goes up. Renaming a copy over the page would give it the
-// copy's permission bits: only where the page's bits are known and can be
-// given to the copy, or where there is no page yet.
-enum class Method
-{
-    RenameNew,      // no page yet: a copy renamed into place
-    RenameWithMode, // the copy gets the page's bits, then is renamed over it
-    InPlace,        // the page overwritten, as a plain upload does
-};
-
-Method ChooseMethod(const PageFacts &facts)
-{
-    if (facts.existence == PageFacts::Missing)
-        return Method::RenameNew;
-    if (facts.existence == PageFacts::Present && facts.mode && (*facts.mode & 0200))
-        return Method::RenameWithMode;
-    // Unknown bits, or a page its owner may not write: the server decides,
-    // as for a plain upload.
-    return Method::InPlace;
-}
-
 // The whole upload on the calling thread: learn the page, store a copy,
 // give it the page's bits, rename it over the page; with the fallbacks and
 // clean-ups below.
@@ -841,8 +807,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     };
 
     // Step 2: the page goes up.
-    const Method method = ChooseMethod(facts);
-    if (method == Method::InPlace) {
+    const UploadMethod method = ChooseUploadMethod(facts);
+    if (method == UploadMethod::InPlace) {
         code = storeInPlace({});
         if (control.stop.load() != Control::Run)
             return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
@@ -853,7 +819,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         store.quote = enterDir;
         store.upload = &file;
         store.freshConnection = fresh;
-        if (method == Method::RenameWithMode) {
+        if (method == UploadMethod::RenameWithMode) {
             store.newFilePerms = *facts.mode & 0777;
             store.postQuote << (sftp ? "chmod " + OctalMode(*facts.mode).toLatin1() + ' ' +
                                            SftpArgument(paths.Temp())

@@ -4,6 +4,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "SecretStore.h"
 #include "Settings.h"
+#include "TrustedServers.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,7 @@ private slots:
     void passwordsWithoutSecretStore();
     void secretStore_data();
     void secretStore();
+    void trustedServers();
 
 private:
     QString SettingsFile() const
@@ -164,6 +166,39 @@ private:
     std::unique_ptr<QTemporaryDir> m_temp;
     QByteArray m_busAddress;
 };
+
+// Pins and leftovers per server: another server's entries stay as they are,
+// and a server's new entries replace its old ones.
+void TestSettings::trustedServers()
+{
+    const PinnedCertificate first{QStringLiteral("AA:BB"), QStringLiteral("sha256//a+b/c=")};
+    const PinnedCertificate second{QStringLiteral("CC:DD"), QStringLiteral("sha256//x=")};
+    QString pins = WithPin(QString(), QStringLiteral("a.example:990"), first);
+    pins = WithPin(pins, QStringLiteral("[2001:db8::1]:21"), second);
+    pins = WithPin(pins, QStringLiteral("a.example:990"), second); // the certificate changed
+    QCOMPARE(PinFor(pins, QStringLiteral("a.example:990"))->fingerprint, second.fingerprint);
+    QCOMPARE(PinFor(pins, QStringLiteral("[2001:db8::1]:21"))->pin, second.pin);
+    QVERIFY(!PinFor(pins, QStringLiteral("a.example:21")));
+
+    QString left = WithLeftovers(QString(), QStringLiteral("ftps://a.example"),
+                                 {QStringLiteral("/web/KQ1.tmp"), QStringLiteral("/web/KQ 2.tmp")});
+    left = WithLeftovers(left, QStringLiteral("b.example"), {QStringLiteral("KQ3.tmp")});
+    QCOMPARE(LeftoversFor(left, QStringLiteral("ftps://a.example")),
+             (QStringList{"/web/KQ1.tmp", "/web/KQ 2.tmp"}));
+    left = WithLeftovers(left, QStringLiteral("ftps://a.example"), {}); // removed
+    QCOMPARE(LeftoversFor(left, QStringLiteral("ftps://a.example")), QStringList());
+    QCOMPARE(LeftoversFor(left, QStringLiteral("b.example")), QStringList{"KQ3.tmp"});
+
+    // Through the settings file, which keeps line breaks in a value.
+    TrustCertificate(QStringLiteral("a.example:990"), first);
+    KeepLeftovers(QStringLiteral("b.example"), {QStringLiteral("KQ3.tmp"), QStringLiteral("KQ4.tmp")});
+    QCOMPARE(TrustedCertificate(QStringLiteral("a.example:990"))->pin, first.pin);
+    QCOMPARE(Leftovers(QStringLiteral("b.example")), (QStringList{"KQ3.tmp", "KQ4.tmp"}));
+    const QString knownHosts = KnownHostsFile();
+    QCOMPARE(QFileInfo(knownHosts).absolutePath(), QFileInfo(SettingsFile()).absolutePath());
+    QCOMPARE(QFile::permissions(knownHosts) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+}
 
 void TestSettings::initTestCase()
 {

@@ -4,6 +4,8 @@
 #include "FtpServer.h"
 #include "HttpServer.h"
 #include "InetCtrl.h"
+#include "RemoteMode.h"
+#include "ServerName.h"
 #include "SimpleFtpMod.h"
 
 #include <QProcess>
@@ -111,6 +113,13 @@ private slots:
     void firstPublic_data();
     void firstPublic();
     void adaptersInNamespace();
+
+    void serverNames_data();
+    void serverNames();
+    void remoteModes_data();
+    void remoteModes();
+    void uploadMethod_data();
+    void uploadMethod();
 
     void upload_data();
     void upload();
@@ -220,6 +229,102 @@ void TestNet::adaptersInNamespace()
     // Both changes are seen by the next listing.
     QCOMPARE(lines[2], QByteArray("127.0.0.1,10.0.0.5,198.51.100.7,198.51.100.9"));
     QCOMPARE(lines[3], QByteArray("198.51.100.7"));
+}
+
+void TestNet::serverNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("protocol"); // -1: refused
+    QTest::addColumn<QString>("hostPort");
+
+    const int ftp = int(FileProtocol::Ftp);
+    QTest::newRow("bare host") << "ftp.example.org" << ftp << "ftp.example.org:21";
+    QTest::newRow("host and port") << "ftp.example.org:2121" << ftp << "ftp.example.org:2121";
+    QTest::newRow("ftp scheme, trailing slash") << "ftp://ftp.example.org/" << ftp
+                                                << "ftp.example.org:21";
+    QTest::newRow("explicit TLS, any case") << "FTPES://ftp.example.org" << int(FileProtocol::FtpExplicitTls)
+                                            << "ftp.example.org:21";
+    QTest::newRow("implicit TLS") << "ftps://ftp.example.org" << int(FileProtocol::FtpImplicitTls)
+                                  << "ftp.example.org:990";
+    QTest::newRow("SFTP with port") << "sftp://ssh.example.org:2222" << int(FileProtocol::Sftp)
+                                    << "ssh.example.org:2222";
+    QTest::newRow("IPv6") << "sftp://[2001:db8::1]:22" << int(FileProtocol::Sftp)
+                          << "[2001:db8::1]:22";
+    QTest::newRow("user") << "ftp://ich@ftp.example.org" << -1 << "";
+    QTest::newRow("path") << "ftps://ftp.example.org/web" << -1 << "";
+    QTest::newRow("query") << "ftp.example.org?x=1" << -1 << "";
+    QTest::newRow("unknown scheme") << "http://ftp.example.org" << -1 << "";
+    QTest::newRow("port 0") << "ftp.example.org:0" << -1 << "";
+    QTest::newRow("port too large") << "ftp.example.org:65536" << -1 << "";
+    QTest::newRow("blank inside") << "ftp example.org" << -1 << "";
+}
+
+void TestNet::serverNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, protocol);
+    QFETCH(QString, hostPort);
+    const std::optional<ServerAddress> address = ParseServerName(typed);
+    QCOMPARE(address.has_value(), protocol >= 0);
+    if (address) {
+        QCOMPARE(int(address->protocol), protocol);
+        QCOMPARE(address->HostPort(), hostPort);
+    }
+}
+
+void TestNet::remoteModes_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("mode"); // -1: not told
+    QTest::newRow("pure-ftpd fact") << " type=file;size=3;UNIX.mode=0644; ip.html" << 0644;
+    QTest::newRow("pyftpdlib fact") << " type=file;unix.mode=0o640; /ip.html" << 0640;
+    QTest::newRow("facts without mode") << " type=file;size=3; ip.html" << -1;
+    QTest::newRow("ls line") << "-rw-r--r--   1 ich  www  5 Dec 13 01:00 ip.html" << 0644;
+    QTest::newRow("ls line, read only") << "-r--r--r-- 1 ich www 5 Dec 13 01:00 ip.html" << 0444;
+    QTest::newRow("ls line, set-gid and sticky") << "-rw-r-Sr-t 1 a b 5 Dec 13 2025 x" << 03645;
+    QTest::newRow("folder") << "drwxr-xr-x 2 ich www 4096 Dec 13 01:00 web" << -1;
+    QTest::newRow("link") << "lrwxrwxrwx 1 ich www 7 Dec 13 01:00 ip.html -> a.html" << -1;
+    QTest::newRow("status line") << "213 End of status" << -1;
+}
+
+void TestNet::remoteModes()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, mode);
+    const std::optional<int> read =
+        reply.contains(QLatin1Char('=')) ? ModeFromFacts(reply) : ModeFromListLine(reply);
+    QCOMPARE(read.value_or(-1), mode);
+    const QStringList listing{"drwxr-xr-x 2 a b 4096 Dec 13 01:00 web",
+                              "-rw-r----- 1 a b 5 Dec 13 01:00 seite (kopie).html",
+                              "-rw-r--r-- 1 a b 5 Dec 13 01:00 ip.html"};
+    QCOMPARE(ListLineFor(listing, QStringLiteral("seite (kopie).html")), listing[1]);
+    QCOMPARE(ListLineFor(listing, QStringLiteral("ip")), std::nullopt);
+}
+
+void TestNet::uploadMethod_data()
+{
+    QTest::addColumn<int>("existence");
+    QTest::addColumn<int>("mode"); // -1: not known
+    QTest::addColumn<int>("method");
+    const int present = PageFacts::Present;
+    QTest::newRow("new page") << int(PageFacts::Missing) << -1 << int(UploadMethod::RenameNew);
+    QTest::newRow("0644 page") << present << 0644 << int(UploadMethod::RenameWithMode);
+    QTest::newRow("0640 page") << present << 0640 << int(UploadMethod::RenameWithMode);
+    QTest::newRow("read-only page") << present << 0444 << int(UploadMethod::InPlace);
+    QTest::newRow("bits not told") << present << -1 << int(UploadMethod::InPlace);
+    QTest::newRow("nothing known") << int(PageFacts::Unknown) << -1 << int(UploadMethod::InPlace);
+}
+
+void TestNet::uploadMethod()
+{
+    QFETCH(int, existence);
+    QFETCH(int, mode);
+    QFETCH(int, method);
+    PageFacts facts;
+    facts.existence = static_cast<PageFacts::Existence>(existence);
+    if (mode >= 0)
+        facts.mode = mode;
+    QCOMPARE(int(ChooseUploadMethod(facts)), method);
 }
 
 void TestNet::upload_data()
