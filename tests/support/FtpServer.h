@@ -9,7 +9,9 @@
 // for as long as the object lives. With TLS (python3-openssl) a client must
 // protect the control and the data connection: Explicit refuses USER and PASS
 // before AUTH TLS and PASV/EPSV before PROT P with 550; Implicit speaks TLS
-// from the first byte (ftps://, greeting after the handshake).
+// from the first byte (ftps://, greeting after the handshake). The server runs
+// as the test's user: as root it writes over files of mode 0444 (PureFtpd
+// does not).
 class FtpServer
 {
 public:

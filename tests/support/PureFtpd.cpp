@@ -115,21 +115,21 @@ QString PureFtpd::start()
         const quint16 passive = FreePortRange(20);
         if (!port || !passive)
             continue;
-        QStringList args{
-            QStringLiteral("-f"),
-            QStringLiteral("none"), // first, so nothing reaches syslog
-            QStringLiteral("-S"),
-            QStringLiteral("127.0.0.1,%1").arg(port),
-            QStringLiteral("-l"),
-            QStringLiteral("puredb:") + m_state.filePath(QStringLiteral("pureftpd.pdb")),
-            QStringLiteral("-E"), // no anonymous logins
-            QStringLiteral("-H"), // no name look-ups
-            QStringLiteral("-g"),
-            m_state.filePath(QStringLiteral("pure-ftpd.pid")),
-            QStringLiteral("-U"),
-            m_options.umask,
-            QStringLiteral("-p"),
-            QStringLiteral("%1:%2").arg(passive).arg(passive + 19)};
+        QStringList args{QStringLiteral("-f"),
+                         QStringLiteral("none"), // first, so nothing reaches syslog
+                         QStringLiteral("-S"),
+                         QStringLiteral("127.0.0.1,%1").arg(port),
+                         QStringLiteral("-l"),
+                         QStringLiteral("puredb:") +
+                             m_state.filePath(QStringLiteral("pureftpd.pdb")),
+                         QStringLiteral("-E"), // no anonymous logins
+                         QStringLiteral("-H"), // no name look-ups
+                         QStringLiteral("-g"),
+                         m_state.filePath(QStringLiteral("pure-ftpd.pid")),
+                         QStringLiteral("-U"),
+                         m_options.umask,
+                         QStringLiteral("-p"),
+                         QStringLiteral("%1:%2").arg(passive).arg(passive + 19)};
         if (m_options.tls > 0)
             args << QStringLiteral("-Y") << QString::number(m_options.tls) << QStringLiteral("-2")
                  << m_options.certFile + QLatin1Char(',') + m_options.keyFile;

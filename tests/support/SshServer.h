@@ -64,7 +64,7 @@ public:
     bool putFile(const QString &relativePath, const QByteArray &content, int mode = 0644) const;
     // The permission bits (e.g. 0644), -1 when there is no such file.
     int fileMode(const QString &relativePath) const;
-    // What sshd logged so far (LogLevel INFO): logins, refusals, errors.
+    // What sshd logged since it last started (LogLevel INFO): logins, refusals, errors.
     QString log() const;
 
 private:

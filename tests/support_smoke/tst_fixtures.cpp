@@ -136,8 +136,8 @@ QString TestFixtures::start(Kind kind, Server &server, const QString &sftpUmask)
         };
         server.put = [ftp](const QString &name, const QByteArray &content, int mode) {
             ftp->putFile(name, content);
-            return QFile::setPermissions(ftp->home() + QLatin1Char('/') + name,
-                                         QFileDevice::Permissions(mode));
+            return ::chmod(QFile::encodeName(ftp->home() + QLatin1Char('/') + name).constData(),
+                           mode_t(mode)) == 0;
         };
         return {};
     }
