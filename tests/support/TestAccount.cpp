@@ -97,7 +97,8 @@ QString TestAccount::get(TestAccount &account)
     if (password.isEmpty()) {
         password = RandomPassword();
         QSaveFile file(stored.fileName());
-        if (!file.open(QIODevice::WriteOnly) || file.write(password) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(password) < 0 || !file.commit() ||
+            ::chmod(QFile::encodeName(stored.fileName()).constData(), 0600) != 0)
             return QStringLiteral("cannot store the password in ") + stored.fileName();
     }
     const QString failed =
