@@ -31,8 +31,8 @@ public:
         qint64 stallAfter = 0; // stop reading the data connection after this many bytes
         qint64 readLimit = 0;  // read uploads at most this many bytes per second
         Tls tls = Tls::Off;
-        QString certFile; // PEM, with TLS; see TestCertificates
-        QString keyFile;
+        QString certFile = {}; // PEM, with TLS; see TestCertificates
+        QString keyFile = {};
     };
 
     FtpServer();

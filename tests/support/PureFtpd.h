@@ -27,8 +27,8 @@ public:
         // pure-ftpd's -Y: 0 no TLS, 1 TLS offered, 2 a client must AUTH TLS
         // before it logs in (else 421), 3 and protect its data connections too.
         int tls = 0;
-        QString certFile; // PEM, with tls; see TestCertificates
-        QString keyFile;
+        QString certFile = {}; // PEM, with tls; see TestCertificates
+        QString keyFile = {};
     };
 
     PureFtpd();
