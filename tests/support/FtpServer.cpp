@@ -48,6 +48,12 @@ QString FtpServer::start()
         args << QStringLiteral("--stall-after") << QString::number(m_options.stallAfter);
     if (m_options.readLimit)
         args << QStringLiteral("--read-limit") << QString::number(m_options.readLimit);
+    if (m_options.tls != Tls::Off)
+        args << QStringLiteral("--tls")
+             << (m_options.tls == Tls::Explicit ? QStringLiteral("explicit")
+                                                : QStringLiteral("implicit"))
+             << QStringLiteral("--cert") << m_options.certFile << QStringLiteral("--key")
+             << m_options.keyFile;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter: an earlier python3 on PATH may lack pyftpdlib.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
@@ -68,7 +74,8 @@ QString FtpServer::start()
         }
         if (m_process.state() == QProcess::NotRunning)
             return QStringLiteral(
-                "the FTP server ended before it listened (is python3-pyftpdlib installed?)");
+                "the FTP server ended before it listened (are python3-pyftpdlib and, for TLS, "
+                "python3-openssl installed?)");
     }
     return QStringLiteral("the FTP server did not report its port");
 }

@@ -6,10 +6,22 @@
 #include <QTemporaryDir>
 
 // A real pyftpdlib server on 127.0.0.1 with a free port and a temporary home,
-// for as long as the object lives.
+// for as long as the object lives. With TLS (python3-openssl) a client must
+// protect the control and the data connection: Explicit refuses USER and PASS
+// before AUTH TLS and PASV/EPSV before PROT P with 550; Implicit speaks TLS
+// from the first byte (ftps://, greeting after the handshake). The server runs
+// as the test's user: as root it writes over files of mode 0444 (PureFtpd
+// does not).
 class FtpServer
 {
 public:
+    enum class Tls
+    {
+        Off,
+        Explicit,
+        Implicit
+    };
+
     struct Options
     {
         QString user = QStringLiteral("tester");
@@ -18,6 +30,9 @@ public:
         qint64 dropAfter = 0;  // close the data connection after this many bytes
         qint64 stallAfter = 0; // stop reading the data connection after this many bytes
         qint64 readLimit = 0;  // read uploads at most this many bytes per second
+        Tls tls = Tls::Off;
+        QString certFile = {}; // PEM, with TLS; see TestCertificates
+        QString keyFile = {};
     };
 
     FtpServer();
