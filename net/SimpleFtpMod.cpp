@@ -396,6 +396,7 @@ private:
     void SetTls(CURL *h)
     {
         m_api.easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        m_api.easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         if (!m_caFile.isEmpty())
             m_api.easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
         if (!m_pin.isEmpty()) {

@@ -15,16 +15,18 @@ FtpServer::FtpServer(const Options &options) : m_options(options) {}
 
 FtpServer::~FtpServer()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    stop();
     // QTemporaryDir cannot remove names that are not valid in the locale's encoding.
     std::error_code ignored;
     std::filesystem::remove_all(QFile::encodeName(m_home.path()).toStdString(), ignored);
+}
+
+void FtpServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill(); // at once, as a server that goes away does
+    m_process.waitForFinished(3000);
 }
 
 QString FtpServer::start()
@@ -46,6 +48,8 @@ QString FtpServer::start()
         args << QStringLiteral("--drop-after") << QString::number(m_options.dropAfter);
     if (m_options.stallAfter)
         args << QStringLiteral("--stall-after") << QString::number(m_options.stallAfter);
+    if (!m_options.faultyName.isEmpty())
+        args << QStringLiteral("--faulty-name") << m_options.faultyName;
     if (m_options.readLimit)
         args << QStringLiteral("--read-limit") << QString::number(m_options.readLimit);
     if (m_options.tls != Tls::Off)

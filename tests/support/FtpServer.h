@@ -27,9 +27,10 @@ public:
         QString user = QStringLiteral("tester");
         QString password = QStringLiteral("secret");
         QString perm = QStringLiteral("elradfmw");
-        qint64 dropAfter = 0;  // close the data connection after this many bytes
-        qint64 stallAfter = 0; // stop reading the data connection after this many bytes
-        qint64 readLimit = 0;  // read uploads at most this many bytes per second
+        qint64 dropAfter = 0;    // close the data connection after this many bytes
+        qint64 stallAfter = 0;   // stop reading the data connection after this many bytes
+        QString faultyName = {}; // the two faults above only for uploads to this name
+        qint64 readLimit = 0;    // read uploads at most this many bytes per second
         Tls tls = Tls::Off;
         QString certFile = {}; // PEM, with TLS; see TestCertificates
         QString keyFile = {};
@@ -41,6 +42,9 @@ public:
 
     // Empty on success, else why the server did not come up.
     QString start();
+    // Ends the server at once; start() brings it back on a new port with the
+    // same home.
+    void stop();
     quint16 port() const { return m_port; }
     // "127.0.0.1:<port>", as typed into the server-name box.
     QString serverName() const;

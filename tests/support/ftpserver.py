@@ -6,6 +6,7 @@ explicit a client must AUTH TLS and PROT P before it logs in and transfers;
 with --tls implicit TLS starts with the first byte of the control connection."""
 import argparse
 import logging
+import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
@@ -22,6 +23,8 @@ args.add_argument("--drop-after", type=int, default=0,
                   help="close the data connection after this many bytes")
 args.add_argument("--stall-after", type=int, default=0,
                   help="stop reading the data connection after this many bytes")
+args.add_argument("--faulty-name", default="",
+                  help="apply --drop-after and --stall-after to this file name only")
 args.add_argument("--read-limit", type=int, default=0,
                   help="read uploads at most this many bytes per second")
 args.add_argument("--tls", choices=("none", "explicit", "implicit"), default="none")
@@ -38,6 +41,9 @@ def faulty(base):
         def handle_read_event(self):
             base.handle_read_event(self)
             if self._closed:
+                return
+            name = getattr(self.file_obj, "name", "") or ""
+            if opts.faulty_name and os.path.basename(name) != opts.faulty_name:
                 return
             if opts.drop_after and self.tot_bytes_received >= opts.drop_after:
                 self.close()
