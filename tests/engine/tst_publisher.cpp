@@ -3,11 +3,15 @@
 #include "FtpServer.h"
 #include "HttpServer.h"
 #include "KQSAMMLUNG.h"
+#include "SshServer.h"
+#include "TestCertificates.h"
+#include "TrustedServers.h"
 #include "common.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +79,9 @@ private slots:
     void invitation();
     void invitationOncePerAddress();
     void invitationServiceUnreachable();
+    void untrustedCertificate_data();
+    void untrustedCertificate();
+    void unknownHostKey();
 
 private:
     // Publishes 84.1.2.3 in dial-in mode to a real FTP server with
@@ -717,6 +724,106 @@ void TestPublisher::invitationServiceUnreachable()
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">"));
     QCOMPARE(m_controls->images, (QList<int>{3, 1}));
     QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::untrustedCertificate_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<int>("answer"); // to the question; -1 none asked
+    QTest::addColumn<bool>("uploads");
+    QTest::newRow("automatic: refused, nothing asked") << false << -1 << false;
+    QTest::newRow("manual, No: refused") << true << int(MsgAnswer::No) << false;
+    QTest::newRow("manual, Yes: trusted from now on") << true << int(MsgAnswer::Yes) << true;
+}
+
+// A self-signed certificate: an automatic run says why it uploads nothing; a
+// manual update asks once, and Yes trusts exactly that certificate, also in
+// the automatic runs after it.
+void TestPublisher::untrustedCertificate()
+{
+    QFETCH(bool, manual);
+    QFETCH(int, answer);
+    QFETCH(bool, uploads);
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
+    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
+    FtpServer::Options options;
+    options.tls = FtpServer::Tls::Explicit;
+    options.certFile = certs.certFile(TestCertificates::SelfSigned);
+    options.keyFile = certs.keyFile(TestCertificates::SelfSigned);
+    FtpServer ftp(options);
+    QCOMPARE(ftp.start(), QString());
+    ftp.putFile(QStringLiteral("ip.html"), "alt");
+    FillFtpData(ftp);
+    const QString server = QStringLiteral("ftpes://") + ftp.serverName();
+    m_controls->ftp[PublisherControls::ServerName] = server;
+    m_controls->appActive = 1;
+    m_address = QStringLiteral("84.1.2.3");
+    if (answer >= 0)
+        m_controls->nextAnswers << MsgAnswer(answer);
+
+    m_publisher->PublishCurrentIp(manual);
+    WaitIdle();
+    QCOMPARE(m_controls->messages.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const QString question = m_controls->messages[0];
+        QVERIFY2(question.startsWith(QStringLiteral("Das Zertifikat des Servers 127.0.0.1:")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(TestCertificates::fingerprint(options.certFile)),
+                 qPrintable(question));
+    }
+    const std::optional<PinnedCertificate> pin =
+        TrustedCertificate(QStringLiteral("127.0.0.1:%1").arg(ftp.port()));
+    QCOMPARE(pin.has_value(), uploads);
+    if (!uploads) {
+        QVERIFY2(m_controls->lastStatus().startsWith(
+                     QStringLiteral("FTP-Upload-Problem: Das Zertifikat des Servers 127.0.0.1:")),
+                 qPrintable(m_controls->lastStatus()));
+        QVERIFY(m_controls->lastStatus().contains(QStringLiteral("(selbst signiert)")));
+        QCOMPARE(ftp.fileContent("ip.html"), QByteArray("alt"));
+        return;
+    }
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">"));
+    m_address = QStringLiteral("84.1.2.4");
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_controls->messages.size(), 1);
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.4/\">"));
+}
+
+// An unknown SFTP server: Yes on a manual update adds its key to the
+// program's known_hosts, and the page goes up.
+void TestPublisher::unknownHostKey()
+{
+    if (const QString why = SshServer::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    SshServer ssh;
+    QCOMPARE(ssh.start(), QString());
+    const QString wrapper = m_temp->filePath(QStringLiteral("wrapper.html"));
+    QFile file(wrapper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%IP%");
+    file.close();
+    m_controls->ftp = {QStringLiteral("sftp://") + ssh.serverName(),
+                       QString(),
+                       ssh.user(),
+                       ssh.password(),
+                       wrapper,
+                       QStringLiteral("ip.html"),
+                       QStringLiteral("5")};
+    m_address = QStringLiteral("84.1.2.3");
+    m_controls->nextAnswers << MsgAnswer::Yes;
+    m_publisher->PublishCurrentIp(true);
+    WaitIdle();
+    QCOMPARE(m_controls->messages.size(), 1);
+    QVERIFY2(m_controls->messages[0].contains(ssh.hostKeyFingerprint()),
+             qPrintable(m_controls->messages[0]));
+    QCOMPARE(ssh.fileContent("ip.html"), QByteArray("84.1.2.3"));
+    QFile hosts(KnownHostsFile());
+    QVERIFY(hosts.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(hosts.readAll()).trimmed(), ssh.knownHostsLine());
 }
 
 int RunPublisherTests(int argc, char **argv)
