@@ -114,7 +114,17 @@ ServerCertificate ProbeCertificate(const ServerAddress &address, std::chrono::mi
         return out;
     }
     const QSslCertificate certificate = socket.peerCertificate();
-    out.subject = certificate.subjectDisplayName();
+    // The whole subject, as a person compares it with the provider's data.
+    QStringList subject;
+    for (const auto &[field, name] : {std::pair{QSslCertificate::CommonName, "CN"},
+                                      std::pair{QSslCertificate::Organization, "O"},
+                                      std::pair{QSslCertificate::OrganizationalUnitName, "OU"},
+                                      std::pair{QSslCertificate::LocalityName, "L"},
+                                      std::pair{QSslCertificate::CountryName, "C"}}) {
+        for (const QString &value : certificate.subjectInfo(field))
+            subject << QLatin1String(name) + QLatin1Char('=') + value;
+    }
+    out.subject = subject.join(QStringLiteral(", "));
     out.fingerprint =
         QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     out.pin = QStringLiteral("sha256//") +
