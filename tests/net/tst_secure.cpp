@@ -114,6 +114,8 @@ private slots:
     void hostKeyTrust();
     void permissionsKept_data();
     void permissionsKept();
+    void brokenTransfer_data();
+    void brokenTransfer();
     void renameRefusedRetriesBrokenTransfer();
     void leftoversRemovedLater();
 
@@ -431,6 +433,42 @@ void TestSecure::permissionsKept()
     QCOMPARE(target.Files(), QStringList{"ip.html"});
     if (!replaced) // the server's own refusal, as for a plain upload
         QVERIFY2(status.startsWith(QStringLiteral("FtpPutFile error code: ")), qPrintable(status));
+}
+
+void TestSecure::brokenTransfer_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("explicit TLS") << Kind::ExplicitTls;
+    QTest::newRow("implicit TLS") << Kind::ImplicitTls;
+}
+
+// Over TLS as over plain FTP: a transfer that breaks off leaves the page as
+// it was and no copy behind.
+void TestSecure::brokenTransfer()
+{
+    QFETCH(Kind, kind);
+    FtpServer::Options options;
+    options.tls = kind == Kind::ExplicitTls ? FtpServer::Tls::Explicit : FtpServer::Tls::Implicit;
+    options.certFile = m_certs.certFile(TestCertificates::Signed);
+    options.keyFile = m_certs.keyFile(TestCertificates::Signed);
+    options.perm = QStringLiteral("elradfmwM");
+    options.dropAfter = 64 * 1024;
+    FtpServer server(options);
+    QCOMPARE(server.start(), QString());
+    Target target;
+    target.serverName =
+        (kind == Kind::ExplicitTls ? QStringLiteral("ftpes://") : QStringLiteral("ftps://")) +
+        server.serverName();
+    target.user = options.user;
+    target.password = options.password;
+    target.home = server.home();
+    target.Put(QStringLiteral("ip.html"), "alt", 0644);
+    QString status;
+    QCOMPARE(FtpUploadSingleFile(JobFor(target, QByteArray(1024 * 1024, 'x')), status),
+             int16_t(-1));
+    QVERIFY2(status.startsWith(QStringLiteral("FtpPutFile error code: ")), qPrintable(status));
+    QCOMPARE(target.Content(QStringLiteral("ip.html")), QByteArray("alt"));
+    QCOMPARE(target.Files(), QStringList{"ip.html"});
 }
 
 // Where the server will not rename at all, the page is stored under its own
