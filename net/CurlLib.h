@@ -23,6 +23,18 @@ struct CurlLib
     void (*free)(void *pointer);
     curl_slist *(*slist_append)(curl_slist *list, const char *text);
     void (*slist_free_all)(curl_slist *list);
+
+    // The multi interface, which the upload drives itself: easy_perform
+    // waits a fixed second in some states of a reused FTP connection.
+    CURLM *(*multi_init)();
+    CURLMcode (*multi_cleanup)(CURLM *multi);
+    CURLMcode (*multi_add_handle)(CURLM *multi, CURL *handle);
+    CURLMcode (*multi_remove_handle)(CURLM *multi, CURL *handle);
+    CURLMcode (*multi_perform)(CURLM *multi, int *running);
+    CURLMcode (*multi_poll)(CURLM *multi, curl_waitfd *extra, unsigned int count, int timeoutMs,
+                            int *ready);
+    CURLMcode (*multi_timeout)(CURLM *multi, long *timeoutMs);
+    CURLMsg *(*multi_info_read)(CURLM *multi, int *queued);
 };
 
 // The loaded and initialised library, or nullptr with the reason in *error.

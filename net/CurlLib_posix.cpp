@@ -37,6 +37,14 @@ struct Loaded
              Bind(library, "curl_free", lib.free) &&
              Bind(library, "curl_slist_append", lib.slist_append) &&
              Bind(library, "curl_slist_free_all", lib.slist_free_all) &&
+             Bind(library, "curl_multi_init", lib.multi_init) &&
+             Bind(library, "curl_multi_cleanup", lib.multi_cleanup) &&
+             Bind(library, "curl_multi_add_handle", lib.multi_add_handle) &&
+             Bind(library, "curl_multi_remove_handle", lib.multi_remove_handle) &&
+             Bind(library, "curl_multi_perform", lib.multi_perform) &&
+             Bind(library, "curl_multi_poll", lib.multi_poll) &&
+             Bind(library, "curl_multi_timeout", lib.multi_timeout) &&
+             Bind(library, "curl_multi_info_read", lib.multi_info_read) &&
              lib.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         if (!ok)
             error = QStringLiteral("libcurl.so.4 is incomplete or does not start");

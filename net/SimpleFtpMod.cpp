@@ -38,6 +38,7 @@ const QString kOpPut = QStringLiteral("FtpPutFile");
 constexpr qsizetype kMaxListing = 8 * 1024 * 1024;
 
 using EasyHandle = std::unique_ptr<CURL, void (*)(CURL *)>;
+using MultiHandle = std::unique_ptr<CURLM, CURLMcode (*)(CURLM *)>;
 using SList = std::unique_ptr<curl_slist, void (*)(curl_slist *)>;
 
 // Where in the session a failure happened decides the operation it is
@@ -283,8 +284,9 @@ public:
     Connection(const CurlLib &api, const FtpJob &job, const ServerAddress &address,
                Control &control)
         : m_api(api), m_job(job), m_address(address), m_control(control),
-          m_curl(api.easy_init(), api.easy_cleanup), m_user(TextToAnsi(job.userName)),
-          m_password(TextToAnsi(job.password)), m_caFile(CaFileFromEnvironment().toLocal8Bit())
+          m_multi(api.multi_init(), api.multi_cleanup), m_curl(api.easy_init(), api.easy_cleanup),
+          m_user(TextToAnsi(job.userName)), m_password(TextToAnsi(job.password)),
+          m_caFile(CaFileFromEnvironment().toLocal8Bit())
     {
         m_keyCheck.address = &m_address;
         m_keyCheck.knownHostsFile = job.knownHostsFile;
@@ -292,7 +294,7 @@ public:
         m_errorText[0] = 0;
     }
 
-    bool Valid() const { return m_curl != nullptr; }
+    bool Valid() const { return m_curl != nullptr && m_multi != nullptr; }
     const FtpTrust &RefusedHostKey() const { return m_keyCheck.refused; }
     QString ErrorText() const { return QString::fromUtf8(m_errorText); }
     // Accepts this public key although the certificate does not verify.
@@ -386,10 +388,41 @@ public:
             m_api.easy_setopt(h, CURLOPT_NOBODY, 1L);
         }
         m_errorText[0] = 0;
-        return m_api.easy_perform(h);
+        return Run(h);
     }
 
 private:
+    // easy_perform, but with waits of at most kPollMs: libcurl 7.88 sometimes
+    // waits a whole second after EPSV on a reused FTP connection when nothing
+    // tells it to go on. The connection cache lives in the multi handle, so
+    // the steps of an upload keep sharing their connection.
+    CURLcode Run(CURL *h)
+    {
+        constexpr int kPollMs = 5;
+        if (m_api.multi_add_handle(m_multi.get(), h) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        for (int running = 1; running;) {
+            if (m_api.multi_perform(m_multi.get(), &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running)
+                break;
+            long timeout = -1;
+            m_api.multi_timeout(m_multi.get(), &timeout);
+            const int wait = timeout < 0 || timeout > kPollMs ? kPollMs : int(timeout);
+            m_api.multi_poll(m_multi.get(), nullptr, 0, wait, nullptr);
+        }
+        int queued = 0;
+        while (CURLMsg *message = m_api.multi_info_read(m_multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == h)
+                result = message->data.result;
+        }
+        m_api.multi_remove_handle(m_multi.get(), h);
+        return result;
+    }
+
     // Certificates verify against the system's authorities or the file the
     // environment names, host name included; never without, unless the user
     // accepted this very key.
@@ -439,6 +472,7 @@ private:
     const FtpJob &m_job;
     const ServerAddress m_address;
     Control &m_control;
+    MultiHandle m_multi; // goes after the handle: it keeps the connections
     EasyHandle m_curl;
     SList m_quote{nullptr, nullptr};
     SList m_postQuote{nullptr, nullptr};
