@@ -156,7 +156,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "HTTP server: %s\n", qPrintable(error));
         return 1;
     }
-    FtpServer ftp;
+    // A server that lets its user set permission bits, as web hosts do: the
+    // upload learns the page's bits and gives them to the renamed copy.
+    FtpServer ftp(FtpServer::Options{.perm = QStringLiteral("elradfmwM")});
     if (const QString error = ftp.start(); !error.isEmpty()) {
         std::fprintf(stderr, "FTP server: %s\n", qPrintable(error));
         return 1;
