@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Desktop.h"
 
+#include "StopProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -31,9 +33,9 @@ Desktop::Desktop() = default;
 
 Desktop::~Desktop()
 {
-    stop(m_tray);
-    stop(m_wm);
-    stop(m_xvfb);
+    StopProcess(m_tray);
+    StopProcess(m_wm);
+    StopProcess(m_xvfb);
 }
 
 QString Desktop::MissingPrograms(const Options &options)
@@ -64,17 +66,6 @@ QString Desktop::startProcess(QProcess &process, const QString &program,
     if (!process.waitForStarted(5000))
         return program + QStringLiteral(" did not start: ") + process.errorString();
     return {};
-}
-
-void Desktop::stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
 }
 
 QString Desktop::start(const Options &options)
@@ -113,7 +104,7 @@ QString Desktop::start(const Options &options)
             },
             m_xvfb);
         if (!up) { // another server took the number first
-            stop(m_xvfb);
+            StopProcess(m_xvfb);
             m_display.clear();
         }
     }
@@ -164,7 +155,7 @@ QString Desktop::startTray()
 
 void Desktop::stopTray()
 {
-    stop(m_tray);
+    StopProcess(m_tray);
 }
 
 QProcessEnvironment Desktop::environment(QProcessEnvironment base) const

@@ -55,7 +55,6 @@ public:
 
 private:
     QString startProcess(QProcess &process, const QString &program, const QStringList &arguments);
-    static void stop(QProcess &process);
 
     QTemporaryDir m_dir; // logs
     QString m_display;

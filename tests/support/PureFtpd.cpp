@@ -2,6 +2,7 @@
 #include "PureFtpd.h"
 
 #include "FreePorts.h"
+#include "StopProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,17 +16,6 @@ namespace {
 
 const char kServer[] = "/usr/sbin/pure-ftpd";
 const char kPasswords[] = "/usr/bin/pure-pw";
-
-void Stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
 
 // Whether pure-ftpd greets on the port (and not some other program that took it).
 bool Greets(quint16 port)
@@ -50,7 +40,7 @@ PureFtpd::PureFtpd(const Options &options) : m_options(options) {}
 
 PureFtpd::~PureFtpd()
 {
-    Stop(m_process);
+    StopProcess(m_process);
 }
 
 QString PureFtpd::unavailable()
@@ -146,7 +136,7 @@ QString PureFtpd::start()
             }
             QThread::msleep(20);
         }
-        Stop(m_process);
+        StopProcess(m_process);
         const QString output = QString::fromLocal8Bit(m_process.readAll()).trimmed();
         // It ends with 0 when its port was taken, with 252 and no word on a bad certificate.
         lastError = QStringLiteral("pure-ftpd ended (%1): %2")

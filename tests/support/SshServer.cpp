@@ -2,6 +2,7 @@
 #include "SshServer.h"
 
 #include "FreePorts.h"
+#include "StopProcess.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -17,17 +18,6 @@ namespace {
 const char kServer[] = "/usr/sbin/sshd";
 const char kKeygen[] = "/usr/bin/ssh-keygen";
 
-void Stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
@@ -42,7 +32,7 @@ SshServer::SshServer(const Options &options) : m_options(options) {}
 
 SshServer::~SshServer()
 {
-    Stop(m_process);
+    StopProcess(m_process);
 }
 
 QString SshServer::unavailable()
@@ -169,7 +159,7 @@ QString SshServer::run(quint16 port)
         }
         QThread::msleep(20);
     }
-    Stop(m_process);
+    StopProcess(m_process);
     return QStringLiteral("sshd ended: ") +
            QString::fromLocal8Bit(ReadAll(logFile) + m_process.readAll()).trimmed();
 }
@@ -208,7 +198,7 @@ QString SshServer::knownHostsLine() const
 
 QString SshServer::newHostKey()
 {
-    Stop(m_process);
+    StopProcess(m_process);
     if (QString why = makeKey(stateFile("host_ed25519")); !why.isEmpty())
         return why;
     return run(m_port);
