@@ -187,6 +187,7 @@ struct Publisher::Cycle
     bool manual;             // "Man. Update": the user is there to answer
     bool asked = false;      // about a server's certificate or key, once
     QString acceptedHostKey; // as the user just accepted it
+    QString server;          // the server-name box's text the upload went to
 };
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
@@ -348,7 +349,7 @@ void Publisher::StartUpload()
         }
     }
     job.leftovers = Leftovers(job.serverName);
-    m_uploadServer = job.serverName;
+    m_cycle->server = job.serverName;
     m_upload->start(job); // goes on in UploadFinished
 }
 
@@ -357,16 +358,20 @@ bool Publisher::AcceptedTrust(const FtpTrust &trust)
     if (!m_cycle->manual || m_cycle->asked)
         return false;
     m_cycle->asked = true;
+    // The run may end while the question waits (a signal): then no cycle is
+    // left to go on with.
     if (trust.kind == FtpTrust::Certificate) {
         if (m_controls.MessageBox(CertificateQuestion(trust), MsgIcon::Question, MsgButtons::YesNo,
-                                  MsgAnswer::No) != MsgAnswer::Yes)
+                                  MsgAnswer::No) != MsgAnswer::Yes ||
+            !m_cycle)
             return false;
         TrustCertificate(trust.server, {trust.fingerprint, trust.pin});
         return true;
     }
     if (trust.kind == FtpTrust::HostKey) {
         if (m_controls.MessageBox(HostKeyQuestion(trust), MsgIcon::Question, MsgButtons::YesNo,
-                                  MsgAnswer::No) != MsgAnswer::Yes)
+                                  MsgAnswer::No) != MsgAnswer::Yes ||
+            !m_cycle)
             return false;
         m_cycle->acceptedHostKey = trust.fingerprint;
         return true;
@@ -383,11 +388,10 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
     if (!m_cycle)
         return;
     const FtpOutcome outcome = m_upload->outcome();
-    KeepLeftovers(m_uploadServer, outcome.leftovers);
+    KeepLeftovers(m_cycle->server, outcome.leftovers);
     const QString address = m_cycle->address;
     if (result != 0) {
-        if (outcome.trust.kind != FtpTrust::None && AcceptedTrust(outcome.trust) && m_cycle &&
-            !m_ending) {
+        if (outcome.trust.kind != FtpTrust::None && AcceptedTrust(outcome.trust) && !m_ending) {
             StartUpload(); // the same page, now to a trusted server
             return;
         }

@@ -191,6 +191,5 @@ private:
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand
-    QString m_uploadServer;         // the server-name box's text of the running upload
     bool m_ending = false;
 };

@@ -803,11 +803,15 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         paths.folder = PathsFor(nameOnly, {}).folder;
     }
 
+    // Removes the copy and goes on whether or not it was there.
+    const auto removeCopy = [&] {
+        return sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp();
+    };
     const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &limits,
                                      int abortLevel) {
         Request cleanup = request(UrlFor(*api, *address, {}));
         cleanup.quote = enterDir;
-        cleanup.quote << (sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp());
+        cleanup.quote << removeCopy();
         cleanup.total = total;
         cleanup.limits = limits;
         cleanup.abortLevel = abortLevel;
@@ -876,8 +880,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             const Reply *rnfr = session.Find(QStringLiteral("RNFR"));
             if (modeFailed || (renameFailed && !sftp && rnfr && rnfr->Code() != 350)) {
                 // The bits cannot be set, or the server does not rename at all.
-                code = storeInPlace(
-                    {(sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp())});
+                code = storeInPlace({removeCopy()});
                 copyMayExist = false;
                 if (code != CURLE_OK && control.stop.load() == Control::Run)
                     return failWith(code, sftp ? Phase::Put : session.phase);
@@ -892,8 +895,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                 replace.freshConnection = fresh;
                 code = perform(replace);
                 if (code != CURLE_OK && control.stop.load() == Control::Run) {
-                    code = storeInPlace(
-                        {(sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp())});
+                    code = storeInPlace({removeCopy()});
                     copyMayExist = false;
                     if (code != CURLE_OK && control.stop.load() == Control::Run)
                         return failWith(code, sftp ? Phase::Put : session.phase);
