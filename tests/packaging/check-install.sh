@@ -56,5 +56,19 @@ for size in 16 32 48 64 128 256; do
 done
 need "$datadir/icons/hicolor/scalable/apps/homeflag.svg"
 
+# The user unit starts the program of this prefix, without a window.
+unit="$prefix/lib/systemd/user/homeflag.service"
+if [ ! -f "$unit" ]; then
+  fail "missing lib/systemd/user/homeflag.service"
+else
+  exec_line=$(grep '^ExecStart=' "$unit" || true)
+  [ "$exec_line" = "ExecStart=$prefix/$bindir/homeflag --headless" ] ||
+    fail "homeflag.service starts '${exec_line#ExecStart=}', not $bindir/homeflag --headless"
+  grep -q '^WantedBy=default.target$' "$unit" || fail "homeflag.service is not wanted by default.target"
+fi
+
+need "$datadir/doc/homeflag/copyright"
+need "$datadir/doc/homeflag/changelog.Debian.gz"
+
 [ "$failed" -eq 0 ] && echo "installed layout complete"
 exit "$failed"

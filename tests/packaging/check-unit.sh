@@ -1,0 +1,33 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the build into a temporary folder and lets systemd check the user
+# unit there, where its ExecStart= names a program that exists.
+#   Usage: check-unit.sh BUILD_DIR
+# Exit 77 (skipped) when systemd-analyze is not installed.
+set -eu
+build=$1
+
+if ! command -v systemd-analyze >/dev/null; then
+  echo "systemd-analyze not found (Debian package systemd): skipped"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/homeflag-unit.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+prefix=$work/prefix
+unset DESTDIR
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >/dev/null
+unit=$prefix/lib/systemd/user/homeflag.service
+
+# A user manager's view without the user's own: the specifiers %t and %E
+# resolve in these folders, and no unit of the user's is loaded.
+mkdir -m 700 "$work/runtime" "$work/config"
+# verify fails only on errors; an unknown key or a value it cannot parse is
+# merely reported, and so fails here too.
+out=$(XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
+        systemd-analyze --user verify "$unit" 2>&1) || { echo "$out"; exit 1; }
+if printf '%s\n' "$out" | grep -q 'homeflag'; then
+  echo "$out"
+  exit 1
+fi
+echo "unit verified"
