@@ -3,10 +3,11 @@
 # Builds the Debian package with CPack into a temporary folder and checks its
 # control data, that it carries exactly what "cmake --install" installs, the
 # files a user and the desktop look for, and that lintian finds no error.
-#   Usage: check-deb.sh BUILD_DIR VERSION
+#   Usage: check-deb.sh BUILD_DIR VERSION LIBDIR
+# (LIBDIR relative to the prefix, as GNUInstallDirs gives it)
 # Exit 77 (skipped) where the Debian tools are missing.
 set -eu
-build=$1 version=$2
+build=$1 version=$2 libdir=$3
 
 for tool in dpkg-deb dpkg-shlibdeps file lintian; do
   if ! command -v "$tool" >/dev/null; then
@@ -53,14 +54,15 @@ fi
 
 dpkg-deb -x "$deb" "$work/pkg"
 root=$work/pkg
-[ "$(readlink -f "$root/usr/bin/homeflag")" = "$(readlink -f "$root/usr/lib/homeflag/homeflag")" ] ||
-  fail "/usr/bin/homeflag does not lead to /usr/lib/homeflag/homeflag"
-[ -x "$root/usr/lib/homeflag/homeflag" ] || fail "/usr/lib/homeflag/homeflag missing or not executable"
+app=usr/$libdir/homeflag
+[ "$(readlink -f "$root/usr/bin/homeflag")" = "$(readlink -f "$root/$app/homeflag")" ] ||
+  fail "/usr/bin/homeflag does not lead to /$app/homeflag"
+[ -x "$root/$app/homeflag" ] || fail "/$app/homeflag missing or not executable"
 for f in lib/systemd/user/homeflag.service \
          share/applications/example.quillsoft.Homeflag.desktop \
          share/metainfo/example.quillsoft.Homeflag.metainfo.xml \
          share/icons/hicolor/48x48/apps/homeflag.png share/icons/hicolor/scalable/apps/homeflag.svg \
-         lib/homeflag/hilfe/index.html lib/homeflag/Musterdateien/weiterleitung.html \
+         "$libdir/homeflag/hilfe/index.html" "$libdir/homeflag/Musterdateien/weiterleitung.html" \
          share/doc/homeflag/copyright share/doc/homeflag/changelog.Debian.gz; do
   [ -f "$root/usr/$f" ] || fail "missing /usr/$f"
 done
