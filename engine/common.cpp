@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common.h"
 
+#include "AddressChanges.h"
 #include "Ansi.h"
 #include "DynIpMod.h"
 #include "KQSAMMLUNG.h"
@@ -192,10 +193,15 @@ struct Publisher::Cycle
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Clock([] { return QTime::currentTime(); }),
-      m_controls(controls), m_inet(inet), m_upload(new FtpUpload(this))
+      m_controls(controls), m_inet(inet), m_upload(new FtpUpload(this)),
+      m_changes(new AddressChangeNotifier(this))
 {
     connect(&m_inet, &InetCtrl::StateChanged, this, &Publisher::InetCtrl_StateChanged);
     connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
+    connect(m_changes, &AddressChangeNotifier::changed, this, &Publisher::AddressesChanged);
+    m_recheck.setSingleShot(true);
+    m_recheck.setInterval(AddressChangeNotifier::kBurstMs);
+    connect(&m_recheck, &QTimer::timeout, this, &Publisher::AddressesChanged);
 }
 
 Publisher::~Publisher()
@@ -223,11 +229,36 @@ void Publisher::Tick_Timer()
     if (State.TickCount == kTickWrap)
         State.TickCount = 0;
     if (m_controls.UpdateByTimer()) {
+        m_retry.Reset(); // the next due tick is the next try
         if (State.IntervalSeconds > 0 && State.TickCount % State.IntervalSeconds == 0)
             PublishCurrentIp(false);
-    } else if (State.TickCount % kWatchEverySeconds == 0) {
-        WatchLocalAddress();
+        return;
     }
+    // The watch first: a new address replaces a due try.
+    if (State.TickCount % kWatchEverySeconds == 0)
+        WatchLocalAddress();
+    RetryWhenDue();
+}
+
+void Publisher::RetryWhenDue()
+{
+    // A due try waits while publishing is off or another publication runs.
+    if (!m_retry.Tick() || m_controls.AppActiveState() == 0 || Busy() || m_ending)
+        return;
+    m_retry.Take();
+    PublishCurrentIp(false);
+}
+
+void Publisher::AddressesChanged()
+{
+    // Only the watcher reacts, and only once the window's timer runs.
+    if (!State.StartupComplete || m_ending || m_controls.UpdateByTimer())
+        return;
+    if (State.WatcherBusy || Busy()) {
+        m_recheck.start();
+        return;
+    }
+    WatchLocalAddress();
 }
 
 void Publisher::WatchLocalAddress()
@@ -238,6 +269,9 @@ void Publisher::WatchLocalAddress()
         return;
     State.WatcherBusy = true;
     State.CurrentAddress = AddressSource();
+    // A new address, or none, ends the tries for the old one.
+    if (State.CurrentAddress != State.LastSeenAddress)
+        m_retry.Reset();
     if (!State.CurrentAddress.isEmpty() && State.CurrentAddress != State.LastSeenAddress)
         PublishCurrentIp(false);
     if (State.CurrentAddress.isEmpty() && State.CurrentAddress != State.LastSeenAddress)
@@ -264,6 +298,8 @@ void Publisher::PublishCurrentIp(bool manual)
     ++m_starting;
     m_manual = manual; // the address may come later, from the report request
     const auto started = qScopeGuard([this] { --m_starting; });
+    if (manual)
+        m_retry.Reset();
     if (m_controls.AppActiveState() == 0 && !manual) {
         SetStatusText(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
         return;
@@ -272,7 +308,8 @@ void Publisher::PublishCurrentIp(bool manual)
         m_controls.MessageBox(QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
                                              "Passwort sind nicht vollständig - bitte überprüfen."),
                               MsgIcon::Stop, MsgButtons::Ok);
-        SetStatusText(QStringLiteral("Bitte Login-Angaben prüfen!"));
+        PublicationFailed(PublicationFailure::LoginIncomplete,
+                          QStringLiteral("Bitte Login-Angaben prüfen!"));
         return;
     }
     if (m_controls.LanAccess()) {
@@ -291,11 +328,13 @@ void Publisher::ProcessLearnedAddress(const QString &address)
         return;
     }
     if (m_controls.LanAccess())
-        SetStatusText(QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der "
-                                     "Quillsoft-IP-Server down. Sind Sie online?)"));
+        PublicationFailed(PublicationFailure::NoAddress,
+                          QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
+                                         "der Quillsoft-IP-Server down. Sind Sie online?)"));
     else
-        SetStatusText(QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ist der PC "
-                                     "bereits ins Internet EINGEWÄHLT? Sind Sie online?)"));
+        PublicationFailed(PublicationFailure::NoAddress,
+                          QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ist der "
+                                         "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)"));
 }
 
 void Publisher::PublishIpPage(const QString &address)
@@ -305,19 +344,22 @@ void Publisher::PublishIpPage(const QString &address)
         m_controls.MessageBox(
             QStringLiteral("Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich."),
             MsgIcon::Stop, MsgButtons::Ok);
+        PublicationFailed(PublicationFailure::WrapperMissing, QString());
         return;
     }
     // A wrapper that cannot be read must not replace the published page.
     QByteArray content;
     QString error;
     if (!ReadWrapperFile(wrapper, &content, &error)) {
-        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+        PublicationFailed(PublicationFailure::PageNotWritten,
+                          QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
         return;
     }
 
     auto cycle = std::make_unique<Cycle>(*this, address, m_manual);
     if (!cycle->page.Create(FillPageText(content, TextToAnsi(address)), &error)) {
-        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+        PublicationFailed(PublicationFailure::PageNotWritten,
+                          QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
         return;
     }
     m_cycle = std::move(cycle);
@@ -397,10 +439,12 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         }
         if (!m_cycle)
             return;
-        SetStatusText(QStringLiteral("FTP-Upload-Problem: ") + text + TimeStamp());
+        PublicationFailed(PublicationFailure::UploadFailed,
+                          QStringLiteral("FTP-Upload-Problem: ") + text + TimeStamp());
         EndCycle();
         return;
     }
+    m_retry.Reset();
     SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
                   QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
     // Once per new address: a refused invitation is not repeated.
@@ -437,6 +481,19 @@ void Publisher::InvitationReplied(const FetchResult &reply)
         SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") +
                       TrimBlanks(reply.body.mid(4)));
     EndCycle();
+}
+
+void Publisher::PublicationFailed(PublicationFailure failure, const QString &text)
+{
+    if (!RetriesAfter(failure, m_controls.UpdateByTimer(), m_controls.AppActiveState() != 0)) {
+        m_retry.Reset();
+        if (!text.isEmpty())
+            SetStatusText(text);
+        return;
+    }
+    const int pause = m_retry.Failed();
+    if (!text.isEmpty())
+        SetStatusText(text + NextTryText(Clock().addSecs(pause)));
 }
 
 void Publisher::EndCycle()
@@ -503,10 +560,13 @@ void Publisher::InetCtrlProcessReceivedData(const QString &data, bool dataOk)
     if (!dataOk) {
         m_controls.Beep();
         InetCtrlWaitForEndOfExecution();
+        PublicationFailed(PublicationFailure::NoAddress, QString());
         return;
     }
-    if (data == kNameNotResolvedText || data == kCannotConnectText)
+    if (data == kNameNotResolvedText || data == kCannotConnectText) {
+        PublicationFailed(PublicationFailure::NoAddress, QString());
         return;
+    }
     // Only an address is published, never an error page or a stray text.
     ProcessLearnedAddress(AddressFromReply(data));
 }

@@ -2,16 +2,20 @@
 #pragma once
 
 #include "InetCtrl.h"
+#include "Retry.h"
 #include "SimpleFtpMod.h"
 
 #include <QObject>
 #include <QString>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class AddressChangeNotifier;
 
 inline const QString kProductName = QStringLiteral("Homeflag");
 
@@ -184,6 +188,12 @@ private:
     void UploadFinished(int16_t result, const QString &text);
     void InvitationReplied(const FetchResult &reply);
     void EndCycle();
+    // Reports a failed publication (an empty text leaves the status line as
+    // it is) and, where it is tried again, when that comes.
+    void PublicationFailed(PublicationFailure failure, const QString &text);
+    void RetryWhenDue();
+    // The system reported a change of the adapters: the watcher runs now.
+    void AddressesChanged();
 
     PublisherControls &m_controls;
     InetCtrl &m_inet;
@@ -192,4 +202,7 @@ private:
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand
     bool m_ending = false;
+    RetrySchedule m_retry;
+    AddressChangeNotifier *m_changes;
+    QTimer m_recheck; // a reported change waits for the running publication
 };

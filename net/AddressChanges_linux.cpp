@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AddressChanges.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <cerrno>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -35,6 +38,8 @@ public:
     }
     ChangeSocket(const ChangeSocket &) = delete;
     ChangeSocket &operator=(const ChangeSocket &) = delete;
+
+    int fd() const { return m_fd; }
 
     // Reads everything waiting; true when anything was there, or when the
     // socket cannot say (missing, overflowed, broken).
@@ -75,3 +80,32 @@ bool AdapterAddressesMayHaveChanged()
     }
     return changed;
 }
+
+// A socket of its own: the listing's socket is read only when the watcher
+// lists, and both receive every report.
+struct AddressChangeNotifier::Listener
+{
+    ChangeSocket socket;
+    QTimer burst;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+AddressChangeNotifier::AddressChangeNotifier(QObject *parent)
+    : QObject(parent), m_listener(std::make_unique<Listener>())
+{
+    Listener &l = *m_listener;
+    if (l.socket.fd() < 0)
+        return;
+    l.burst.setSingleShot(true);
+    l.burst.setInterval(kBurstMs);
+    connect(&l.burst, &QTimer::timeout, this, &AddressChangeNotifier::changed);
+    l.notifier = std::make_unique<QSocketNotifier>(l.socket.fd(), QSocketNotifier::Read);
+    connect(l.notifier.get(), &QSocketNotifier::activated, this, [&l] {
+        // Timed from the first report, not restarted by later ones: a
+        // steady stream of reports must not hold the watcher off.
+        if (l.socket.Drain() && !l.burst.isActive())
+            l.burst.start();
+    });
+}
+
+AddressChangeNotifier::~AddressChangeNotifier() = default;

@@ -6,3 +6,11 @@ bool AdapterAddressesMayHaveChanged()
 {
     return true;
 }
+
+struct AddressChangeNotifier::Listener
+{
+};
+
+AddressChangeNotifier::AddressChangeNotifier(QObject *parent) : QObject(parent) {}
+
+AddressChangeNotifier::~AddressChangeNotifier() = default;

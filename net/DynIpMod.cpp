@@ -26,6 +26,19 @@ const std::array<QString, 22> &ExcludedPrefixes()
     return prefixes;
 }
 
+// Shared address space (100.64.0.0/10) of carrier-grade NAT and VPN overlays:
+// nobody outside reaches it. 100.64. to 100.127. is no text prefix, so the
+// second number decides.
+bool IsSharedAddressSpace(const QString &address)
+{
+    const QStringList parts = address.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("100"))
+        return false;
+    bool ok = false;
+    const int second = parts[1].toInt(&ok);
+    return ok && second >= 64 && second <= 127;
+}
+
 } // namespace
 
 bool IsExcludedAddress(const QString &address)
@@ -33,7 +46,7 @@ bool IsExcludedAddress(const QString &address)
     bool excluded = false;
     for (const QString &prefix : ExcludedPrefixes())
         excluded = StartsWith(address, prefix) || excluded;
-    return excluded;
+    return excluded || IsSharedAddressSpace(address);
 }
 
 QString FirstPublicAddress(const QStringList &addresses)

@@ -3,19 +3,26 @@
 
 int RunPageTests(int argc, char **argv);
 int RunPublisherTests(int argc, char **argv);
+int RunRetryTests(int argc, char **argv);
 int RunSettingsTests(int argc, char **argv);
 // The settings tests start this binary again inside a private D-Bus
 // session; -1 when this is not such a run.
 int RunSettingsSession(int argc, char **argv);
+// The retry tests start this binary again inside a network namespace; -1
+// when this is not such a run.
+int RunNamespaceScenario(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (const int session = RunSettingsSession(argc, argv); session >= 0)
         return session;
+    if (const int scenario = RunNamespaceScenario(argc, argv); scenario >= 0)
+        return scenario;
     int failed = 0;
     failed += RunPageTests(argc, argv);
     failed += RunPublisherTests(argc, argv);
+    failed += RunRetryTests(argc, argv);
     failed += RunSettingsTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

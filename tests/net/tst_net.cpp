@@ -161,7 +161,11 @@ void TestNet::excluded_data()
     QTest::newRow("this network") << "0.1.2.3" << true;
     QTest::newRow("loopback") << "127.0.0.1" << true;
     QTest::newRow("private 10") << "10.0.0.5" << true;
-    QTest::newRow("100.64 is not 10.") << "100.64.0.1" << false;
+    QTest::newRow("100.1 is not 10.") << "100.1.2.3" << false;
+    QTest::newRow("shared space, first") << "100.64.0.1" << true;
+    QTest::newRow("shared space, last") << "100.127.255.254" << true;
+    QTest::newRow("below shared space") << "100.63.255.255" << false;
+    QTest::newRow("above shared space") << "100.128.0.1" << false;
     QTest::newRow("private 192.168") << "192.168.0.10" << true;
     QTest::newRow("link-local") << "169.254.3.4" << true;
     QTest::newRow("documentation") << "192.0.2.7" << true;
@@ -190,6 +194,7 @@ void TestNet::firstPublic_data()
     QTest::newRow("only private") << QStringList{"127.0.0.1", "192.168.0.10"} << "";
     QTest::newRow("private first") << QStringList{"10.0.0.5", "80.130.7.21"} << "80.130.7.21";
     QTest::newRow("first public wins") << QStringList{"80.130.7.21", "62.1.2.3"} << "80.130.7.21";
+    QTest::newRow("carrier-grade NAT only") << QStringList{"100.64.0.1", "10.0.0.5"} << "";
     QTest::newRow("none") << QStringList{} << "";
 }
 
