@@ -403,6 +403,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
     }
     SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
                   QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
+    emit PageUploaded(address);
     // Once per new address: a refused invitation is not repeated.
     if (m_controls.InviteState() != 0 && address != State.LastInvitedAddress) {
         State.LastInvitedAddress = address;
