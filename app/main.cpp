@@ -1,67 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Main.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "DesktopModule.h"
+#include "version.h"
 
-#include "MessageBox.h"
-#include "ShutdownSignals.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QLibraryInfo>
+#include <QCoreApplication>
 #include <QLocale>
-#include <QLockFile>
-#include <QSessionManager>
-#include <QStandardPaths>
-#include <QTranslator>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Homeflag"));
-    QApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
-    // Lets Wayland compositors match the window to its launcher and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.quillsoft.Homeflag"));
-    // The window hides into the tray; only "Ende" and the session end it.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // The whole interface is German, Qt's own buttons and dialogs included.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
-
-    // Watched from the start, so that an early signal also ends the program
-    // in order: the handler runs from the event loop, when the window exists.
-    Main *window = nullptr;
-    WatchShutdownSignals([&window] {
-        if (window)
-            window->RequestClose(Main::AppTaskManager);
-        else // a second copy's message: nothing to save, end at once
-            QCoreApplication::exit(0);
-    });
-
-    // One instance per user.
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    QLockFile lock(runtime + QStringLiteral("/homeflag.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        MessageBox::Show(nullptr, kProductName + QStringLiteral(" wird bereits ausgeführt."),
-                         MsgIcon::Exclamation, MsgButtons::Ok);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const Invocation invocation = ParseCommandLine(arguments);
+    const QString version = QStringLiteral("Homeflag %1.%2.%3")
+                                .arg(kVersionMajor)
+                                .arg(kVersionMinor)
+                                .arg(kVersionRevision);
+    switch (invocation.mode) {
+    case RunMode::Desktop:
+        return RunDesktop(argc, argv);
+    case RunMode::Help:
+        std::fputs(qPrintable(HelpText()), stdout);
         return 0;
+    case RunMode::Version:
+        std::puts(qPrintable(version));
+        return 0;
+    case RunMode::UsageError:
+        std::fprintf(stderr, "homeflag: %s\nHilfe: homeflag --help\n",
+                     qPrintable(invocation.error));
+        return 2;
+    default:
+        break;
     }
 
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    Main mainWindow;
-    window = &mainWindow;
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &mainWindow,
-        [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
-    mainWindow.Form_Load(args.join(QLatin1Char(' ')));
-    // A signal may have ended the start-up already.
-    const int result = mainWindow.Unloaded() ? 0 : QApplication::exec();
-    window = nullptr;
-    return result;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Homeflag"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    switch (invocation.mode) {
+    case RunMode::Headless:
+        return RunHeadless();
+    case RunMode::Publish:
+        return RunPublish(invocation.trust);
+    case RunMode::ConfigShow:
+        return RunConfigShow();
+    case RunMode::ConfigSet:
+        return RunConfigSet(invocation.name, invocation.value);
+    default:
+        return 2;
+    }
 }

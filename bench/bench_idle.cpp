@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Idle cost of the running program (publishing on, watch mode, window hidden)
-// beside a bare Qt window with a one-second timer: CPU time and peak RSS of
-// each helper over a run of 60 s (or the seconds given as the argument).
+// beside a bare Qt window with a one-second timer, and of "homeflag
+// --headless" beside a bare QCoreApplication with a network access manager,
+// the settings and a one-second timer: CPU time and peak RSS of each helper
+// over a run of 60 s (or the seconds given as the argument).
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -65,6 +68,15 @@ class Helper
 {
 public:
     Helper(const QString &name, const QString &label) : m_name(name), m_label(label) {}
+    // A program that prints no "ready" line: ready once its standard error
+    // holds readyText; prepare fills its settings before it starts.
+    Helper(const QString &program, const QStringList &arguments, const QString &label,
+           const QString &readyText,
+           std::function<QString(const QProcessEnvironment &, const QString &)> prepare)
+        : m_name(program), m_label(label), m_arguments(arguments), m_readyText(readyText),
+          m_prepare(std::move(prepare))
+    {
+    }
     ~Helper()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -103,9 +115,17 @@ public:
         for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
         m_process.setProcessEnvironment(env);
+        if (m_prepare) {
+            if (const QString error = m_prepare(env, m_dir.path()); !error.isEmpty())
+                return error;
+        }
         // Qt's warnings would run into the figures: kept, and shown on failure.
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr.txt")));
-        m_process.start(QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_name, {});
+        const QString program =
+            m_name.startsWith(QLatin1Char('/'))
+                ? m_name
+                : QCoreApplication::applicationDirPath() + QLatin1Char('/') + m_name;
+        m_process.start(program, m_arguments);
         if (!m_process.waitForStarted(5000))
             return m_name + QStringLiteral(" did not start: ") + m_process.errorString();
         m_started.start();
@@ -116,6 +136,14 @@ public:
     QString waitReady()
     {
         const QDeadlineTimer deadline(kReadyLimitMs);
+        while (!m_readyText.isEmpty()) {
+            if (QString::fromUtf8(errorOutput()).contains(m_readyText)) {
+                m_ready = "ready: " + m_readyText.toUtf8();
+                return {};
+            }
+            if (deadline.hasExpired() || !runUntil(m_started.elapsed() + 100))
+                return m_name + QStringLiteral(" did not get ready");
+        }
         while (!m_process.canReadLine()) {
             if (m_process.state() == QProcess::NotRunning || deadline.hasExpired() ||
                 (!m_process.waitForReadyRead(int(deadline.remainingTime())) &&
@@ -143,11 +171,44 @@ public:
 private:
     QString m_name;
     QString m_label;
+    QStringList m_arguments;
+    QString m_readyText;
+    std::function<QString(const QProcessEnvironment &, const QString &)> m_prepare;
     QTemporaryDir m_dir;
     QProcess m_process;
     QElapsedTimer m_started;
     QByteArray m_ready;
 };
+
+// Complete FTP data, watch mode, dial-in and publishing on, written with the
+// program's own "config set": nothing is uploaded unless the adapter address
+// changes, and a failed upload to this server is fine.
+QString PrepareHeadless(const QProcessEnvironment &env, const QString &folder)
+{
+    const QString wrapper = folder + QStringLiteral("/idle-wrapper.html");
+    QFile file(wrapper);
+    if (!file.open(QIODevice::WriteOnly) || file.write("<p>%IP%</p>\n") < 0)
+        return QStringLiteral("no wrapper file");
+    file.close();
+    const QList<QStringList> settings = {{QStringLiteral("server"), QStringLiteral("127.0.0.1:1")},
+                                         {QStringLiteral("user"), QStringLiteral("tester")},
+                                         {QStringLiteral("password"), QStringLiteral("secret")},
+                                         {QStringLiteral("wrapper"), wrapper},
+                                         {QStringLiteral("remote-name"), QStringLiteral("ip.html")},
+                                         {QStringLiteral("update"), QStringLiteral("dialin")},
+                                         {QStringLiteral("access"), QStringLiteral("dialin")},
+                                         {QStringLiteral("active"), QStringLiteral("1")}};
+    for (const QStringList &setting : settings) {
+        QProcess config;
+        config.setProcessEnvironment(env);
+        config.start(QStringLiteral(HOMEFLAG_EXE),
+                     QStringList{QStringLiteral("config"), QStringLiteral("set")} + setting);
+        if (!config.waitForFinished(10000) || config.exitCode() != 0)
+            return QStringLiteral("config set ") + setting.join(QLatin1Char(' ')) +
+                   QStringLiteral(" failed: ") + QString::fromUtf8(config.readAllStandardError());
+    }
+    return {};
+}
 
 struct Result
 {
@@ -172,12 +233,19 @@ int main(int argc, char *argv[])
     }
     const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
 
-    // Both at once: the machine's load during the run is the same for both.
+    // All at once: the machine's load during the run is the same for all.
     std::unique_ptr<Helper> helpers[] = {
         std::make_unique<Helper>(QStringLiteral("idle_homeflag"),
                                  QStringLiteral("Homeflag (watch mode, dial-in)")),
         std::make_unique<Helper>(QStringLiteral("idle_floor"),
-                                 QStringLiteral("bare Qt window + 1 s timer"))};
+                                 QStringLiteral("bare Qt window + 1 s timer")),
+        std::make_unique<Helper>(QStringLiteral(HOMEFLAG_EXE),
+                                 QStringList{QStringLiteral("--headless")},
+                                 QStringLiteral("homeflag --headless (watch)"),
+                                 QStringLiteral("nach jeder Adressänderung"), &PrepareHeadless),
+        std::make_unique<Helper>(QStringLiteral("idle_core_floor"),
+                                 QStringLiteral("QCoreApplication+NAM+QSettings"))};
+    constexpr int kHelpers = 4;
     const auto fail = [](const Helper &helper, const QString &why) {
         std::fprintf(stderr, "%s: %s\n%s", qPrintable(helper.label()), qPrintable(why),
                      helper.errorOutput().constData());
@@ -191,16 +259,16 @@ int main(int argc, char *argv[])
         if (const QString error = helper->waitReady(); !error.isEmpty())
             return fail(*helper, error);
     }
-    Figures first[2];
-    qint64 firstMs[2] = {};
-    for (int i = 0; i < 2; ++i) {
+    Figures first[kHelpers];
+    qint64 firstMs[kHelpers] = {};
+    for (int i = 0; i < kHelpers; ++i) {
         if (!helpers[i]->runUntil(kWarmUpMs))
             return fail(*helpers[i], QStringLiteral("ended early"));
         firstMs[i] = helpers[i]->elapsedMs();
         first[i] = helpers[i]->figures();
     }
-    Result results[2];
-    for (int i = 0; i < 2; ++i) {
+    Result results[kHelpers];
+    for (int i = 0; i < kHelpers; ++i) {
         if (!helpers[i]->runUntil(seconds * 1000LL))
             return fail(*helpers[i], QStringLiteral("ended early"));
         const qint64 lastMs = helpers[i]->elapsedMs();
@@ -232,12 +300,17 @@ int main(int argc, char *argv[])
     for (const Result &r : results)
         std::printf("  %-32s %12.0f %9.2f %10.4f %8d %13.1f\n", qPrintable(r.label), r.cpuMs,
                     r.cpuExactMs, r.cpuExactMs / (r.windowS * 10.0), r.threads, r.peakMiB);
-    std::printf("  (Homeflag reported: %s)\n", results[0].ready.constData());
-    const double cpuRatio = results[0].cpuExactMs / results[1].cpuExactMs;
-    const double rssRatio = results[0].peakMiB / results[1].peakMiB;
-    std::printf("  CPU ratio: %.2f (target <= 1.50) %s\n", cpuRatio,
-                cpuRatio <= 1.5 ? "OK" : "MISSED");
-    std::printf("  RSS ratio: %.2f (target <= 1.30) %s\n", rssRatio,
-                rssRatio <= 1.3 ? "OK" : "MISSED");
+    std::printf("  (Homeflag reported: %s; without a window: %s)\n", results[0].ready.constData(),
+                results[2].ready.constData());
+    const auto ratios = [&results](const char *what, int i, double rssTarget) {
+        const double cpuRatio = results[i].cpuExactMs / results[i + 1].cpuExactMs;
+        const double rssRatio = results[i].peakMiB / results[i + 1].peakMiB;
+        std::printf("  %s CPU ratio: %.2f (target <= 1.50) %s\n", what, cpuRatio,
+                    cpuRatio <= 1.5 ? "OK" : "MISSED");
+        std::printf("  %s RSS ratio: %.2f (target <= %.2f) %s\n", what, rssRatio, rssTarget,
+                    rssRatio <= rssTarget ? "OK" : "MISSED");
+    };
+    ratios("window:  ", 0, 1.3);
+    ratios("headless:", 2, 1.2);
     return 0;
 }

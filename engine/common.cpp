@@ -447,6 +447,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
     m_retry.Reset();
     SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
                   QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
+    emit PageUploaded(address);
     // Once per new address: a refused invitation is not repeated.
     if (m_controls.InviteState() != 0 && address != State.LastInvitedAddress) {
         State.LastInvitedAddress = address;

@@ -176,6 +176,8 @@ public:
 signals:
     // A publication has ended, however it ended.
     void PublicationEnded();
+    // The page with this address is on the server; the invitation may follow.
+    void PageUploaded(const QString &address);
 
 private:
     struct Cycle;

@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDate>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -79,6 +79,7 @@ private:
 Main::Main(QWidget *parent)
     : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this))
 {
+    UseQtOpenerAsFallback();
     BuildControls();
     SetTabOrder();
     Tick.setInterval(1000);

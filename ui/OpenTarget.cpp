@@ -2,8 +2,12 @@
 #include "OpenTarget.h"
 
 #include "KQSAMMLUNG.h"
+#include "Launcher.h"
 #include "MessageBox.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -51,4 +55,15 @@ bool OpenOrTell(QWidget *parent, const QString &target, int16_t showMode)
         return true;
     TellNotOpened(parent, target);
     return false;
+}
+
+void UseQtOpenerAsFallback()
+{
+    SetLaunchFallback([](const QString &target) {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return false;
+        const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
+                                                             : QUrl(target, QUrl::StrictMode);
+        return url.isValid() && QDesktopServices::openUrl(url);
+    });
 }

@@ -14,3 +14,6 @@ QString NotOpenedText(const QString &target);
 void TellNotOpened(QWidget *parent, const QString &target);
 // ShellOpen; when it could not hand the target over, the message box above.
 bool OpenOrTell(QWidget *parent, const QString &target, int16_t showMode);
+// Lets the launcher fall back on Qt's opener (the browser from $BROWSER, a
+// few known browsers, the desktop portal) where xdg-open is missing.
+void UseQtOpenerAsFallback();

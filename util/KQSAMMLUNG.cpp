@@ -6,7 +6,6 @@
 #include "SystemInfo.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Launcher.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
+
+namespace {
+
+std::function<bool(const QString &)> &Fallback()
+{
+    static std::function<bool(const QString &)> fallback;
+    return fallback;
+}
+
+} // namespace
+
+void SetLaunchFallback(std::function<bool(const QString &)> fallback)
+{
+    Fallback() = std::move(fallback);
+}
 
 bool LaunchDefaultProgram(const QString &target)
 {
@@ -16,11 +27,5 @@ bool LaunchDefaultProgram(const QString &target)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty() && QProcess::startDetached(opener, {target}))
         return true;
-    // Without xdg-utils Qt still knows $BROWSER, a few browsers by name and,
-    // in a sandbox, the desktop portal.
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return false;
-    const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
-                                                         : QUrl(target, QUrl::StrictMode);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return Fallback() && Fallback()(target);
 }

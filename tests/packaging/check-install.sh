@@ -18,6 +18,8 @@ need() { [ -f "$prefix/$1" ] || fail "missing $1"; }
 
 app="$libdir/homeflag"
 [ -x "$prefix/$app/homeflag" ] || fail "program $app/homeflag missing or not executable"
+# The window lives in a module beside the program, which loads it from there.
+need "$app/homeflag-desktop.so"
 
 # The link must be relative and lead to the program, so that the program finds
 # its own folder (and the help beside it) through the link.

@@ -3,6 +3,6 @@
 
 #include <functional>
 
-// Calls onSignal on the GUI thread when the system asks the program to end
+// Calls onSignal on the main thread when the system asks the program to end
 // (SIGTERM, SIGINT, SIGHUP on POSIX). One implementation per platform.
 void WatchShutdownSignals(std::function<void()> onSignal);

@@ -12,7 +12,7 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-// Only async-signal-safe work here: the GUI thread does the rest.
+// Only async-signal-safe work here: the main thread does the rest.
 void OnSignal(int)
 {
     const char byte = 1;

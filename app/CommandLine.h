@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The ways the program runs, chosen by its command line.
+enum class RunMode
+{
+    Desktop,    // the window; "/AUTOSTART", "--autostart" and Qt's own options go to it
+    Headless,   // --headless: the publisher without a window, as a service
+    Publish,    // publish: one publication, then the end
+    ConfigShow, // config show
+    ConfigSet,  // config set NAME VALUE
+    Help,
+    Version,
+    UsageError
+};
+
+struct Invocation
+{
+    RunMode mode = RunMode::Desktop;
+    QString name;  // config set
+    QString value; // config set; "-" reads it from standard input
+    bool trust = false;
+    QString error; // UsageError: what was wrong, in German
+};
+
+// Decides from the arguments (without the program's name). Nothing that
+// today's window accepts changes meaning: no argument, "/AUTOSTART" in any
+// case and blanks, "--autostart", and Qt's options with one dash.
+Invocation ParseCommandLine(const QStringList &arguments);
+// The German text of --help.
+QString HelpText();

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Commands.h"
+
+#include "InetCtrl.h"
+#include "InstanceLock.h"
+#include "KQSAMMLUNG.h"
+#include "SettingNames.h"
+#include "SettingsControls.h"
+#include "ShutdownSignals.h"
+#include "common.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const QString kRunning =
+    QStringLiteral("Homeflag läuft für diesen Benutzer bereits (mit Fenster oder als Dienst).");
+
+void WriteError(const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+QString UnreadableSettingsText(const QString &problem)
+{
+    return QStringLiteral("Die Einstellungsdatei ") + AppSettingsPath() +
+           QStringLiteral(" kann nicht gelesen werden (") + problem + QStringLiteral(").");
+}
+
+// The engine on the stored settings: what the window's run has, without the window.
+struct Engine
+{
+    Engine(const StoredSettings &stored, bool active)
+        : controls(stored, active, &WriteLogLine), publisher(controls, inet)
+    {
+        publisher.State.InstallationId = stored.installationId;
+        publisher.State.IntervalSeconds = stored.intervalSeconds;
+    }
+
+    SettingsControls controls;
+    InetCtrl inet;
+    Publisher publisher;
+};
+
+} // namespace
+
+void WriteLogLine(const QString &text)
+{
+    WriteError(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
+               text);
+}
+
+int RunHeadless()
+{
+    const std::unique_ptr<QLockFile> lock = LockSingleInstance();
+    if (!lock) {
+        WriteError(kRunning + QStringLiteral(" Dieser Start endet."));
+        return 1;
+    }
+    const StoredSettings stored = LoadSettings();
+    const bool active = StoredPublisherActive();
+    WriteLogLine(QStringLiteral("Homeflag läuft ohne Fenster, Einstellungen aus ") +
+                 AppSettingsPath());
+    if (!stored.readProblem.isEmpty())
+        WriteLogLine(UnreadableSettingsText(stored.readProblem) +
+                     QStringLiteral(" Homeflag beginnt mit leeren Angaben."));
+    else
+        KeepInstallationId(stored.installationId);
+
+    Engine engine(stored, active);
+    Publisher &publisher = engine.publisher;
+    if (!active)
+        WriteLogLine(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
+    else if (stored.updateType & 1)
+        WriteLogLine(QStringLiteral("Automatisches IP-Publishing: alle ") + stored.ftp[6] +
+                     QStringLiteral(" Minuten"));
+    else
+        WriteLogLine(QStringLiteral("Automatisches IP-Publishing: nach jeder Adressänderung"));
+
+    // The window's schedule: the same one-second tick.
+    QTimer tick;
+    tick.setInterval(1000);
+    QObject::connect(&tick, &QTimer::timeout, &publisher, &Publisher::Tick_Timer);
+    WatchShutdownSignals([&] {
+        tick.stop();
+        publisher.EndOfRun();
+        WriteLogLine(QStringLiteral("Homeflag beendet"));
+        QCoreApplication::quit();
+    });
+    tick.start();
+    publisher.State.StartupComplete = true;
+    return QCoreApplication::exec();
+}
+
+int RunPublish(bool trust)
+{
+    const StoredSettings stored = LoadSettings();
+    if (!stored.readProblem.isEmpty()) {
+        WriteLogLine(UnreadableSettingsText(stored.readProblem));
+        return 1;
+    }
+    Engine engine(stored, StoredPublisherActive());
+    engine.controls.AnswerYes(trust);
+    Publisher &publisher = engine.publisher;
+    bool uploaded = false;
+    QObject::connect(&publisher, &Publisher::PageUploaded, [&uploaded] { uploaded = true; });
+    QObject::connect(&publisher, &Publisher::PublicationEnded, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    WatchShutdownSignals([&publisher] {
+        publisher.EndOfRun();
+        QCoreApplication::quit();
+    });
+    // Some ends leave no PublicationEnded behind (no address learned, no
+    // wrapper file): idle at two looks in a row is the end as well. Two, as
+    // the reply's handler lets events run just before the upload starts.
+    QTimer idle;
+    int idleLooks = 0;
+    QObject::connect(&idle, &QTimer::timeout, [&] {
+        idleLooks = publisher.Busy() ? 0 : idleLooks + 1;
+        if (idleLooks >= 2)
+            QCoreApplication::quit();
+    });
+    publisher.PublishCurrentIp(true);
+    // Refused before anything started (incomplete data, no wrapper file): the
+    // status text has told why.
+    if (publisher.Busy()) {
+        idle.start(100);
+        QCoreApplication::exec();
+    }
+    publisher.EndOfRun();
+    return uploaded ? 0 : 1;
+}
+
+int RunConfigShow()
+{
+    const StoredSettings stored = LoadSettings();
+    if (!stored.readProblem.isEmpty()) {
+        WriteError(UnreadableSettingsText(stored.readProblem));
+        return 1;
+    }
+    QTextStream out(stdout);
+    for (const NamedSetting &setting : ShownSettings(stored, StoredPublisherActive()))
+        out << setting.name << QLatin1Char('=') << setting.value << Qt::endl;
+    return 0;
+}
+
+int RunConfigSet(const QString &name, const QString &given)
+{
+    const SettingGroup group = GroupOfSetting(name);
+    StoredSettings stored;
+    bool active = false;
+    // The name first, so that a typing error never waits for standard input.
+    QString reason;
+    if (group == SettingGroup::None) {
+        ApplySetting(stored, active, name, QString(), &reason);
+        WriteError(reason);
+        return 2;
+    }
+    // The running program writes its settings at its end, over this value.
+    const std::unique_ptr<QLockFile> lock = LockSingleInstance();
+    if (!lock) {
+        WriteError(kRunning + QStringLiteral(" Beenden Sie es zuerst; es würde die Einstellung "
+                                             "an seinem Ende überschreiben."));
+        return 1;
+    }
+    QString value = given;
+    if (given == QLatin1String("-")) {
+        std::string line;
+        std::getline(std::cin, line);
+        value = QString::fromLocal8Bit(line);
+        if (value.endsWith(QLatin1Char('\r')))
+            value.chop(1);
+    }
+    stored = LoadSettings();
+    if (!stored.readProblem.isEmpty()) {
+        WriteError(UnreadableSettingsText(stored.readProblem));
+        return 1;
+    }
+    active = StoredPublisherActive();
+    if (!ApplySetting(stored, active, name, value, &reason)) {
+        WriteError(reason);
+        return 2;
+    }
+    QString error;
+    bool saved = false;
+    if (group == SettingGroup::Active)
+        saved = SavePublisherActive(active, &error);
+    else if (group == SettingGroup::Invite)
+        saved = SaveInviteSettings(stored.invite, &error);
+    else
+        saved = SaveMainSettings(stored, &error);
+    if (!saved) {
+        WriteError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") +
+                   AppSettingsPath() + QStringLiteral(" (") + error + QStringLiteral(")"));
+        return 1;
+    }
+    return 0;
+}

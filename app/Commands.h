@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// The program's runs without a window, on a QCoreApplication that exists.
+// Each returns the exit status: 0 done, 1 failed (the reason on standard
+// error), 2 a wrong name or value.
+
+// The publisher as a service, until SIGTERM, SIGINT or SIGHUP.
+int RunHeadless();
+// One publication like "Man. Update"; trust answers the question about an
+// unknown server with Yes.
+int RunPublish(bool trust);
+int RunConfigShow();
+// value "-" reads the value from standard input.
+int RunConfigSet(const QString &name, const QString &value);
+
+// One line on standard error: the local date and time, then the text.
+void WriteLogLine(const QString &text);

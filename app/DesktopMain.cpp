@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesktopModule.h"
+#include "InstanceLock.h"
+#include "Main.h"
+#include "MessageBox.h"
+#include "ShutdownSignals.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSessionManager>
+#include <QTranslator>
+
+#include <type_traits>
+
+// The program with its window, started by the program's main through
+// RunDesktop.
+extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
+{
+    static_assert(std::is_same_v<decltype(&homeflag_desktop_main), DesktopEntry>);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Homeflag"));
+    QApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
+    // Lets Wayland compositors match the window to its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quillsoft.Homeflag"));
+    // The window hides into the tray; only "Ende" and the session end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The whole interface is German, Qt's own buttons and dialogs included.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    // Watched from the start, so that an early signal also ends the program
+    // in order: the handler runs from the event loop, when the window exists.
+    Main *window = nullptr;
+    WatchShutdownSignals([&window] {
+        if (window)
+            window->RequestClose(Main::AppTaskManager);
+        else // a second copy's message: nothing to save, end at once
+            QCoreApplication::exit(0);
+    });
+
+    // One instance per user, with a window or without.
+    const std::unique_ptr<QLockFile> lock = LockSingleInstance();
+    if (!lock) {
+        MessageBox::Show(nullptr, kProductName + QStringLiteral(" wird bereits ausgeführt."),
+                         MsgIcon::Exclamation, MsgButtons::Ok);
+        return 0;
+    }
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    Main mainWindow;
+    window = &mainWindow;
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &mainWindow,
+        [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
+    mainWindow.Form_Load(args.join(QLatin1Char(' ')));
+    // A signal may have ended the start-up already.
+    const int result = mainWindow.Unloaded() ? 0 : QApplication::exec();
+    window = nullptr;
+    return result;
+}

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SettingNames.h"
+
+#include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
+#include "ServerName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString kActiveKey = QStringLiteral("Aktiv");
+const QString kSpeedKey = QStringLiteral("Speed");
+constexpr int PasswordField = 3;
+constexpr int WrapperField = 4;
+constexpr int IntervalField = 6;
+
+// The seven FTP fields and the four invitation fields, in stored order.
+const QStringList kFtpNames = {QStringLiteral("server"),  QStringLiteral("directory"),
+                               QStringLiteral("user"),    QStringLiteral("password"),
+                               QStringLiteral("wrapper"), QStringLiteral("remote-name"),
+                               QStringLiteral("interval")};
+const QStringList kInviteNames = {
+    QStringLiteral("invite-sender"), QStringLiteral("invite-password"),
+    QStringLiteral("invite-recipients"), QStringLiteral("invite-message")};
+const QStringList kSwitchNames = {QStringLiteral("access"), QStringLiteral("update"),
+                                  QStringLiteral("passive"), QStringLiteral("active"),
+                                  QStringLiteral("invite")};
+
+QString Hidden(const QString &password)
+{
+    return password.isEmpty() ? QString() : kHiddenPassword;
+}
+
+// 0 or 1 from the words a user may type; -1 for anything else.
+int OnOff(const QString &value)
+{
+    const QString v = value.toLower();
+    if (v == QLatin1String("1") || v == QLatin1String("ja") || v == QLatin1String("an"))
+        return 1;
+    if (v == QLatin1String("0") || v == QLatin1String("nein") || v == QLatin1String("aus"))
+        return 0;
+    return -1;
+}
+
+} // namespace
+
+QStringList SettingNames()
+{
+    return kFtpNames + kSwitchNames + kInviteNames;
+}
+
+SettingGroup GroupOfSetting(const QString &name)
+{
+    if (name == QLatin1String("active"))
+        return SettingGroup::Active;
+    if (kInviteNames.contains(name))
+        return SettingGroup::Invite;
+    if (kFtpNames.contains(name) || kSwitchNames.contains(name))
+        return SettingGroup::Main;
+    return SettingGroup::None;
+}
+
+QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
+{
+    QList<NamedSetting> shown;
+    for (int i = 0; i < kFtpNames.size(); ++i)
+        shown.append({kFtpNames[i], i == PasswordField ? Hidden(s.ftp[i]) : s.ftp[i]});
+    const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    shown.append({QStringLiteral("access"),
+                  (s.accessType & 1) ? QStringLiteral("lan") : QStringLiteral("dialin")});
+    shown.append({QStringLiteral("update"),
+                  (s.updateType & 1) ? QStringLiteral("timer") : QStringLiteral("dialin")});
+    shown.append({QStringLiteral("passive"), bit(s.passive != 0)});
+    shown.append({QStringLiteral("active"), bit(active)});
+    shown.append({QStringLiteral("invite"), bit(s.inviteChecked != 0)});
+    for (int i = 0; i < kInviteNames.size(); ++i)
+        shown.append({kInviteNames[i], i == 1 ? Hidden(s.invite[i]) : s.invite[i]});
+    return shown;
+}
+
+bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QString &typed,
+                  QString *reason)
+{
+    const auto refuse = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (GroupOfSetting(name) == SettingGroup::None)
+        return refuse(QStringLiteral("Unbekannte Einstellung \"") + name +
+                      QStringLiteral("\". Bekannt sind: ") +
+                      SettingNames().join(QStringLiteral(", ")));
+    // The stored format joins the fields with TABs and cannot hold one.
+    if (typed.contains(QLatin1Char('\t')))
+        return refuse(QStringLiteral("Der Wert darf keinen Tabulator enthalten."));
+    const QString value = TrimBlanks(typed);
+
+    if (name == QLatin1String("interval")) {
+        const std::optional<int32_t> minutes = TextToInt32(value);
+        if (!minutes || *minutes < 1 || *minutes > 9999)
+            return refuse(QStringLiteral("Das Update-Intervall ist eine Zahl von 1 bis 9999 "
+                                         "(Minuten)."));
+        s.ftp[IntervalField] = QString::number(*minutes);
+        s.intervalSeconds = *minutes * 60;
+        return true;
+    }
+    if (name == QLatin1String("server") && !value.isEmpty() && !ParseServerName(value))
+        return refuse(QStringLiteral("\"") + value +
+                      QStringLiteral("\" ist kein Servername. Möglich sind: name, name:port, "
+                                     "ftp://, ftpes://, ftps:// oder sftp:// vor dem Namen."));
+    if (name == QLatin1String("wrapper") && !value.isEmpty()) {
+        const QFileInfo file(value);
+        if (!file.isFile())
+            return refuse(QStringLiteral("Die Wrapper-Datei \"") + value +
+                          QStringLiteral("\" gibt es nicht."));
+        s.ftp[WrapperField] = file.absoluteFilePath();
+        return true;
+    }
+    if (const qsizetype i = kFtpNames.indexOf(name); i >= 0) {
+        s.ftp[i] = value;
+        return true;
+    }
+    if (const qsizetype i = kInviteNames.indexOf(name); i >= 0) {
+        s.invite[i] = value;
+        return true;
+    }
+    if (name == QLatin1String("access") || name == QLatin1String("update")) {
+        const QString other =
+            name == QLatin1String("access") ? QStringLiteral("lan") : QStringLiteral("timer");
+        const QString word = value.toLower();
+        const int option = word == other ? 1 : (word == QLatin1String("dialin") ? 0 : -1);
+        if (option < 0)
+            return refuse(name + QStringLiteral(" ist \"") + other +
+                          QStringLiteral("\" oder \"dialin\"."));
+        (name == QLatin1String("access") ? s.accessType : s.updateType) = option;
+        return true;
+    }
+    const int on = OnOff(value);
+    if (on < 0)
+        return refuse(name + QStringLiteral(" ist 1 (ja) oder 0 (nein)."));
+    if (name == QLatin1String("passive"))
+        s.passive = on;
+    else if (name == QLatin1String("invite"))
+        s.inviteChecked = on;
+    else
+        active = on != 0;
+    return true;
+}
+
+bool StoredPublisherActive()
+{
+    return TextToInt32(GetAppSetting(kActiveKey, 1)).value_or(0) != 0;
+}
+
+bool SavePublisherActive(bool active, QString *errorText)
+{
+    return SaveAppSetting(kActiveKey, active ? 1 : 0, errorText);
+}
+
+bool KeepInstallationId(const QString &id, QString *errorText)
+{
+    if (ScrambleText(GetAppSetting(kSpeedKey, QString()), 0) == id)
+        return true;
+    return SaveAppSetting(kSpeedKey, ScrambleText(id, 1), errorText);
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Settings.h"
+
+#include <QList>
+#include <QString>
+
+// The stored settings under readable names, for the command line: what
+// "config show" prints and what "config set" accepts.
+struct NamedSetting
+{
+    QString name;
+    QString value;
+};
+
+// How a password is shown: never in clear, an empty one as empty.
+inline const QString kHiddenPassword = QStringLiteral("********");
+
+// Where a name's value is stored.
+enum class SettingGroup
+{
+    None,   // not a name of a setting
+    Main,   // SaveMainSettings
+    Invite, // SaveInviteSettings
+    Active  // the service's own switch, see StoredPublisherActive
+};
+
+// Every name, in the order "config show" lists them.
+QStringList SettingNames();
+SettingGroup GroupOfSetting(const QString &name);
+// Every setting by name, the passwords hidden.
+QList<NamedSetting> ShownSettings(const StoredSettings &settings, bool active);
+// Checks a value as the window does (trimmed, no TAB, an interval of 1 to
+// 9999 minutes, a server name of a known form, a wrapper file that exists)
+// and puts it into settings or active. False with a German reason, and
+// nothing changed, when the name or the value is refused.
+bool ApplySetting(StoredSettings &settings, bool &active, const QString &name, const QString &value,
+                  QString *reason);
+
+// "Publisher aktiv" for the run without a window. The window keeps its check
+// box for one run only (every start begins with it off, the autostart
+// switches it on), so the service has a key of its own, "Aktiv", which the
+// window neither reads nor writes. Missing, it is on: a started service
+// publishes, as an autostarted window does.
+bool StoredPublisherActive();
+bool SavePublisherActive(bool active, QString *errorText = nullptr);
+// Stores an installation id that LoadSettings had to make, so that every run
+// without a window sends the same one; writes nothing when it is stored.
+bool KeepInstallationId(const QString &id, QString *errorText = nullptr);

@@ -1,0 +1,410 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line and the settings by name: the decisions as tables, and
+// the real program reading and writing what the window reads and writes.
+#include "CommandLine.h"
+#include "InstanceLock.h"
+#include "SettingNames.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandLine_data();
+    void commandLine();
+    void setting_data();
+    void setting();
+    void shownAsTheWindowSavedIt();
+    void passwordFromStandardInput();
+    void refusedWhileRunning();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Run Program(const QStringList &arguments, const QByteArray &input = {}) const;
+    QByteArray SettingsBytes() const;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_wrapper;
+};
+
+void TestCommands::initTestCase()
+{
+    // Never the user's keyring: without a session bus the passwords stay in the file.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void TestCommands::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
+    qputenv("TMPDIR", QFile::encodeName(m_home->path()));
+    QDir().mkpath(m_home->filePath(QStringLiteral("run")));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_wrapper = m_home->filePath(QStringLiteral("seite.html"));
+    QFile wrapper(m_wrapper);
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("<a href=\"http://%IP%/\">daheim</a>\n");
+}
+
+void TestCommands::cleanup()
+{
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+        qunsetenv(name);
+    m_home.reset();
+}
+
+TestCommands::Run TestCommands::Program(const QStringList &arguments, const QByteArray &input) const
+{
+    QProcess program;
+    program.start(QStringLiteral(HOMEFLAG_EXE), arguments);
+    Run run;
+    if (!program.waitForStarted())
+        return run;
+    program.write(input);
+    program.closeWriteChannel();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+QByteArray TestCommands::SettingsBytes() const
+{
+    QFile file(m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestCommands::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("trust");
+
+    const auto row = [](const char *tag, const QStringList &arguments, RunMode mode,
+                        const QString &name = {}, const QString &value = {}, bool trust = false) {
+        QTest::newRow(tag) << arguments << int(mode) << name << value << trust;
+    };
+    // What started the window before starts it now.
+    row("nothing", {}, RunMode::Desktop);
+    row("/autostart, any case, blanks", {QStringLiteral(" /autostart ")}, RunMode::Desktop);
+    row("--autostart", {QStringLiteral("--autostart")}, RunMode::Desktop);
+    row("Qt's own option", {QStringLiteral("-platform"), QStringLiteral("offscreen")},
+        RunMode::Desktop);
+    row("--headless", {QStringLiteral("--headless")}, RunMode::Headless);
+    row("publish", {QStringLiteral("publish")}, RunMode::Publish);
+    row("publish --trust", {QStringLiteral("publish"), QStringLiteral("--trust")}, RunMode::Publish,
+        {}, {}, true);
+    row("config show", {QStringLiteral("config"), QStringLiteral("show")}, RunMode::ConfigShow);
+    row("config set",
+        {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user"),
+         QStringLiteral("ich")},
+        RunMode::ConfigSet, QStringLiteral("user"), QStringLiteral("ich"));
+    row("value from standard input",
+        {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("password"),
+         QStringLiteral("-")},
+        RunMode::ConfigSet, QStringLiteral("password"), QStringLiteral("-"));
+    row("value that looks like an option, after --",
+        {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("--"),
+         QStringLiteral("invite-message"), QStringLiteral("-x-")},
+        RunMode::ConfigSet, QStringLiteral("invite-message"), QStringLiteral("-x-"));
+    row("--help", {QStringLiteral("--help")}, RunMode::Help);
+    row("-h", {QStringLiteral("-h")}, RunMode::Help);
+    row("--version", {QStringLiteral("--version")}, RunMode::Version);
+    // Wrong usage
+    row("unknown command", {QStringLiteral("pubish")}, RunMode::UsageError);
+    row("unknown option", {QStringLiteral("--headles")}, RunMode::UsageError);
+    row("publish with a word", {QStringLiteral("publish"), QStringLiteral("jetzt")},
+        RunMode::UsageError);
+    row("--trust without publish", {QStringLiteral("--headless"), QStringLiteral("--trust")},
+        RunMode::UsageError);
+    row("config set without value",
+        {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user")},
+        RunMode::UsageError);
+    row("config alone", {QStringLiteral("config")}, RunMode::UsageError);
+}
+
+void TestCommands::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, trust);
+    const Invocation invocation = ParseCommandLine(arguments);
+    QCOMPARE(int(invocation.mode), mode);
+    QCOMPARE(invocation.name, name);
+    QCOMPARE(invocation.value, value);
+    QCOMPARE(invocation.trust, trust);
+    QCOMPARE(invocation.error.isEmpty(), mode != int(RunMode::UsageError));
+}
+
+void TestCommands::setting_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");  // empty: refused with status 2
+    QTest::addColumn<QString>("stored"); // what the window's loader reads, as "field=value"
+
+    QTest::newRow("server") << "server"
+                            << "ftp.example.org"
+                            << "ftp.example.org"
+                            << "ftp0=ftp.example.org";
+    QTest::newRow("server with scheme and port") << "server"
+                                                 << "sftp://host.example:2222"
+                                                 << "sftp://host.example:2222"
+                                                 << "ftp0=sftp://host.example:2222";
+    QTest::newRow("server with a path") << "server"
+                                        << "ftps://host.example/web"
+                                        << ""
+                                        << "";
+    QTest::newRow("directory, blanks trimmed") << "directory"
+                                               << "  /htdocs  "
+                                               << "/htdocs"
+                                               << "ftp1=/htdocs";
+    QTest::newRow("user") << "user"
+                          << "ich"
+                          << "ich"
+                          << "ftp2=ich";
+    QTest::newRow("password, hidden") << "password"
+                                      << "geheim" << kHiddenPassword << "ftp3=geheim";
+    QTest::newRow("wrapper") << "wrapper"
+                             << "%WRAPPER%"
+                             << "%WRAPPER%"
+                             << "ftp4=%WRAPPER%";
+    QTest::newRow("wrapper missing") << "wrapper"
+                                     << "/nirgends/seite.html"
+                                     << ""
+                                     << "";
+    QTest::newRow("remote name") << "remote-name"
+                                 << "index.html"
+                                 << "index.html"
+                                 << "ftp5=index.html";
+    QTest::newRow("interval") << "interval"
+                              << "9999"
+                              << "9999"
+                              << "interval=599940";
+    QTest::newRow("interval 0") << "interval"
+                                << "0"
+                                << ""
+                                << "";
+    QTest::newRow("interval 10000") << "interval"
+                                    << "10000"
+                                    << ""
+                                    << "";
+    QTest::newRow("interval not a number") << "interval"
+                                           << "oft"
+                                           << ""
+                                           << "";
+    QTest::newRow("access lan") << "access"
+                                << "lan"
+                                << "lan"
+                                << "access=1";
+    QTest::newRow("access other") << "access"
+                                  << "wlan"
+                                  << ""
+                                  << "";
+    QTest::newRow("update timer") << "update"
+                                  << "TIMER"
+                                  << "timer"
+                                  << "update=1";
+    QTest::newRow("passive") << "passive"
+                             << "ja"
+                             << "1"
+                             << "passive=1";
+    QTest::newRow("passive other") << "passive"
+                                   << "vielleicht"
+                                   << ""
+                                   << "";
+    QTest::newRow("active off") << "active"
+                                << "0"
+                                << "0"
+                                << "";
+    QTest::newRow("invite") << "invite"
+                            << "1"
+                            << "1"
+                            << "invite=1";
+    QTest::newRow("invite sender") << "invite-sender"
+                                   << "ich@centermail.example"
+                                   << "ich@centermail.example"
+                                   << "invite0=ich@centermail.example";
+    QTest::newRow("invite password, hidden") << "invite-password"
+                                             << "pst" << kHiddenPassword << "invite1=pst";
+    QTest::newRow("message with umlauts") << "invite-message"
+                                          << "Neue IP: %ip% – grüß"
+                                          << "Neue IP: %ip% – grüß"
+                                          << "invite3=Neue IP: %ip% – grüß";
+    QTest::newRow("TAB") << "user"
+                         << "i\tch"
+                         << ""
+                         << "";
+    QTest::newRow("unknown name") << "colour"
+                                  << "blau"
+                                  << ""
+                                  << "";
+}
+
+// config set, then the window's loader and config show; a refused value
+// writes nothing at all.
+void TestCommands::setting()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    value.replace(QStringLiteral("%WRAPPER%"), m_wrapper);
+    shown.replace(QStringLiteral("%WRAPPER%"), m_wrapper);
+    stored.replace(QStringLiteral("%WRAPPER%"), m_wrapper);
+    QCOMPARE(Program({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user"),
+                      QStringLiteral("vorher")})
+                 .exitCode,
+             0);
+    const QByteArray before = SettingsBytes();
+
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"), name, value});
+    if (shown.isEmpty()) {
+        QCOMPARE(set.exitCode, 2);
+        QVERIFY(!set.err.isEmpty());
+        QCOMPARE(SettingsBytes(), before);
+        return;
+    }
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+
+    const StoredSettings loaded = LoadSettings();
+    QCOMPARE(loaded.readProblem, QString());
+    const QString field = stored.section(QLatin1Char('='), 0, 0);
+    const QString expected = stored.section(QLatin1Char('='), 1);
+    if (field.startsWith(QLatin1String("ftp")))
+        QCOMPARE(loaded.ftp[field.mid(3).toInt()], expected);
+    else if (field.startsWith(QLatin1String("invite")) && field.size() == 7)
+        QCOMPARE(loaded.invite[field.mid(6).toInt()], expected);
+    else if (field == QLatin1String("interval"))
+        QCOMPARE(QString::number(loaded.intervalSeconds), expected);
+    else if (field == QLatin1String("access"))
+        QCOMPARE(QString::number(loaded.accessType), expected);
+    else if (field == QLatin1String("update"))
+        QCOMPARE(QString::number(loaded.updateType), expected);
+    else if (field == QLatin1String("passive"))
+        QCOMPARE(QString::number(loaded.passive), expected);
+    else if (field == QLatin1String("invite"))
+        QCOMPARE(QString::number(loaded.inviteChecked), expected);
+    QCOMPARE(loaded.ftp[2], name == QLatin1String("user") ? value : QStringLiteral("vorher"));
+
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QCOMPARE(show.exitCode, 0);
+    QVERIFY2(show.out.split(QLatin1Char('\n')).contains(name + QLatin1Char('=') + shown),
+             qPrintable(show.out));
+}
+
+// What the window stores at its end (PersistSettings) is what config show
+// prints, every name once, the passwords never in clear.
+void TestCommands::shownAsTheWindowSavedIt()
+{
+    StoredSettings window;
+    window.ftp = {QStringLiteral("ftpes://ftp.example.org"),
+                  QStringLiteral("web"),
+                  QStringLiteral("ich"),
+                  QStringLiteral("Passw0rt!"),
+                  m_wrapper,
+                  QStringLiteral("ip.html"),
+                  QStringLiteral("15")};
+    window.accessType = 1;
+    window.updateType = 1;
+    window.passive = 1;
+    window.inviteChecked = 1;
+    window.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+    QVERIFY(SaveMainSettings(window));
+    QVERIFY(
+        SaveInviteSettings({QStringLiteral("ich@centermail.example"), QStringLiteral("MailGeheim"),
+                            QStringLiteral("du@example.org"), QStringLiteral("Hallo %ip%")}));
+
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QCOMPARE(show.exitCode, 0);
+    const QStringList expected = {QStringLiteral("server=ftpes://ftp.example.org"),
+                                  QStringLiteral("directory=web"),
+                                  QStringLiteral("user=ich"),
+                                  QStringLiteral("password=********"),
+                                  QStringLiteral("wrapper=") + m_wrapper,
+                                  QStringLiteral("remote-name=ip.html"),
+                                  QStringLiteral("interval=15"),
+                                  QStringLiteral("access=lan"),
+                                  QStringLiteral("update=timer"),
+                                  QStringLiteral("passive=1"),
+                                  QStringLiteral("active=1"),
+                                  QStringLiteral("invite=1"),
+                                  QStringLiteral("invite-sender=ich@centermail.example"),
+                                  QStringLiteral("invite-password=********"),
+                                  QStringLiteral("invite-recipients=du@example.org"),
+                                  QStringLiteral("invite-message=Hallo %ip%"),
+                                  QString()};
+    QCOMPARE(show.out.split(QLatin1Char('\n')), expected);
+    QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
+}
+
+// "-" takes the password from standard input, so that it is in no process
+// list and no shell history; it is stored as the window stores it.
+void TestCommands::passwordFromStandardInput()
+{
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"),
+                             QStringLiteral("password"), QStringLiteral("-")},
+                            "Kenn wort$1\n");
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+    QCOMPARE(LoadSettings().ftp[3], QStringLiteral("Kenn wort$1"));
+    QVERIFY(!set.out.contains(QStringLiteral("Kenn")) && !set.err.contains(QStringLiteral("Kenn")));
+}
+
+// While a Homeflag runs (window or service: the same lock), config set and a
+// second service refuse with a message; show still works.
+void TestCommands::refusedWhileRunning()
+{
+    QCOMPARE(Program({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user"),
+                      QStringLiteral("vorher")})
+                 .exitCode,
+             0);
+    const QByteArray before = SettingsBytes();
+    const std::unique_ptr<QLockFile> running = LockSingleInstance();
+    QVERIFY(running);
+
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"),
+                             QStringLiteral("user"), QStringLiteral("nachher")});
+    QCOMPARE(set.exitCode, 1);
+    QVERIFY2(set.err.contains(QStringLiteral("läuft für diesen Benutzer bereits")),
+             qPrintable(set.err));
+    QCOMPARE(SettingsBytes(), before);
+
+    const Run service = Program({QStringLiteral("--headless")});
+    QCOMPARE(service.exitCode, 1);
+    QVERIFY2(service.err.contains(QStringLiteral("läuft für diesen Benutzer bereits")),
+             qPrintable(service.err));
+
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QCOMPARE(show.exitCode, 0);
+    QVERIFY(show.out.contains(QStringLiteral("user=vorher\n")));
+}
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "tst_commands.moc"

@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program without its window, against a real FTP server, inside a
+// network namespace of this test whose adapter addresses the test changes.
+#include "FtpServer.h"
+#include "SettingNames.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+// Why no namespace of our own could be made; empty when this process has one.
+QString g_noNamespace;
+
+bool WriteProcFile(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), text.size()) == text.size();
+    ::close(fd);
+    return written;
+}
+
+// Before Qt starts a thread: a user namespace needs a single-threaded process.
+void EnterNetworkNamespace()
+{
+    if (::geteuid() == 0) {
+        if (::unshare(CLONE_NEWNET) != 0)
+            g_noNamespace = QStringLiteral("unshare(CLONE_NEWNET) failed");
+        return;
+    }
+    const QByteArray uid = QByteArray::number(::geteuid());
+    const QByteArray gid = QByteArray::number(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0 ||
+        !WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", "0 " + gid + " 1"))
+        g_noNamespace = QStringLiteral("no user and network namespace for this user");
+}
+
+const QByteArray kWrapper = "<meta http-equiv=\"refresh\" content=\"0; url=http://%IP%:8080/\">\n";
+
+QByteArray Page(const QByteArray &address)
+{
+    return QByteArray(kWrapper).replace("%IP%", address);
+}
+
+// Every line of a service's log starts with the local date and time.
+const QRegularExpression kLogLine(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S"));
+
+} // namespace
+
+class TestHeadless : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void publish_data();
+    void publish();
+    void serviceFollowsAddressChanges();
+    void servicePublishesOnTimer();
+
+private:
+    bool Ip(const QString &command) const;
+    void StoreSettings(const QString &password, bool byTimer);
+    QByteArray SettingsBytes() const;
+    QProcess *StartService();
+    // Waits for the page with this address; collects the log meanwhile.
+    bool WaitForPage(const QByteArray &address, int seconds);
+    void CollectLog();
+    // Ends the service with SIGTERM; false when it did not end in order soon.
+    bool EndService();
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<FtpServer> m_server;
+    std::unique_ptr<QProcess> m_service;
+    QString m_log;
+};
+
+bool TestHeadless::Ip(const QString &command) const
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), QProcess::splitCommand(command));
+    return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit &&
+           ip.exitCode() == 0;
+}
+
+void TestHeadless::initTestCase()
+{
+    if (!g_noNamespace.isEmpty())
+        QSKIP(qPrintable(g_noNamespace));
+    if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+        QSKIP("ip is not installed");
+    if (!Ip(QStringLiteral("link set lo up")) || !Ip(QStringLiteral("link add ifb0 type ifb")) ||
+        !Ip(QStringLiteral("link set ifb0 up")))
+        QSKIP("no ifb adapter in the namespace");
+    // Never the user's keyring: without a session bus the passwords stay in the file.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void TestHeadless::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
+    qputenv("TMPDIR", QFile::encodeName(m_home->path()));
+    QDir().mkpath(m_home->filePath(QStringLiteral("run")));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile wrapper(m_home->filePath(QStringLiteral("weiterleitung.html")));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(kWrapper);
+    QVERIFY(Ip(QStringLiteral("addr add 203.0.113.5/24 dev ifb0")));
+    m_server = std::make_unique<FtpServer>();
+    QCOMPARE(m_server->start(), QString());
+    m_log.clear();
+}
+
+void TestHeadless::cleanup()
+{
+    if (m_service && m_service->state() != QProcess::NotRunning) {
+        m_service->kill();
+        m_service->waitForFinished();
+    }
+    m_service.reset();
+    m_server.reset();
+    Ip(QStringLiteral("addr flush dev ifb0"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+        qunsetenv(name);
+    m_home.reset();
+}
+
+// As the window stores them: publisher for dial-in, watching the adapter.
+void TestHeadless::StoreSettings(const QString &password, bool byTimer)
+{
+    StoredSettings s;
+    s.ftp = {m_server->serverName(),
+             QString(),
+             m_server->options().user,
+             password,
+             m_home->filePath(QStringLiteral("weiterleitung.html")),
+             QStringLiteral("ip.html"),
+             QStringLiteral("1")};
+    s.updateType = byTimer ? 1 : 0;
+    s.accessType = 0;
+    s.passive = 1;
+    s.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+    QVERIFY(SaveMainSettings(s));
+}
+
+QByteArray TestHeadless::SettingsBytes() const
+{
+    QFile file(m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestHeadless::publish_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("uploaded") << "secret" << 0
+                              << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen";
+    QTest::newRow("wrong password") << "falsch-123" << 1 << "FTP-Upload-Problem: ";
+}
+
+// One publication, whatever "active" says: the page byte for byte on the
+// server, or exit status 1 with the reason; the password in no output.
+void TestHeadless::publish()
+{
+    QFETCH(QString, password);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    StoreSettings(password, false);
+    QVERIFY(SavePublisherActive(false));
+
+    QProcess program;
+    program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("publish")});
+    QVERIFY(program.waitForFinished(30000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
+    QVERIFY2(err.contains(says), qPrintable(err));
+    for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
+    for (const QString &secret : {password, m_server->options().password})
+        QVERIFY(!out.contains(secret) && !err.contains(secret));
+    if (exitCode == 0)
+        QCOMPARE(m_server->fileContent("ip.html"), Page("203.0.113.5"));
+    else
+        QVERIFY(!m_server->files().contains(QStringLiteral("ip.html")));
+}
+
+QProcess *TestHeadless::StartService()
+{
+    m_service = std::make_unique<QProcess>();
+    m_service->start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("--headless")});
+    return m_service->waitForStarted() ? m_service.get() : nullptr;
+}
+
+void TestHeadless::CollectLog()
+{
+    m_log += QString::fromUtf8(m_service->readAllStandardError());
+}
+
+bool TestHeadless::WaitForPage(const QByteArray &address, int seconds)
+{
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!deadline.hasExpired() && m_service->state() == QProcess::Running) {
+        m_service->waitForReadyRead(200);
+        CollectLog();
+        if (m_server->fileContent("ip.html") == Page(address))
+            return true;
+    }
+    return false;
+}
+
+bool TestHeadless::EndService()
+{
+    ::kill(static_cast<pid_t>(m_service->processId()), SIGTERM);
+    const bool ended = m_service->waitForFinished(5000);
+    CollectLog();
+    return ended && m_service->exitStatus() == QProcess::NormalExit && m_service->exitCode() == 0;
+}
+
+// Watch mode: the address at start is published, and again after each
+// change; the window's status texts are the log, one dated line each; no
+// QtGui or QtWidgets is mapped; SIGTERM ends it in order with the settings
+// as they were.
+void TestHeadless::serviceFollowsAddressChanges()
+{
+    StoreSettings(QStringLiteral("secret"), false);
+    const QByteArray settings = SettingsBytes();
+    QVERIFY(StartService());
+    QVERIFY2(WaitForPage("203.0.113.5", 20), qPrintable(m_log));
+
+    QVERIFY(Ip(QStringLiteral("addr flush dev ifb0")));
+    QVERIFY(Ip(QStringLiteral("addr add 198.51.100.7/24 dev ifb0")));
+    QVERIFY2(WaitForPage("198.51.100.7", 20), qPrintable(m_log));
+
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_service->processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libQt6Core"));
+    QVERIFY(!mapped.contains("libQt6Gui") && !mapped.contains("libQt6Widgets"));
+
+    QVERIFY2(EndService(), qPrintable(m_log));
+    QCOMPARE(SettingsBytes(), settings);
+    const QStringList lines = m_log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
+    for (const char *status : {"Die aktuelle IP lautet 198.51.100.7 ... starte FTP-Upload ...",
+                               "Die aktuelle IP lautet 198.51.100.7, IP-Daten hochgeladen ["}) {
+        QVERIFY2(m_log.contains(QString::fromUtf8(status)), qPrintable(m_log));
+    }
+    QVERIFY(!m_log.contains(QStringLiteral("secret")));
+}
+
+// Timer mode publishes every interval (one minute), an unchanged address too.
+void TestHeadless::servicePublishesOnTimer()
+{
+    StoreSettings(QStringLiteral("secret"), true);
+    QVERIFY(StartService());
+    QVERIFY2(WaitForPage("203.0.113.5", 75), qPrintable(m_log));
+    QVERIFY2(EndService(), qPrintable(m_log));
+}
+
+int main(int argc, char **argv)
+{
+    EnterNetworkNamespace();
+    QCoreApplication app(argc, argv);
+    TestHeadless test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_headless.moc"
