@@ -159,7 +159,7 @@ int Inside()
                 *std::max_element(runs.begin(), runs.end()), kTargetMs,
                 median <= kTargetMs ? "OK" : "MISSED");
     std::printf("  of it: the ip command %.1f ms, to the upload's start in the engine %.1f ms "
-                "(reports gathered for %d ms)\n",
+                "(a new address told at once; other reports gathered for %d ms)\n",
                 Median(ipRuns), Median(starting), AddressChangeNotifier::kBurstMs);
     return 0;
 }

@@ -11,7 +11,8 @@
 bool AdapterAddressesMayHaveChanged();
 
 // Tells at once when the system reports a change of an adapter or of an IPv4
-// address: one changed() for a burst of reports, kBurstMs after its first one.
+// address. A new address is told at once, the first one in a burst; other
+// reports of a burst are told once, kBurstMs after the burst's first report.
 // Where the platform reports nothing, it never fires and the watcher's poll
 // alone sees changes.
 class AddressChangeNotifier : public QObject

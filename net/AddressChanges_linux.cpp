@@ -9,8 +9,20 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+bool HoldsNewAddress(const char *data, size_t size)
+{
+    int length = static_cast<int>(size);
+    for (auto *message = reinterpret_cast<const nlmsghdr *>(data); NLMSG_OK(message, length);
+         message = NLMSG_NEXT(message, length)) {
+        if (message->nlmsg_type == RTM_NEWADDR)
+            return true;
+    }
+    return false;
+}
 
 // The kernel reports every change of an interface or an IPv4 address on this
 // socket, so the watcher's listing every five seconds costs only a read that
@@ -42,17 +54,20 @@ public:
     int fd() const { return m_fd; }
 
     // Reads everything waiting; true when anything was there, or when the
-    // socket cannot say (missing, overflowed, broken).
-    bool Drain()
+    // socket cannot say (missing, overflowed, broken). *added tells whether
+    // an address was among the reports.
+    bool Drain(bool *added = nullptr)
     {
         if (m_fd < 0)
             return true;
         bool changed = false;
-        char buffer[8192];
+        alignas(nlmsghdr) char buffer[8192];
         for (;;) {
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (got > 0) {
                 changed = true;
+                if (added)
+                    *added = *added || HoldsNewAddress(buffer, static_cast<size_t>(got));
                 continue;
             }
             if (got < 0 && errno == EINTR)
@@ -88,8 +103,15 @@ struct AddressChangeNotifier::Listener
     ChangeSocket socket;
     QTimer burst;
     std::unique_ptr<QSocketNotifier> notifier;
+    bool answered = false; // a new address was reported at once in this burst
+    bool pending = false;  // reports since then wait for the burst's end
 };
 
+// Reports come in bursts (a link going up, the old address going, the new
+// one coming). A new address is passed on at once, the first in a burst, since
+// that is what the page waits for; everything else, a removal above all, is
+// passed on once at the burst's end, when the new address is usually there,
+// so that a short gap is never published as "offline".
 AddressChangeNotifier::AddressChangeNotifier(QObject *parent)
     : QObject(parent), m_listener(std::make_unique<Listener>())
 {
@@ -98,13 +120,27 @@ AddressChangeNotifier::AddressChangeNotifier(QObject *parent)
         return;
     l.burst.setSingleShot(true);
     l.burst.setInterval(kBurstMs);
-    connect(&l.burst, &QTimer::timeout, this, &AddressChangeNotifier::changed);
+    connect(&l.burst, &QTimer::timeout, this, [this, &l] {
+        l.answered = false;
+        if (std::exchange(l.pending, false))
+            emit changed();
+    });
     l.notifier = std::make_unique<QSocketNotifier>(l.socket.fd(), QSocketNotifier::Read);
-    connect(l.notifier.get(), &QSocketNotifier::activated, this, [&l] {
+    connect(l.notifier.get(), &QSocketNotifier::activated, this, [this, &l] {
+        bool added = false;
+        if (!l.socket.Drain(&added))
+            return;
         // Timed from the first report, not restarted by later ones: a
         // steady stream of reports must not hold the watcher off.
-        if (l.socket.Drain() && !l.burst.isActive())
+        if (!l.burst.isActive())
             l.burst.start();
+        if (added && !l.answered) {
+            l.answered = true;
+            l.pending = false;
+            emit changed();
+        } else {
+            l.pending = true;
+        }
     });
 }
 
