@@ -21,7 +21,7 @@ public:
         QByteArray body;
         double delay = 0;       // seconds before answering; a long one never answers
         bool sendLength = true; // false: no Content-Length, the connection closes after the body
-        QList<QPair<QByteArray, QByteArray>> headers; // sent as given, e.g. Location, Retry-After
+        QList<QPair<QByteArray, QByteArray>> headers{}; // sent as given, e.g. Location, Retry-After
     };
 
     HttpServer();
