@@ -275,6 +275,7 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
 
 void IpReportSearch::onMetaData()
 {
+    m_incoming.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = false;
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
     if (ok && length > kMaxBody) {
