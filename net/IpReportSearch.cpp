@@ -5,6 +5,7 @@
 #include "InetCtrl.h"
 #include "ServerTrust.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -242,12 +243,9 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    if (const QString caFile = CaFileFromEnvironment(); !caFile.isEmpty()) {
-        // Added to the system's authorities, as a private service needs.
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setCaCertificates(QSslConfiguration::systemCaCertificates() +
-                                 QSslCertificate::fromPath(caFile));
-        request.setSslConfiguration(config);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        if (const std::optional<QSslConfiguration> config = TlsConfiguration())
+            request.setSslConfiguration(*config);
     }
     m_incoming = {};
     QNetworkReply *reply = m_client.Manager()->get(request);
@@ -271,6 +269,25 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
     connect(reply, &QNetworkReply::finished, this, guarded(&IpReportSearch::onFinished),
             Qt::QueuedConnection);
     m_timer->start(limit);
+}
+
+std::optional<QSslConfiguration> IpReportSearch::TlsConfiguration()
+{
+    const QString caFile = CaFileFromEnvironment();
+    if (caFile.isEmpty())
+        return std::nullopt;
+    // Reading the system's authorities takes a good part of a second: once
+    // per file and version of it.
+    const QString version =
+        caFile + QLatin1Char('\n') + QFileInfo(caFile).lastModified().toString(Qt::ISODateWithMs);
+    if (version != m_caVersion) {
+        // Added to the system's authorities, as a private service needs.
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                                QSslCertificate::fromPath(caFile));
+        m_caVersion = version;
+    }
+    return m_tls;
 }
 
 void IpReportSearch::onMetaData()

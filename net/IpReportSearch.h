@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -121,6 +122,8 @@ signals:
 private:
     void next();
     void ask(const QUrl &url, std::chrono::milliseconds limit);
+    // With the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE; none without.
+    std::optional<QSslConfiguration> TlsConfiguration();
     void onMetaData();
     void onReadyRead();
     void onFinished();
@@ -136,6 +139,8 @@ private:
     QDeadlineTimer m_deadline; // of the whole search
     Limits m_limits;
     QHash<QString, QDateTime> m_pauses; // by URL, for the lifetime of the object
+    QSslConfiguration m_tls;
+    QString m_caVersion; // the file and its time m_tls was made from
     IpReportResult m_result;
     ServiceReply m_incoming;
     int m_asked = 0;
