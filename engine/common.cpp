@@ -99,19 +99,13 @@ QList<QUrl> IpReportUrls()
         return ReportServices(configured);
     // Public services of different operators whose reply to a plain GET is
     // the caller's address as text.
-    QList<QUrl> services;
-    for (const QString &host :
-         {FormatTemplate(QStringLiteral("%1.%2.%3"),
-                         {QStringLiteral("api"), QStringLiteral("ipify"), QStringLiteral("org")}),
-          FormatTemplate(
-              QStringLiteral("%1.%2.%3"),
-              {QStringLiteral("ipv4"), QStringLiteral("icanhazip"), QStringLiteral("com")}),
-          FormatTemplate(
-              QStringLiteral("%1.%2.%3"),
-              {QStringLiteral("checkip"), QStringLiteral("amazonaws"), QStringLiteral("com")})})
-        services << QUrl(
-            FormatTemplate(QStringLiteral("%1://%2/"), {QStringLiteral("https"), host}));
-    return services;
+    const auto https = [](const QString &a, const QString &b, const QString &c) {
+        return QUrl(
+            FormatTemplate(QStringLiteral("%1://%2.%3.%4/"), {QStringLiteral("https"), a, b, c}));
+    };
+    return {https(QStringLiteral("api"), QStringLiteral("ipify"), QStringLiteral("org")),
+            https(QStringLiteral("ipv4"), QStringLiteral("icanhazip"), QStringLiteral("com")),
+            https(QStringLiteral("checkip"), QStringLiteral("amazonaws"), QStringLiteral("com"))};
 }
 
 QString OfferedRemoteName(const QString &wrapperPath)

@@ -276,7 +276,7 @@ std::optional<QSslConfiguration> IpReportSearch::TlsConfiguration()
     const QString caFile = CaFileFromEnvironment();
     if (caFile.isEmpty())
         return std::nullopt;
-    // Reading the system's authorities takes a good part of a second: once
+    // Reading the system's authorities takes about a fifth of a second: once
     // per file and version of it.
     const QString version =
         caFile + QLatin1Char('\n') + QFileInfo(caFile).lastModified().toString(Qt::ISODateWithMs);

@@ -78,6 +78,8 @@ private slots:
     void publishesPage();
     void uploadFailure();
     void unreadableWrapper();
+    void reportServices_data();
+    void reportServices();
     void lanReplies_data();
     void lanReplies();
     void lanPublishesPage();
@@ -479,6 +481,30 @@ void TestPublisher::unreadableWrapper()
     QVERIFY(m_controls->images.isEmpty());
     QCOMPARE(server.fileContent("ip.html"), QByteArray("published"));
     QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::reportServices_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("services");
+    const QStringList builtIn{"https://api.ipify.org/", "https://ipv4.icanhazip.com/",
+                              "https://checkip.amazonaws.com/"};
+    QTest::newRow("none: built in") << "" << builtIn;
+    QTest::newRow("blanks only: built in") << "  \t " << builtIn;
+    QTest::newRow("own, in order")
+        << " http://127.0.0.1:8080/ip  https://ip.example/ "
+        << QStringList{"http://127.0.0.1:8080/ip", "https://ip.example/"};
+}
+
+void TestPublisher::reportServices()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, services);
+    SaveAppSetting(QStringLiteral("IpReportUrl"), setting);
+    QStringList urls;
+    for (const QUrl &url : IpReportUrls())
+        urls << url.toString();
+    QCOMPARE(urls, services);
 }
 
 void TestPublisher::lanReplies_data()
