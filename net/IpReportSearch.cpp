@@ -185,6 +185,10 @@ IpReportSearch::IpReportSearch(InetCtrl &client, QObject *parent)
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (!m_reply)
             return;
+        // A timer may fire a little early: the search's own limit ends here,
+        // not a few milliseconds later with a request to the next service.
+        if (m_boundBySearch)
+            m_deadline = QDeadlineTimer(0);
         ServiceReply reply = m_incoming;
         reply.timedOut = true;
         ended(reply);
@@ -231,6 +235,7 @@ void IpReportSearch::next()
                                                "nicht gefragt");
             break;
         }
+        m_boundBySearch = left <= m_limits.perService;
         ask(step.url, std::min(m_limits.perService, left));
         return;
     }

@@ -136,7 +136,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     QList<PlannedService> m_plan;
     qsizetype m_step = 0;
-    QDeadlineTimer m_deadline; // of the whole search
+    QDeadlineTimer m_deadline;    // of the whole search
+    bool m_boundBySearch = false; // the running request ends with the search's limit
     Limits m_limits;
     QHash<QString, QDateTime> m_pauses; // by URL, for the lifetime of the object
     QSslConfiguration m_tls;
