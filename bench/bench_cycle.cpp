@@ -90,7 +90,7 @@ struct Phases
 };
 
 // One publication cycle; false after printing why when it did not upload.
-bool RunCycle(Publisher &publisher, InetCtrl &inet, Controls &controls, Phases &phases)
+bool RunCycle(Publisher &publisher, Controls &controls, Phases &phases)
 {
     controls.statusTexts.clear();
     QEventLoop loop;
@@ -104,7 +104,7 @@ bool RunCycle(Publisher &publisher, InetCtrl &inet, Controls &controls, Phases &
     clock.start();
     publisher.PublishCurrentIp(true);
     // A cycle that failed at once (incomplete data) started no request.
-    if (inet.StillExecuting()) {
+    if (publisher.Busy()) {
         limit.start(kCycleLimitMs);
         loop.exec();
     }
@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
                            QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
         settings.setValue(QStringLiteral("Homeflag/IpReportUrl"), http.url().toString());
     }
-    if (IpReportUrl() != http.url()) {
+    if (IpReportUrls() != QList<QUrl>{http.url()}) {
         std::fprintf(stderr, "the IP-report URL setting did not take\n");
         return 1;
     }
@@ -222,7 +222,7 @@ int main(int argc, char *argv[])
     Phases theirs;
     std::vector<double> pageFiles;
     for (int i = 0; i < kRounds; ++i) {
-        if (!RunCycle(publisher, inet, controls, ours))
+        if (!RunCycle(publisher, controls, ours))
             return 1;
         // The page file alone, as the cycle makes and deletes it.
         QElapsedTimer timer;
@@ -256,7 +256,7 @@ int main(int argc, char *argv[])
         return 1;
     Phases alive;
     for (int i = 0; i < kRounds; ++i) {
-        if (!RunCycle(publisher, inet, controls, alive))
+        if (!RunCycle(publisher, controls, alive))
             return 1;
     }
 

@@ -10,7 +10,6 @@
 #include "ServerName.h"
 #include "TrustedServers.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
@@ -19,7 +18,6 @@ namespace {
 
 constexpr int32_t kTickWrap = 600000;
 constexpr int kWatchEverySeconds = 5;
-constexpr int kChunk = 1024;
 
 // Restores the active or inactive display however a publication ends.
 class UpdatingDisplay
@@ -88,30 +86,6 @@ QString ChangedKeyAdvice(const QString &knownHostsFile)
            QStringLiteral(" und bestätigen Sie den neuen Schlüssel mit \"Man. Update\".");
 }
 
-bool IsDottedIPv4(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0')))
-            return false;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        if (part.toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
-QString AddressFromReply(const QString &reply)
-{
-    const QString address = reply.trimmed();
-    return IsDottedIPv4(address) ? address : QString();
-}
-
 QString TimeOfDayText(const QTime &time)
 {
     QString format = QLocale::system().timeFormat(QLocale::LongFormat);
@@ -119,15 +93,20 @@ QString TimeOfDayText(const QTime &time)
     return QLocale::system().toString(time, format.trimmed());
 }
 
-QUrl IpReportUrl()
+QList<QUrl> IpReportUrls()
 {
     const QString configured = ConfiguredUrl(kIpReportUrlKey);
     if (!configured.isEmpty())
-        return QUrl(configured);
-    // A public service whose reply to a plain GET is the caller's address.
-    return QUrl(FormatTemplate(QStringLiteral("%1://%2.%3.%4/"),
-                               {QStringLiteral("https"), QStringLiteral("api"),
-                                QStringLiteral("ipify"), QStringLiteral("org")}));
+        return ReportServices(configured);
+    // Public services of different operators whose reply to a plain GET is
+    // the caller's address as text.
+    const auto https = [](const QString &a, const QString &b, const QString &c) {
+        return QUrl(
+            FormatTemplate(QStringLiteral("%1://%2.%3.%4/"), {QStringLiteral("https"), a, b, c}));
+    };
+    return {https(QStringLiteral("api"), QStringLiteral("ipify"), QStringLiteral("org")),
+            https(QStringLiteral("ipv4"), QStringLiteral("icanhazip"), QStringLiteral("com")),
+            https(QStringLiteral("checkip"), QStringLiteral("amazonaws"), QStringLiteral("com"))};
 }
 
 QString OfferedRemoteName(const QString &wrapperPath)
@@ -193,10 +172,10 @@ struct Publisher::Cycle
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Clock([] { return QTime::currentTime(); }),
-      m_controls(controls), m_inet(inet), m_upload(new FtpUpload(this)),
-      m_changes(new AddressChangeNotifier(this))
+      m_controls(controls), m_inet(inet), m_search(new IpReportSearch(inet, this)),
+      m_upload(new FtpUpload(this)), m_changes(new AddressChangeNotifier(this))
 {
-    connect(&m_inet, &InetCtrl::StateChanged, this, &Publisher::InetCtrl_StateChanged);
+    connect(m_search, &IpReportSearch::finished, this, &Publisher::IpReportSearchEnded);
     connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
     connect(m_changes, &AddressChangeNotifier::changed, this, &Publisher::AddressesChanged);
     m_recheck.setSingleShot(true);
@@ -282,7 +261,7 @@ void Publisher::WatchLocalAddress()
 
 bool Publisher::Busy() const
 {
-    return m_starting > 0 || m_inet.StillExecuting() || m_cycle != nullptr;
+    return m_starting > 0 || m_search->running() || m_inet.StillExecuting() || m_cycle != nullptr;
 }
 
 void Publisher::PublishCurrentIp(bool manual)
@@ -313,13 +292,13 @@ void Publisher::PublishCurrentIp(bool manual)
         return;
     }
     if (m_controls.LanAccess()) {
-        m_inet.Execute(IpReportUrl());
+        m_search->start(IpReportUrls(), ReportLimits); // goes on in IpReportSearchEnded
         return;
     }
     ProcessLearnedAddress(AddressSource());
 }
 
-void Publisher::ProcessLearnedAddress(const QString &address)
+void Publisher::ProcessLearnedAddress(const QString &address, const QString &why)
 {
     if (!address.isEmpty()) {
         SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
@@ -327,14 +306,17 @@ void Publisher::ProcessLearnedAddress(const QString &address)
         PublishIpPage(address);
         return;
     }
+    const QString details = why.isEmpty() ? QString() : QStringLiteral(": ") + why + TimeStamp();
     if (m_controls.LanAccess())
         PublicationFailed(PublicationFailure::NoAddress,
                           QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
-                                         "der Quillsoft-IP-Server down. Sind Sie online?)"));
+                                         "der Quillsoft-IP-Server down. Sind Sie online?)") +
+                              details);
     else
         PublicationFailed(PublicationFailure::NoAddress,
                           QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ist der "
-                                         "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)"));
+                                         "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)") +
+                              details);
 }
 
 void Publisher::PublishIpPage(const QString &address)
@@ -507,6 +489,7 @@ void Publisher::EndCycle()
 
 void Publisher::CancelPublication()
 {
+    m_search->cancel();
     m_inet.Cancel();
     m_inet.CancelFetch();
     m_upload->cancel();
@@ -535,48 +518,12 @@ void Publisher::ShowPublisherState(int mode)
                               FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word}));
 }
 
-void Publisher::InetCtrl_StateChanged(int16_t state)
+void Publisher::IpReportSearchEnded(const IpReportResult &result)
 {
-    if (state == icError) {
-        InetCtrlProcessReceivedData(QString::number(m_inet.ResponseCode()) + QStringLiteral(": ") +
-                                        m_inet.ResponseInfo(),
-                                    false);
-        return;
-    }
-    if (state != icResponseCompleted)
-        return;
-    QString data;
-    for (;;) {
-        const qsizetype before = data.size();
-        data += m_inet.GetChunk(kChunk);
-        QCoreApplication::processEvents();
-        if (data.size() == before)
-            break;
-    }
-    InetCtrlProcessReceivedData(data, true);
-}
-
-void Publisher::InetCtrlProcessReceivedData(const QString &data, bool dataOk)
-{
-    if (!dataOk) {
+    // No service answered at all: the beep of an unreachable network.
+    if (result.unanswered)
         m_controls.Beep();
-        InetCtrlWaitForEndOfExecution();
-        PublicationFailed(PublicationFailure::NoAddress, QString());
-        return;
-    }
-    if (data == kNameNotResolvedText || data == kCannotConnectText) {
-        PublicationFailed(PublicationFailure::NoAddress, QString());
-        return;
-    }
-    // Only an address is published, never an error page or a stray text.
-    ProcessLearnedAddress(AddressFromReply(data));
-}
-
-void Publisher::InetCtrlWaitForEndOfExecution()
-{
-    m_inet.Cancel();
-    while (m_inet.StillExecuting())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ProcessLearnedAddress(result.address, result.reasons.join(QStringLiteral("; ")));
 }
 
 QString Publisher::TimeStamp() const

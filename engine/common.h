@@ -2,6 +2,7 @@
 #pragma once
 
 #include "InetCtrl.h"
+#include "IpReportSearch.h"
 #include "Retry.h"
 #include "SimpleFtpMod.h"
 
@@ -94,15 +95,11 @@ inline const QString kNameNotResolvedText = QStringLiteral("12007: Name nicht au
 inline const QString kCannotConnectText =
     QStringLiteral("12029: Verbindung kann nicht hergestellt werden");
 
-// True for four decimal numbers 0 to 255 joined by dots, without leading zeros.
-bool IsDottedIPv4(const QString &text);
-// The reply of the IP-report service, trimmed, when it is an address; else empty.
-QString AddressFromReply(const QString &reply);
 // The time of day in the user's format, without a time zone.
 QString TimeOfDayText(const QTime &time);
-// The IP-report endpoint: the setting "IpReportUrl" when it is not empty,
-// else the built-in HTTPS service.
-QUrl IpReportUrl();
+// The IP-report services, asked in this order: the URLs of the setting
+// "IpReportUrl" when it is not empty, else the built-in HTTPS services.
+QList<QUrl> IpReportUrls();
 
 // The remote name offered for a wrapper file: its file name (after the last
 // '/'), without a marker in parentheses before the extension, so
@@ -129,7 +126,7 @@ inline const QString kAlreadyRunningText =
     QStringLiteral("Es läuft bereits ein IP-Update ... bitte warten");
 
 // The publisher: scheduler, change watcher, publishing cycle and status
-// display, together with the window's handlers of the IP-report request.
+// display, together with the handler of the search for the address.
 // Every transfer runs on the event loop: a publication goes on in the
 // handlers of its request, its upload and its invitation.
 class Publisher : public QObject
@@ -143,14 +140,16 @@ public:
     PublisherState State;
 
     // Replaceable for tests: where the adapter address and the time of day
-    // come from, and how long an FTP session may stall.
+    // come from, how long an FTP session may stall and how long the
+    // IP-report services are waited for.
     std::function<QString()> AddressSource;
     std::function<QTime()> Clock;
     FtpTimeLimits FtpLimits;
+    IpReportSearch::Limits ReportLimits;
 
     bool IsFtpDataComplete() const;
-    // True while a publication runs: its IP-report request, its upload or its
-    // invitation. Nothing new starts meanwhile.
+    // True while a publication runs: its search for the address, its upload
+    // or its invitation. Nothing new starts meanwhile.
     bool Busy() const;
     // Stops the running publication at once: no partial page under the
     // remote name, the page file deleted, the state display restored.
@@ -163,15 +162,14 @@ public:
     void Tick_Timer();
     void WatchLocalAddress();
     void PublishCurrentIp(bool manual);
-    void ProcessLearnedAddress(const QString &address);
+    // why: for an empty address, what the IP-report services said.
+    void ProcessLearnedAddress(const QString &address, const QString &why = {});
     void PublishIpPage(const QString &address);
     void SetStatusText(const QString &text);
     void ShowPublisherState(int mode);
     void SendInvitation(const QString &address);
 
-    void InetCtrl_StateChanged(int16_t state);
-    void InetCtrlProcessReceivedData(const QString &data, bool dataOk);
-    void InetCtrlWaitForEndOfExecution();
+    void IpReportSearchEnded(const IpReportResult &result);
 
 signals:
     // A publication has ended, however it ended.
@@ -199,6 +197,7 @@ private:
 
     PublisherControls &m_controls;
     InetCtrl &m_inet;
+    IpReportSearch *m_search;
     FtpUpload *m_upload;
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included

@@ -88,6 +88,9 @@ public:
     // events run while it waits.
     QString OpenURL(const QUrl &url, bool *ok = nullptr);
 
+    // The network access all requests share, with the environment's proxies.
+    QNetworkAccessManager *Manager();
+
 signals:
     void StateChanged(int16_t state);
 
@@ -100,7 +103,6 @@ private:
     void finish(InetState state, QByteArray body);
     void setError(int32_t code, const QString &info);
 
-    QNetworkAccessManager *Manager();
     // Deleting the returned request cancels it.
     QObject *StartFetch(const QUrl &url, std::function<void(const FetchResult &)> done);
 

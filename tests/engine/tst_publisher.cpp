@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -30,6 +31,18 @@ const QString kNoAddressDialIn = QStringLiteral("Die aktuelle IP konnte nicht er
                                                 "Sind Sie online?)");
 const QString kNoAddressLan = QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. "
                                              "ist der Quillsoft-IP-Server down. Sind Sie online?)");
+
+// The time stamp of a result, with the tests' clock.
+QString Stamp()
+{
+    return QStringLiteral(" [") + TimeOfDayText(QTime(12, 34, 56)) + QLatin1Char(']');
+}
+
+// The status line when no service gave an address, with the reasons given.
+QString NoAddressBecause(const QStringList &reasons)
+{
+    return kNoAddressLan + QStringLiteral(": ") + reasons.join(QStringLiteral("; ")) + Stamp();
+}
 
 QString Starting(const QString &address)
 {
@@ -65,12 +78,22 @@ private slots:
     void publishesPage();
     void uploadFailure();
     void unreadableWrapper();
+    void reportServices_data();
+    void reportServices();
     void lanReplies_data();
     void lanReplies();
     void lanPublishesPage();
     void lanRequestFails_data();
     void lanRequestFails();
     void lanOneRequestAtATime();
+    void lanAsksServicesInTurn();
+    void lanPausedService_data();
+    void lanPausedService();
+    void lanSearchFailsWithReasons();
+    void lanSearchBounded();
+    void lanSearchCancelled();
+    void lanHttpsService_data();
+    void lanHttpsService();
     void offeredRemoteName_data();
     void offeredRemoteName();
     void encodeInviteField_data();
@@ -105,6 +128,22 @@ private:
     void UseReportServer(const QUrl &url)
     {
         SaveAppSetting(QStringLiteral("IpReportUrl"), url.toString());
+    }
+    void UseReportServers(const QList<QUrl> &urls)
+    {
+        QStringList setting;
+        for (const QUrl &url : urls)
+            setting << url.toString();
+        SaveAppSetting(QStringLiteral("IpReportUrl"), setting.join(QLatin1Char(' ')));
+    }
+    // LAN mode, publishing on, a wrapper that is missing: a learned address
+    // ends in a message box, no upload needed.
+    void LanWithoutWrapper()
+    {
+        m_controls->lan = true;
+        m_controls->appActive = 1;
+        m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
+                           "ip.html",     "5"};
     }
 
     // Complete FTP data for the given server, wrapper holding "%IP%".
@@ -444,19 +483,44 @@ void TestPublisher::unreadableWrapper()
     QCOMPARE(TempLeft(), QStringList());
 }
 
+void TestPublisher::reportServices_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("services");
+    const QStringList builtIn{"https://api.ipify.org/", "https://ipv4.icanhazip.com/",
+                              "https://checkip.amazonaws.com/"};
+    QTest::newRow("none: built in") << "" << builtIn;
+    QTest::newRow("blanks only: built in") << "  \t " << builtIn;
+    QTest::newRow("own, in order")
+        << " http://127.0.0.1:8080/ip  https://ip.example/ "
+        << QStringList{"http://127.0.0.1:8080/ip", "https://ip.example/"};
+}
+
+void TestPublisher::reportServices()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, services);
+    SaveAppSetting(QStringLiteral("IpReportUrl"), setting);
+    QStringList urls;
+    for (const QUrl &url : IpReportUrls())
+        urls << url.toString();
+    QCOMPARE(urls, services);
+}
+
 void TestPublisher::lanReplies_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("shown"); // the status text after the reply
+    QTest::addColumn<QString>("reason"); // why there is no address; empty when there is
 
-    QTest::newRow("address") << 200 << QByteArray("84.1.2.3") << Starting("84.1.2.3");
-    QTest::newRow("line break") << 200 << QByteArray("84.1.2.3\r\n") << Starting("84.1.2.3");
+    QTest::newRow("address") << 200 << QByteArray("84.1.2.3") << "";
+    QTest::newRow("line break") << 200 << QByteArray("84.1.2.3\r\n") << "";
     QTest::newRow("html page") << 200 << QByteArray("<html><body>Proxy-Fehler</body></html>")
-                               << kNoAddressLan;
-    QTest::newRow("empty") << 200 << QByteArray() << kNoAddressLan;
-    QTest::newRow("http error with address") << 503 << QByteArray("84.1.2.3") << kNoAddressLan;
-    QTest::newRow("oversized") << 200 << QByteArray(100000, ' ') + "84.1.2.3" << kNoAddressLan;
+                               << "keine Adresse in der Antwort";
+    QTest::newRow("empty") << 200 << QByteArray() << "keine Adresse in der Antwort";
+    QTest::newRow("http error with address") << 503 << QByteArray("84.1.2.3") << "HTTP-Status 503";
+    QTest::newRow("oversized") << 200 << QByteArray(100000, ' ') + "84.1.2.3"
+                               << "Antwort zu groß (mehr als 65536 Bytes)";
 }
 
 // LAN mode with a missing wrapper: the reply decides what the user sees.
@@ -464,22 +528,21 @@ void TestPublisher::lanReplies()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    QFETCH(QString, shown);
+    QFETCH(QString, reason);
     HttpServer http;
     QCOMPARE(http.start(), QString());
     http.setReply({status, body});
     UseReportServer(http.url(QStringLiteral("/ip")));
-    m_controls->lan = true;
-    m_controls->appActive = 1;
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
-                       "ip.html",     "5"};
+    LanWithoutWrapper();
 
     m_publisher->PublishCurrentIp(false);
-    QVERIFY(m_inet->StillExecuting());
-    QTRY_VERIFY(!m_inet->StillExecuting());
-    QCOMPARE(m_controls->statusTexts, QStringList{shown});
-    QCOMPARE(m_controls->messages,
-             shown == kNoAddressLan ? QStringList() : QStringList{kNoWrapper});
+    QVERIFY(m_publisher->Busy());
+    WaitIdle();
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(http.port());
+    QCOMPARE(m_controls->statusTexts,
+             QStringList{reason.isEmpty() ? Starting("84.1.2.3")
+                                          : NoAddressBecause({name + ": " + reason})});
+    QCOMPARE(m_controls->messages, reason.isEmpty() ? QStringList{kNoWrapper} : QStringList());
     QCOMPARE(m_controls->beeps, 0);
     QCOMPARE(http.requests(), QStringList{"/ip"});
 }
@@ -511,29 +574,34 @@ void TestPublisher::lanPublishesPage()
 void TestPublisher::lanRequestFails_data()
 {
     QTest::addColumn<bool>("silent"); // a server that never answers, else nobody listens
-    QTest::newRow("unreachable port") << false;
-    QTest::newRow("never answers") << true;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unreachable port") << false << "Verbindung abgelehnt";
+    QTest::newRow("never answers") << true << "Zeitüberschreitung";
 }
 
-// A failed request beeps and leaves the status line alone.
+// A request without any reply beeps and says why in the status line.
 void TestPublisher::lanRequestFails()
 {
     QFETCH(bool, silent);
+    QFETCH(QString, reason);
     HttpServer http;
+    QUrl service(QStringLiteral("http://127.0.0.1:1/"));
     if (silent) {
         QCOMPARE(http.start(), QString());
         http.setReply({200, "84.1.2.3", 60});
-        UseReportServer(http.url());
-        m_inet->setTimeout(std::chrono::milliseconds(500));
+        service = http.url();
+        UseReportServer(service);
+        m_publisher->ReportLimits.perService = std::chrono::milliseconds(500);
     }
     m_controls->lan = true;
     m_controls->ftp = {"127.0.0.1:1", "", "u", "p", "/w.html", "ip.html", "5"};
     m_controls->SetStatusBarText(QStringLiteral("vorher"));
 
     m_publisher->PublishCurrentIp(true);
-    QTRY_VERIFY(!m_inet->StillExecuting());
+    WaitIdle();
     QCOMPARE(m_controls->beeps, 1);
-    QCOMPARE(m_controls->statusTexts, QStringList{"vorher"});
+    QCOMPARE(m_controls->statusTexts,
+             (QStringList{"vorher", NoAddressBecause({ServiceName(service) + ": " + reason})}));
     QVERIFY(m_controls->messages.isEmpty());
 }
 
@@ -545,15 +613,200 @@ void TestPublisher::lanOneRequestAtATime()
     QCOMPARE(http.start(), QString());
     http.setReply({200, "84.1.2.3", 1});
     UseReportServer(http.url());
-    m_controls->lan = true;
-    m_controls->appActive = 1;
-    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", m_temp->filePath("missing.html"),
-                       "ip.html",     "5"};
+    LanWithoutWrapper();
     m_publisher->PublishCurrentIp(false);
     m_publisher->PublishCurrentIp(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_inet->StillExecuting(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 10000);
     QCOMPARE(http.requests().size(), 1);
     QCOMPARE(m_controls->statusTexts, (QStringList{kAlreadyRunningText, Starting("84.1.2.3")}));
+}
+
+// The next service is asked only when the one before fails, and the first
+// address ends the search: one request each, one upload.
+void TestPublisher::lanAsksServicesInTurn()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer failing({500, "84.1.2.1"});
+    HttpServer page({200, "<html><body>Ihre IP: 84.1.2.2</body></html>"});
+    HttpServer good({200, "203.0.113.7\n"});
+    HttpServer unasked({200, "84.1.2.4"});
+    for (HttpServer *http : {&failing, &page, &good, &unasked})
+        QCOMPARE(http->start(), QString());
+    UseReportServers({failing.url(), page.url(), good.url(), unasked.url()});
+    FillFtpData(ftp);
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_controls->lastStatus(),
+             "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen" + Stamp());
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://203.0.113.7/\">"));
+    QCOMPARE(failing.requests(), QStringList{"/"});
+    QCOMPARE(page.requests(), QStringList{"/"});
+    QCOMPARE(good.requests(), QStringList{"/"});
+    QCOMPARE(unasked.requests(), QStringList());
+    QCOMPARE(m_controls->beeps, 0);
+}
+
+void TestPublisher::lanPausedService_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter"); // empty: none sent
+    QTest::addColumn<bool>("skipped");          // on the next publication
+    QTest::newRow("429, seconds") << 429 << QByteArray("120") << true;
+    QTest::newRow("503, HTTP date")
+        << 503
+        << QLocale::c()
+               .toString(QDateTime::currentDateTimeUtc().addSecs(3600),
+                         QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+               .toLatin1()
+        << true;
+    QTest::newRow("503, no Retry-After") << 503 << QByteArray() << true;
+    QTest::newRow("429, zero seconds") << 429 << QByteArray("0") << false;
+    QTest::newRow("500: no pause") << 500 << QByteArray("120") << false;
+}
+
+// A service that asked for a pause is passed over until it ends.
+void TestPublisher::lanPausedService()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(bool, skipped);
+    HttpServer::Reply refusal{status, "zu viele Anfragen"};
+    if (!retryAfter.isEmpty())
+        refusal.headers = {{"Retry-After", retryAfter}};
+    HttpServer busy(refusal);
+    HttpServer good({200, "84.1.2.3"});
+    QCOMPARE(busy.start(), QString());
+    QCOMPARE(good.start(), QString());
+    UseReportServers({busy.url(), good.url()});
+    LanWithoutWrapper();
+
+    for (int i = 0; i < 2; ++i) {
+        m_publisher->PublishCurrentIp(false);
+        WaitIdle();
+        QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.3"));
+    }
+    QCOMPARE(busy.requests().size(), skipped ? 1 : 2);
+    QCOMPARE(good.requests().size(), 2);
+}
+
+// Every service fails: the status line tells each one's reason, and never
+// the password or the query of an address.
+void TestPublisher::lanSearchFailsWithReasons()
+{
+    HttpServer failing({500, "84.1.2.1"});
+    HttpServer page({200, "<html><body>Wartung</body></html>"});
+    HttpServer hanging({200, "84.1.2.3", 60});
+    HttpServer loop({302, {}, 0, true, {{"Location", "/weiter"}}});
+    for (HttpServer *http : {&failing, &page, &hanging, &loop})
+        QCOMPARE(http->start(), QString());
+    QUrl secret = failing.url(QStringLiteral("/ip?key=geheim"));
+    secret.setUserName(QStringLiteral("kunde"));
+    secret.setPassword(QStringLiteral("geheim"));
+    const QUrl closed(QStringLiteral("http://127.0.0.1:1/"));
+    UseReportServers({secret, page.url(), hanging.url(), loop.url(), closed});
+    m_publisher->ReportLimits.perService = std::chrono::milliseconds(500);
+    LanWithoutWrapper();
+
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    const auto name = [](const HttpServer &http) {
+        return QStringLiteral("127.0.0.1:%1: ").arg(http.port());
+    };
+    QCOMPARE(m_controls->statusTexts,
+             QStringList{NoAddressBecause(
+                 {name(failing) + "HTTP-Status 500", name(page) + "keine Adresse in der Antwort",
+                  name(hanging) + "Zeitüberschreitung", name(loop) + "zu viele Umleitungen",
+                  "127.0.0.1:1: Verbindung abgelehnt"})});
+    QVERIFY(!m_controls->lastStatus().contains(QStringLiteral("geheim")));
+    QCOMPARE(loop.requests().size(), 1 + IpReportSearch::kMaxRedirects);
+    QCOMPARE(m_controls->beeps, 0); // some answered: the network is there
+}
+
+// The whole search has a limit of its own: services after it are not asked.
+void TestPublisher::lanSearchBounded()
+{
+    HttpServer hanging({200, "84.1.2.3", 60});
+    HttpServer good({200, "84.1.2.4"});
+    QCOMPARE(hanging.start(), QString());
+    QCOMPARE(good.start(), QString());
+    UseReportServers({hanging.url(), good.url()});
+    m_publisher->ReportLimits = {std::chrono::milliseconds(5000), std::chrono::milliseconds(500)};
+    LanWithoutWrapper();
+
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_controls->statusTexts,
+             QStringList{NoAddressBecause(
+                 {QStringLiteral("127.0.0.1:%1: Zeitüberschreitung").arg(hanging.port()),
+                  "Zeitlimit der Suche erreicht, weitere Dienste nicht gefragt"})});
+    QCOMPARE(good.requests(), QStringList());
+}
+
+// Cancelling stops the search at once: nothing comes of it afterwards, and
+// the next publication can start.
+void TestPublisher::lanSearchCancelled()
+{
+    HttpServer hanging({200, "84.1.2.3", 60});
+    QCOMPARE(hanging.start(), QString());
+    UseReportServer(hanging.url());
+    m_publisher->ReportLimits.perService = std::chrono::milliseconds(300);
+    LanWithoutWrapper();
+
+    m_publisher->PublishCurrentIp(false);
+    QTRY_COMPARE(hanging.requests().size(), 1);
+    m_publisher->CancelPublication();
+    QVERIFY(!m_publisher->Busy());
+    QTest::qWait(600); // past the time limit of the cancelled request
+    QCOMPARE(m_controls->statusTexts, QStringList());
+    QCOMPARE(m_controls->beeps, 0);
+    m_publisher->PublishCurrentIp(false);
+    QVERIFY(m_publisher->Busy());
+    QTRY_COMPARE(hanging.requests().size(), 2);
+}
+
+void TestPublisher::lanHttpsService_data()
+{
+    QTest::addColumn<QByteArray>("variable"); // names the test authority; empty: none does
+    QTest::newRow("SSL_CERT_FILE") << QByteArray("SSL_CERT_FILE");
+    QTest::newRow("CURL_CA_BUNDLE") << QByteArray("CURL_CA_BUNDLE");
+    QTest::newRow("unknown authority") << QByteArray();
+}
+
+// An HTTPS service of a private authority is used once the authority's file
+// is named, and refused without it.
+void TestPublisher::lanHttpsService()
+{
+    QFETCH(QByteArray, variable);
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    HttpServer https({200, "84.1.2.3"});
+    https.useTls(certs.certFile(TestCertificates::Signed), certs.keyFile(TestCertificates::Signed));
+    QCOMPARE(https.start(), QString());
+    QVERIFY(https.url().scheme() == QLatin1String("https"));
+    const QByteArray before[] = {qgetenv("SSL_CERT_FILE"), qgetenv("CURL_CA_BUNDLE")};
+    const auto restore = qScopeGuard([&] {
+        qputenv("SSL_CERT_FILE", before[0]);
+        qputenv("CURL_CA_BUNDLE", before[1]);
+    });
+    qunsetenv("SSL_CERT_FILE");
+    qunsetenv("CURL_CA_BUNDLE");
+    if (!variable.isEmpty())
+        qputenv(variable.constData(), QFile::encodeName(certs.caFile()));
+    UseReportServer(https.url());
+    LanWithoutWrapper();
+
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_controls->lastStatus(),
+             variable.isEmpty() ? NoAddressBecause({QStringLiteral("127.0.0.1:%1: Zertifikat "
+                                                                   "abgelehnt")
+                                                        .arg(https.port())})
+                                : Starting("84.1.2.3"));
+    QCOMPARE(https.requests().size(), variable.isEmpty() ? 0 : 1);
 }
 
 QStringList TestPublisher::DecodeInvitation(const QString &target)

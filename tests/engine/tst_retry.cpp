@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeControls.h"
+#include "FreePorts.h"
 #include "FtpServer.h"
 #include "KQSAMMLUNG.h"
 #include "Retry.h"
@@ -150,6 +151,7 @@ void TestRetry::failureRetried_data()
 
     QTest::newRow("upload refused") << "password" << false << 1 << true;
     QTest::newRow("no address") << "offline" << false << 1 << true;
+    QTest::newRow("IP-report service down") << "service" << false << 1 << true;
     QTest::newRow("wrapper unreadable") << "unreadable" << false << 1 << true;
     // A message box every few minutes would be worse than waiting for the user.
     QTest::newRow("wrapper missing") << "missing" << false << 1 << false;
@@ -184,7 +186,11 @@ void TestRetry::failureRetried()
         m_controls->ftp[PublisherControls::Password] = QStringLiteral("wrong");
     else if (fault == QLatin1String("offline"))
         m_address.clear();
-    else if (fault == QLatin1String("unreadable"))
+    else if (fault == QLatin1String("service")) {
+        m_controls->lan = true;
+        SaveAppSetting(QStringLiteral("IpReportUrl"),
+                       QStringLiteral("http://127.0.0.1:%1/").arg(FreePort()));
+    } else if (fault == QLatin1String("unreadable"))
         m_controls->ftp[PublisherControls::WrapperFile] = QStringLiteral("/proc/self/mem");
     else if (fault == QLatin1String("missing"))
         m_controls->ftp[PublisherControls::WrapperFile] = m_temp->filePath("missing.html");
@@ -197,6 +203,8 @@ void TestRetry::failureRetried()
     const QString status = m_controls->lastStatus();
     QCOMPARE(status.endsWith(NextTryIn(30)), retried);
     QCOMPARE(status.count(QStringLiteral("nächster Versuch")), retried ? 1 : 0);
+    if (fault == QLatin1String("service")) // why, before when
+        QVERIFY2(status.contains(QStringLiteral("Verbindung abgelehnt [")), qPrintable(status));
 
     QCOMPARE(TicksUntilShown(retried ? 30 : 100), retried ? 30 : -1);
     if (retried) {

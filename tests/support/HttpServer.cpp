@@ -3,6 +3,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -22,16 +23,23 @@ HttpServer::~HttpServer()
     }
 }
 
+void HttpServer::useTls(const QString &certFile, const QString &keyFile)
+{
+    m_certFile = certFile;
+    m_keyFile = keyFile;
+}
+
 QString HttpServer::start()
 {
     if (!m_state.isValid())
         return QStringLiteral("no temporary folder");
     if (!setReply(m_initial))
         return QStringLiteral("the reply file could not be written");
-    const QStringList args{QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/httpserver.py"),
-                           QStringLiteral("--reply"),
-                           m_state.filePath(QStringLiteral("reply.json")), QStringLiteral("--log"),
-                           m_state.filePath(QStringLiteral("requests.log"))};
+    QStringList args{QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/httpserver.py"),
+                     QStringLiteral("--reply"), m_state.filePath(QStringLiteral("reply.json")),
+                     QStringLiteral("--log"), m_state.filePath(QStringLiteral("requests.log"))};
+    if (!m_certFile.isEmpty())
+        args << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's interpreter, like the FTP server's.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
@@ -57,16 +65,21 @@ QString HttpServer::start()
 
 QUrl HttpServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(m_port) + path);
+    return QUrl((m_certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https")) +
+                QStringLiteral("://127.0.0.1:") + QString::number(m_port) + path);
 }
 
 bool HttpServer::setReply(const Reply &reply)
 {
+    QJsonArray headers;
+    for (const auto &[name, value] : reply.headers)
+        headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(value)});
     const QJsonObject description{
         {QStringLiteral("status"), reply.status},
         {QStringLiteral("body"), QString::fromLatin1(reply.body.toBase64())},
         {QStringLiteral("delay"), reply.delay},
         {QStringLiteral("length"), reply.sendLength},
+        {QStringLiteral("headers"), headers},
     };
     // Replaced in one step, so the server never reads half a file.
     QSaveFile file(m_state.filePath(QStringLiteral("reply.json")));

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,16 +21,20 @@ public:
         QByteArray body;
         double delay = 0;       // seconds before answering; a long one never answers
         bool sendLength = true; // false: no Content-Length, the connection closes after the body
+        QList<QPair<QByteArray, QByteArray>> headers{}; // sent as given, e.g. Location, Retry-After
     };
 
     HttpServer();
     explicit HttpServer(const Reply &reply);
     ~HttpServer();
 
+    // Serves HTTPS with this certificate and key instead; before start.
+    void useTls(const QString &certFile, const QString &keyFile);
     // Empty on success, else why the server did not come up.
     QString start();
     quint16 port() const { return m_port; }
-    // http://127.0.0.1:<port> followed by path (which may carry a query).
+    // http://127.0.0.1:<port> (https with TLS) followed by path (which may
+    // carry a query).
     QUrl url(const QString &path = QStringLiteral("/")) const;
 
     // Takes effect with the next request; false when it could not be stored.
@@ -40,4 +47,6 @@ private:
     QTemporaryDir m_state; // the reply file and the request log
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_certFile;
+    QString m_keyFile;
 };

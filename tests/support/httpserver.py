@@ -6,14 +6,18 @@ anew for each request, so the test can change the answer while it runs."""
 import argparse
 import base64
 import json
+import ssl
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 args = argparse.ArgumentParser()
 args.add_argument("--reply", required=True,
-                  help='JSON: {"status": 200, "body": base64, "delay": seconds, "length": true}')
+                  help='JSON: {"status": 200, "body": base64, "delay": seconds, "length": true, '
+                       '"headers": [[name, value], ...]}')
 args.add_argument("--log", required=True, help="file that receives every request target")
+args.add_argument("--cert", help="serve HTTPS with this certificate (PEM)")
+args.add_argument("--key", help="the certificate's key (PEM)")
 opts = args.parse_args()
 
 
@@ -31,6 +35,11 @@ class Handler(BaseHTTPRequestHandler):
     disable_nagle_algorithm = True
     protocol_version = "HTTP/1.1"
 
+    def setup(self):
+        if opts.cert:
+            self.request.do_handshake()
+        BaseHTTPRequestHandler.setup(self)
+
     def do_GET(self):
         # http.server decodes the request line as Latin-1: this gives back the bytes sent.
         with open(opts.log, "ab") as log:
@@ -39,6 +48,8 @@ class Handler(BaseHTTPRequestHandler):
         body = base64.b64decode(reply.get("body", ""))
         time.sleep(reply.get("delay", 0))
         self.send_response(reply.get("status", 200))
+        for name, value in reply.get("headers", []):
+            self.send_header(name, value)
         if reply.get("length", True):
             self.send_header("Content-Length", str(len(body)))
         else:
@@ -54,11 +65,19 @@ class Handler(BaseHTTPRequestHandler):
 
 class Server(ThreadingHTTPServer):
     def handle_error(self, request, client_address):
-        # A client that gave up (cancel, time limit, oversized body) is expected.
-        if not isinstance(sys.exc_info()[1], ConnectionError):
+        # A client that gave up (cancel, time limit, oversized body, refused
+        # certificate) is expected.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
             ThreadingHTTPServer.handle_error(self, request, client_address)
 
 
 server = Server(("127.0.0.1", 0), Handler)
+if opts.cert:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(opts.cert, opts.key)
+    # The handshake runs in the handler's thread: a client that refuses the
+    # certificate must not hold up the others.
+    server.socket = context.wrap_socket(server.socket, server_side=True,
+                                        do_handshake_on_connect=False)
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()

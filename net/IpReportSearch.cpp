@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "IpReportSearch.h"
+
+#include "Ansi.h"
+#include "InetCtrl.h"
+#include "ServerTrust.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kDefaultPauseSeconds = 10 * 60;
+// A service cannot shut itself out for the rest of a long run.
+constexpr qint64 kLongestPauseSeconds = 24 * 60 * 60;
+
+// Why a request got no reply at all.
+QString TransportReason(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Name nicht aufgelöst");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Verbindung abgelehnt");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Zeitüberschreitung");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Verbindung vom Server beendet");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("keine sichere Verbindung");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("zu viele Umleitungen");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Umleitung auf unverschlüsseltes HTTP");
+    default:
+        break;
+    }
+    if (error >= QNetworkReply::ProxyConnectionRefusedError &&
+        error <= QNetworkReply::UnknownProxyError)
+        return QStringLiteral("Proxy-Fehler");
+    // Qt's own message is not used: it can quote the URL.
+    return QStringLiteral("Netzwerkfehler ") +
+           QString::fromLatin1(
+               QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+}
+
+bool IsTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error <= QNetworkReply::UnknownProxyError;
+}
+
+// The HTTP date forms a server sends today (IMF-fixdate) and the old asctime one.
+QDateTime HttpDate(const QByteArray &text)
+{
+    const QString value = QString::fromLatin1(text).simplified();
+    for (const QString &format : {QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"),
+                                  QStringLiteral("ddd MMM d HH:mm:ss yyyy")}) {
+        QDateTime date = QLocale::c().toDateTime(value, format);
+        if (date.isValid()) {
+            date.setTimeSpec(Qt::UTC); // the fields were read as written
+            return date;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool IsDottedIPv4(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0')))
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+QString AddressFromReply(const QString &reply)
+{
+    const QString address = reply.trimmed();
+    return IsDottedIPv4(address) ? address : QString();
+}
+
+QList<QUrl> ReportServices(const QString &setting)
+{
+    QList<QUrl> services;
+    for (const QString &part :
+         setting.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        services << QUrl(part);
+    return services;
+}
+
+QString ServiceName(const QUrl &url)
+{
+    const QString name = url.adjusted(QUrl::RemoveUserInfo).authority();
+    return name.isEmpty() ? QStringLiteral("(ohne Rechnername)") : name;
+}
+
+QDateTime PauseEnd(const QByteArray &retryAfter, const QDateTime &now)
+{
+    const QByteArray text = retryAfter.trimmed();
+    qint64 seconds = kDefaultPauseSeconds;
+    if (!text.isEmpty() &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        bool ok = false;
+        seconds = text.toLongLong(&ok);
+        if (!ok) // more digits than a number holds
+            seconds = kLongestPauseSeconds;
+    } else if (const QDateTime date = HttpDate(text); date.isValid()) {
+        seconds = now.secsTo(date);
+    }
+    return now.addSecs(std::clamp<qint64>(seconds, 0, kLongestPauseSeconds));
+}
+
+ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now)
+{
+    ServiceVerdict verdict;
+    verdict.answered = reply.status != 0;
+    if (reply.timedOut) {
+        verdict.reason = QStringLiteral("Zeitüberschreitung");
+    } else if (reply.tooLarge) {
+        verdict.reason =
+            QStringLiteral("Antwort zu groß (mehr als %1 Bytes)").arg(IpReportSearch::kMaxBody);
+    } else if (reply.certificateRefused) {
+        verdict.reason = QStringLiteral("Zertifikat abgelehnt");
+    } else if (IsTransportError(reply.error)) {
+        // A redirect loop or a dropped connection may come after a status.
+        verdict.reason = TransportReason(reply.error);
+    } else if (reply.status != 0 && (reply.status < 200 || reply.status > 299)) {
+        verdict.reason = QStringLiteral("HTTP-Status %1").arg(reply.status);
+        if (reply.status == 429 || reply.status == 503)
+            verdict.pausedUntil = PauseEnd(reply.retryAfter, now);
+    } else if (reply.error != QNetworkReply::NoError) {
+        verdict.reason = TransportReason(reply.error);
+    } else {
+        verdict.address = AddressFromReply(AnsiToText(reply.body));
+        if (verdict.address.isEmpty())
+            verdict.reason = QStringLiteral("keine Adresse in der Antwort");
+    }
+    return verdict;
+}
+
+QList<PlannedService> PlanSearch(const QList<QUrl> &services,
+                                 const QHash<QString, QDateTime> &pauses, const QDateTime &now)
+{
+    QList<PlannedService> plan;
+    for (const QUrl &url : services) {
+        PlannedService step{url, {}};
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+            step.skip = QStringLiteral("ungültige Adresse");
+        } else if (const auto pause = pauses.constFind(url.toString());
+                   pause != pauses.constEnd() && *pause > now) {
+            step.skip = QStringLiteral("ausgesetzt bis ") +
+                        pause->toLocalTime().time().toString(QStringLiteral("HH:mm:ss"));
+        }
+        plan << step;
+    }
+    return plan;
+}
+
+IpReportSearch::IpReportSearch(InetCtrl &client, QObject *parent)
+    : QObject(parent), Now([] { return QDateTime::currentDateTimeUtc(); }), m_client(client),
+      m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        // A timer may fire a little early: the search's own limit ends here,
+        // not a few milliseconds later with a request to the next service.
+        if (m_boundBySearch)
+            m_deadline = QDeadlineTimer(0);
+        ServiceReply reply = m_incoming;
+        reply.timedOut = true;
+        ended(reply);
+    });
+}
+
+IpReportSearch::~IpReportSearch()
+{
+    cancel();
+}
+
+void IpReportSearch::start(const QList<QUrl> &services, Limits limits)
+{
+    cancel();
+    m_running = true;
+    m_limits = limits;
+    m_deadline = QDeadlineTimer(limits.whole);
+    m_plan = PlanSearch(services, m_pauses, Now());
+    m_step = 0;
+    m_result = {};
+    m_asked = 0;
+    m_anyAnswered = false;
+    next();
+}
+
+void IpReportSearch::cancel()
+{
+    dropReply();
+    ++m_generation;
+    m_running = false;
+}
+
+void IpReportSearch::next()
+{
+    for (; m_step < m_plan.size(); ++m_step) {
+        const PlannedService &step = m_plan[m_step];
+        if (!step.skip.isEmpty()) {
+            m_result.reasons << ServiceName(step.url) + QStringLiteral(": ") + step.skip;
+            continue;
+        }
+        const auto left = std::chrono::milliseconds(m_deadline.remainingTime());
+        if (left.count() <= 0) {
+            m_result.reasons << QStringLiteral("Zeitlimit der Suche erreicht, weitere Dienste "
+                                               "nicht gefragt");
+            break;
+        }
+        m_boundBySearch = left <= m_limits.perService;
+        ask(step.url, std::min(m_limits.perService, left));
+        return;
+    }
+    conclude(m_result);
+}
+
+void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
+        if (const std::optional<QSslConfiguration> config = TlsConfiguration())
+            request.setSslConfiguration(*config);
+    }
+    m_incoming = {};
+    QNetworkReply *reply = m_client.Manager()->get(request);
+    m_reply = reply;
+    // Not ignored, so the handshake fails; only the reason is noted.
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError> &) { m_incoming.certificateRefused = true; });
+    // Queued: the reply may be aborted from the handler, which must not
+    // happen inside its own signal.
+    const quint64 generation = m_generation;
+    const auto guarded = [this, generation](void (IpReportSearch::*handler)()) {
+        return [this, generation, handler] {
+            if (generation == m_generation && m_reply)
+                (this->*handler)();
+        };
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, guarded(&IpReportSearch::onMetaData),
+            Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::readyRead, this, guarded(&IpReportSearch::onReadyRead),
+            Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, this, guarded(&IpReportSearch::onFinished),
+            Qt::QueuedConnection);
+    m_timer->start(limit);
+}
+
+std::optional<QSslConfiguration> IpReportSearch::TlsConfiguration()
+{
+    const QString caFile = CaFileFromEnvironment();
+    if (caFile.isEmpty())
+        return std::nullopt;
+    // Reading the system's authorities takes about a fifth of a second: once
+    // per file and version of it.
+    const QString version =
+        caFile + QLatin1Char('\n') + QFileInfo(caFile).lastModified().toString(Qt::ISODateWithMs);
+    if (version != m_caVersion) {
+        // Added to the system's authorities, as a private service needs.
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                                QSslCertificate::fromPath(caFile));
+        m_caVersion = version;
+    }
+    return m_tls;
+}
+
+void IpReportSearch::onMetaData()
+{
+    m_incoming.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool ok = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+    if (ok && length > kMaxBody) {
+        ServiceReply reply = m_incoming;
+        reply.tooLarge = true;
+        ended(reply);
+    }
+}
+
+void IpReportSearch::onReadyRead()
+{
+    m_incoming.body += m_reply->read(kMaxBody + 1 - m_incoming.body.size());
+    if (m_incoming.body.size() > kMaxBody) {
+        ServiceReply reply = m_incoming;
+        reply.tooLarge = true;
+        ended(reply);
+    }
+}
+
+void IpReportSearch::onFinished()
+{
+    onReadyRead();
+    if (!m_reply)
+        return;
+    ServiceReply reply = m_incoming;
+    reply.error = m_reply->error();
+    reply.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply.retryAfter = m_reply->rawHeader("Retry-After");
+    ended(reply);
+}
+
+void IpReportSearch::ended(const ServiceReply &reply)
+{
+    dropReply();
+    const QUrl url = m_plan[m_step].url;
+    const ServiceVerdict verdict = JudgeReply(reply, Now());
+    ++m_asked;
+    m_anyAnswered = m_anyAnswered || verdict.answered;
+    if (verdict.pausedUntil)
+        m_pauses.insert(url.toString(), *verdict.pausedUntil);
+    else
+        m_pauses.remove(url.toString());
+    if (!verdict.address.isEmpty()) {
+        conclude({verdict.address, {}, false});
+        return;
+    }
+    m_result.reasons << ServiceName(url) + QStringLiteral(": ") + verdict.reason;
+    ++m_step;
+    next();
+}
+
+void IpReportSearch::conclude(IpReportResult result)
+{
+    if (result.address.isEmpty())
+        result.unanswered = m_asked > 0 && !m_anyAnswered;
+    // Posted even when nothing was asked: the receiver may start the next search.
+    const quint64 generation = ++m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, result] {
+            if (generation != m_generation)
+                return;
+            m_running = false;
+            emit finished(result);
+        },
+        Qt::QueuedConnection);
+}
+
+void IpReportSearch::dropReply()
+{
+    m_timer->stop();
+    if (m_reply) {
+        // Only our own slots: Qt's internal ones must still see the abort.
+        QObject::disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    m_reply = nullptr;
+    ++m_generation;
+}

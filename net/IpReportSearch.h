@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class InetCtrl;
+class QTimer;
+
+// True for four decimal numbers 0 to 255 joined by dots, without leading zeros.
+bool IsDottedIPv4(const QString &text);
+// The reply of the IP-report service, trimmed, when it is an address; else empty.
+QString AddressFromReply(const QString &reply);
+
+// The services of a setting: its URLs, separated by blanks, in order.
+QList<QUrl> ReportServices(const QString &setting);
+// A service as the user is told about it: host and port only, never a
+// user, password, path or query.
+QString ServiceName(const QUrl &url);
+
+// How one request to a service ended, as plain data.
+struct ServiceReply
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0; // the HTTP status, 0 when none arrived
+    QByteArray body;
+    QByteArray retryAfter;           // the header, as sent
+    bool timedOut = false;           // stopped by the time limit
+    bool tooLarge = false;           // stopped at the body limit
+    bool certificateRefused = false; // the TLS peer did not pass verification
+};
+
+// What that means: the address, or why there is none.
+struct ServiceVerdict
+{
+    QString address;       // empty when the service failed
+    QString reason;        // why, in German
+    bool answered = false; // an HTTP reply arrived at all
+    // A service that asked to be left alone (429, 503) is not asked before this.
+    std::optional<QDateTime> pausedUntil;
+};
+
+ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now);
+
+// The end of the pause after a 429 or 503: Retry-After in seconds or as an
+// HTTP date, 10 minutes without a usable one, at most a day.
+QDateTime PauseEnd(const QByteArray &retryAfter, const QDateTime &now);
+
+// One step of a search: the service, or why it is passed over this time.
+struct PlannedService
+{
+    QUrl url;
+    QString skip; // empty: ask it
+};
+
+// The services in order; those paused until after now, and those that are
+// no HTTP or HTTPS address, are passed over with their reason.
+QList<PlannedService> PlanSearch(const QList<QUrl> &services,
+                                 const QHash<QString, QDateTime> &pauses, const QDateTime &now);
+
+// The end of a search.
+struct IpReportResult
+{
+    QString address;
+    // When there is no address: "service: reason", in the order asked.
+    QStringList reasons;
+    // Requests were made and none of them got an HTTP reply: offline, most likely.
+    bool unanswered = false;
+};
+
+// Asks the IP-report services one after another until one gives an address:
+// the next only when the current one fails. Each request is bounded in time
+// and size, redirects are followed a few hops, certificates are verified
+// (with the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE added), and a
+// service that asked for a pause is passed over until it ends, for the
+// lifetime of the object.
+class IpReportSearch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kMaxBody = 64 * 1024;
+    static constexpr int kMaxRedirects = 5;
+
+    struct Limits
+    {
+        std::chrono::milliseconds perService{30000};
+        std::chrono::milliseconds whole{60000};
+    };
+
+    // The requests go through the client's network access, with its proxies.
+    explicit IpReportSearch(InetCtrl &client, QObject *parent = nullptr);
+    ~IpReportSearch() override;
+
+    // Replaceable for tests: the time that pauses are measured against.
+    std::function<QDateTime()> Now;
+
+    // Starts a search and returns at once; finished comes from the event loop.
+    void start(const QList<QUrl> &services, Limits limits);
+    // True from start until finished has been emitted, or until cancel.
+    bool running() const { return m_running; }
+    // Stops the search at once; finished is not emitted.
+    void cancel();
+
+signals:
+    void finished(const IpReportResult &result);
+
+private:
+    void next();
+    void ask(const QUrl &url, std::chrono::milliseconds limit);
+    // With the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE; none without.
+    std::optional<QSslConfiguration> TlsConfiguration();
+    void onMetaData();
+    void onReadyRead();
+    void onFinished();
+    void ended(const ServiceReply &reply);
+    void conclude(IpReportResult result);
+    void dropReply();
+
+    InetCtrl &m_client;
+    QTimer *m_timer; // the running request's time limit
+    QPointer<QNetworkReply> m_reply;
+    QList<PlannedService> m_plan;
+    qsizetype m_step = 0;
+    QDeadlineTimer m_deadline;    // of the whole search
+    bool m_boundBySearch = false; // the running request ends with the search's limit
+    Limits m_limits;
+    QHash<QString, QDateTime> m_pauses; // by URL, for the lifetime of the object
+    QSslConfiguration m_tls;
+    QString m_caVersion; // the file and its time m_tls was made from
+    IpReportResult m_result;
+    ServiceReply m_incoming;
+    int m_asked = 0;
+    bool m_anyAnswered = false;
+    quint64 m_generation = 0;
+    bool m_running = false;
+};

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "IpReportSearch.h"
+
+#include <QTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(14, 5, 30), Qt::UTC);
+
+} // namespace
+
+class TestIpReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgeReply_data();
+    void judgeReply();
+    void pauseEnd_data();
+    void pauseEnd();
+    void planSearch_data();
+    void planSearch();
+    void serviceNames_data();
+    void serviceNames();
+};
+
+void TestIpReport::judgeReply_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QString>("stopped"); // "time", "size", "certificate" or empty
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("pause"); // seconds; -1 none
+
+    using R = QNetworkReply;
+    QTest::newRow("address") << int(R::NoError) << 200 << QByteArray("84.1.2.3\n") << QByteArray()
+                             << ""
+                             << "84.1.2.3"
+                             << "" << true << -1;
+    QTest::newRow("html page") << int(R::NoError) << 200 << QByteArray("<html>84.1.2.3</html>")
+                               << QByteArray() << ""
+                               << ""
+                               << "keine Adresse in der Antwort" << true << -1;
+    QTest::newRow("empty body") << int(R::NoError) << 200 << QByteArray() << QByteArray() << ""
+                                << ""
+                                << "keine Adresse in der Antwort" << true << -1;
+    QTest::newRow("IPv6") << int(R::NoError) << 200 << QByteArray("2001:db8::1") << QByteArray()
+                          << ""
+                          << ""
+                          << "keine Adresse in der Antwort" << true << -1;
+    QTest::newRow("500") << int(R::InternalServerError) << 500 << QByteArray("84.1.2.3")
+                         << QByteArray("60") << ""
+                         << ""
+                         << "HTTP-Status 500" << true << -1;
+    QTest::newRow("304, not followed")
+        << int(R::NoError) << 304 << QByteArray() << QByteArray() << ""
+        << ""
+        << "HTTP-Status 304" << true << -1;
+    QTest::newRow("429 with seconds")
+        << int(R::UnknownContentError) << 429 << QByteArray() << QByteArray("120") << ""
+        << ""
+        << "HTTP-Status 429" << true << 120;
+    QTest::newRow("503 without Retry-After")
+        << int(R::ServiceUnavailableError) << 503 << QByteArray() << QByteArray() << ""
+        << ""
+        << "HTTP-Status 503" << true << 600;
+    QTest::newRow("redirect loop")
+        << int(R::TooManyRedirectsError) << 302 << QByteArray() << QByteArray() << ""
+        << ""
+        << "zu viele Umleitungen" << true << -1;
+    QTest::newRow("redirect to http")
+        << int(R::InsecureRedirectError) << 301 << QByteArray() << QByteArray() << ""
+        << ""
+        << "Umleitung auf unverschlüsseltes HTTP" << true << -1;
+    QTest::newRow("time-out") << int(R::NoError) << 0 << QByteArray() << QByteArray() << "time"
+                              << ""
+                              << "Zeitüberschreitung" << false << -1;
+    QTest::newRow("time-out inside the body")
+        << int(R::NoError) << 200 << QByteArray("84.1.") << QByteArray() << "time"
+        << ""
+        << "Zeitüberschreitung" << true << -1;
+    QTest::newRow("too large") << int(R::NoError) << 200 << QByteArray("84.1.2.3") << QByteArray()
+                               << "size"
+                               << ""
+                               << "Antwort zu groß (mehr als 65536 Bytes)" << true << -1;
+    QTest::newRow("certificate refused")
+        << int(R::SslHandshakeFailedError) << 0 << QByteArray() << QByteArray() << "certificate"
+        << ""
+        << "Zertifikat abgelehnt" << false << -1;
+    QTest::newRow("handshake failed")
+        << int(R::SslHandshakeFailedError) << 0 << QByteArray() << QByteArray() << ""
+        << ""
+        << "keine sichere Verbindung" << false << -1;
+    QTest::newRow("host not found")
+        << int(R::HostNotFoundError) << 0 << QByteArray() << QByteArray() << ""
+        << ""
+        << "Name nicht aufgelöst" << false << -1;
+    QTest::newRow("connection refused")
+        << int(R::ConnectionRefusedError) << 0 << QByteArray() << QByteArray() << ""
+        << ""
+        << "Verbindung abgelehnt" << false << -1;
+    QTest::newRow("closed inside the body")
+        << int(R::RemoteHostClosedError) << 200 << QByteArray("84.1.2.3") << QByteArray() << ""
+        << ""
+        << "Verbindung vom Server beendet" << true << -1;
+    QTest::newRow("proxy") << int(R::ProxyConnectionRefusedError) << 0 << QByteArray()
+                           << QByteArray() << ""
+                           << ""
+                           << "Proxy-Fehler" << false << -1;
+    QTest::newRow("other") << int(R::TemporaryNetworkFailureError) << 0 << QByteArray()
+                           << QByteArray() << ""
+                           << ""
+                           << "Netzwerkfehler TemporaryNetworkFailureError" << false << -1;
+}
+
+void TestIpReport::judgeReply()
+{
+    QFETCH(int, error);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QString, stopped);
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+    QFETCH(bool, answered);
+    QFETCH(int, pause);
+    ServiceReply reply;
+    reply.error = QNetworkReply::NetworkError(error);
+    reply.status = status;
+    reply.body = body;
+    reply.retryAfter = retryAfter;
+    reply.timedOut = stopped == QLatin1String("time");
+    reply.tooLarge = stopped == QLatin1String("size");
+    reply.certificateRefused = stopped == QLatin1String("certificate");
+
+    const ServiceVerdict verdict = JudgeReply(reply, kNow);
+    QCOMPARE(verdict.address, address);
+    QCOMPARE(verdict.reason, reason);
+    QCOMPARE(verdict.answered, answered);
+    QCOMPARE(verdict.pausedUntil.has_value(), pause >= 0);
+    if (pause >= 0)
+        QCOMPARE(kNow.secsTo(*verdict.pausedUntil), pause);
+}
+
+void TestIpReport::pauseEnd_data()
+{
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("none") << QByteArray() << 600;
+    QTest::newRow("seconds") << QByteArray("120") << 120;
+    QTest::newRow("blanks") << QByteArray(" 120 ") << 120;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("more than a day") << QByteArray("86401") << 86400;
+    QTest::newRow("more digits than a number") << QByteArray("99999999999999999999999") << 86400;
+    QTest::newRow("negative") << QByteArray("-5") << 600;
+    QTest::newRow("fraction") << QByteArray("1.5") << 600;
+    QTest::newRow("word") << QByteArray("soon") << 600;
+    QTest::newRow("HTTP date") << QByteArray("Sun, 13 Dec 2026 15:05:30 GMT") << 3600;
+    QTest::newRow("HTTP date passed") << QByteArray("Sun, 13 Dec 2026 14:00:00 GMT") << 0;
+    QTest::newRow("HTTP date, asctime form") << QByteArray("Sun Dec 13 14:06:00 2026") << 30;
+    QTest::newRow("date without zone") << QByteArray("Sun, 13 Dec 2026 15:05:30") << 600;
+}
+
+void TestIpReport::pauseEnd()
+{
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(int, seconds);
+    QCOMPARE(kNow.secsTo(PauseEnd(retryAfter, kNow)), seconds);
+}
+
+void TestIpReport::planSearch_data()
+{
+    QTest::addColumn<QStringList>("services");
+    QTest::addColumn<int>("pause");         // of the first service, seconds from now; 0 none
+    QTest::addColumn<QStringList>("skips"); // "paused" for the pause's own text
+
+    const QString a = QStringLiteral("https://a.example/");
+    const QString b = QStringLiteral("http://b.example:8080/ip");
+    QTest::newRow("all due") << QStringList{a, b} << 0 << QStringList{"", ""};
+    QTest::newRow("paused") << QStringList{a, b} << 60 << QStringList{"paused", ""};
+    QTest::newRow("pause over") << QStringList{a, b} << -1 << QStringList{"", ""};
+    QTest::newRow("not HTTP") << QStringList{"ftp://a.example/", "a.example", b} << 0
+                              << QStringList{"ungültige Adresse", "ungültige Adresse", ""};
+}
+
+void TestIpReport::planSearch()
+{
+    QFETCH(QStringList, services);
+    QFETCH(int, pause);
+    QFETCH(QStringList, skips);
+    QList<QUrl> urls;
+    for (const QString &service : services)
+        urls << QUrl(service);
+    QHash<QString, QDateTime> pauses;
+    if (pause != 0)
+        pauses.insert(urls[0].toString(), kNow.addSecs(pause));
+    const QString pausedText =
+        QStringLiteral("ausgesetzt bis ") +
+        kNow.addSecs(pause).toLocalTime().time().toString(QStringLiteral("HH:mm:ss"));
+
+    const QList<PlannedService> plan = PlanSearch(urls, pauses, kNow);
+    QCOMPARE(plan.size(), urls.size());
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        QCOMPARE(plan[i].url, urls[i]);
+        QCOMPARE(plan[i].skip, skips[i] == QLatin1String("paused") ? pausedText : skips[i]);
+    }
+}
+
+void TestIpReport::serviceNames_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("one") << "https://api.example/" << QStringList{"api.example"};
+    QTest::newRow("blanks, tabs and lines")
+        << "  https://a.example/\n\thttps://b.example:8443/ip  http://c.example/"
+        << QStringList{"a.example", "b.example:8443", "c.example"};
+    QTest::newRow("password and query never shown")
+        << "https://user:geheim@a.example/ip?key=geheim#geheim" << QStringList{"a.example"};
+    QTest::newRow("IPv6") << "http://[2001:db8::1]:8080/" << QStringList{"[2001:db8::1]:8080"};
+    QTest::newRow("empty") << "   " << QStringList{};
+}
+
+void TestIpReport::serviceNames()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, names);
+    QStringList shown;
+    for (const QUrl &url : ReportServices(setting))
+        shown << ServiceName(url);
+    QCOMPARE(shown, names);
+}
+
+QTEST_GUILESS_MAIN(TestIpReport)
+#include "tst_ipreport.moc"
