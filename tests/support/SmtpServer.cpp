@@ -22,8 +22,11 @@ QString SmtpServer::start()
         return QStringLiteral("no temporary folder");
     static const char *const modes[] = {"starttls", "implicit", "none"};
     QStringList args{QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/smtpserver.py"),
-                     QStringLiteral("--log"), m_state.filePath(QStringLiteral("log.jsonl")),
-                     QStringLiteral("--user"), m_options.user, QStringLiteral("--password"),
+                     QStringLiteral("--log"),
+                     m_state.filePath(QStringLiteral("log.jsonl")),
+                     QStringLiteral("--user"),
+                     m_options.user,
+                     QStringLiteral("--password"),
                      m_options.password};
     if (m_options.mode == Mode::Silent)
         args << QStringLiteral("--silent");
@@ -32,6 +35,8 @@ QString SmtpServer::start()
     if (!m_options.certFile.isEmpty())
         args << QStringLiteral("--cert") << m_options.certFile << QStringLiteral("--key")
              << m_options.keyFile;
+    if (!m_options.mechanism.isEmpty())
+        args << QStringLiteral("--mechanism") << m_options.mechanism;
     for (const QString &refused : m_options.refused)
         args << QStringLiteral("--refuse") << refused;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

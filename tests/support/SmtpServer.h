@@ -29,8 +29,9 @@ public:
         Mode mode = Mode::StartTls;
         QString user = QStringLiteral("ich@example.org");
         QString password = QStringLiteral("geheim");
-        QStringList refused; // recipients answered with 550
-        QString certFile = {}; // PEM, with TLS; see TestCertificates
+        QStringList refused = {}; // recipients answered with 550
+        QString mechanism = {};   // "PLAIN" or "LOGIN": AUTH offers only this one
+        QString certFile = {};    // PEM, with TLS; see TestCertificates
         QString keyFile = {};
     };
 

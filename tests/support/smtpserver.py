@@ -24,6 +24,8 @@ args.add_argument("--user", default="ich@example.org")
 args.add_argument("--password", default="geheim")
 args.add_argument("--refuse", action="append", default=[],
                   help="a recipient refused with 550")
+args.add_argument("--mechanism", choices=("PLAIN", "LOGIN"),
+                  help="offer only this AUTH mechanism")
 args.add_argument("--silent", action="store_true",
                   help="accept connections and never answer")
 args.add_argument("--log", required=True)
@@ -97,6 +99,8 @@ async def main():
         print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
         await server.serve_forever()
     kwargs = dict(hostname="mail.test", authenticator=authenticator, loop=loop)
+    if opts.mechanism:
+        kwargs.update(auth_exclude_mechanism={"PLAIN", "LOGIN"} - {opts.mechanism})
     server_ssl = None
     if opts.tls == "starttls":
         kwargs.update(tls_context=context(), require_starttls=True, auth_required=True)
