@@ -2,6 +2,7 @@
 #pragma once
 
 #include "InetCtrl.h"
+#include "MailSend.h"
 #include "SimpleFtpMod.h"
 
 #include <QObject>
@@ -73,7 +74,8 @@ public:
     virtual bool LanAccess() const = 0;
     virtual int PassiveState() const = 0;
     virtual int InviteState() const = 0;
-    // The invitation texts: 0 sender, 1 mail password, 2 recipients, 3 message.
+    // The invitation texts: 0 sender, 1 mail password, 2 recipients, 3 message,
+    // 4 the outgoing mail server (empty: the notification service).
     virtual QString InviteText(int index) const = 0;
 
     virtual void SetStatusBarText(const QString &text) = 0;
@@ -139,7 +141,7 @@ public:
     PublisherState State;
 
     // Replaceable for tests: where the adapter address and the time of day
-    // come from, and how long an FTP session may stall.
+    // come from, and how long an FTP or mail session may stall.
     std::function<QString()> AddressSource;
     std::function<QTime()> Clock;
     FtpTimeLimits FtpLimits;
@@ -183,11 +185,13 @@ private:
     bool AcceptedTrust(const FtpTrust &trust);
     void UploadFinished(int16_t result, const QString &text);
     void InvitationReplied(const FetchResult &reply);
+    void InvitationMailed(const QString &problem);
     void EndCycle();
 
     PublisherControls &m_controls;
     InetCtrl &m_inet;
     FtpUpload *m_upload;
+    MailSend *m_mail;
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand

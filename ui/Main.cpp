@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDate>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -345,7 +345,7 @@ void Main::PersistSettings(int mode)
         const StoredSettings stored = LoadSettings();
         for (int i = 0; i < 7; ++i)
             FtpTB[i]->setText(stored.ftp[i]);
-        InviteDialog()->SetTexts(stored.invite);
+        InviteDialog()->SetTexts(stored.invite, stored.inviteSmtp);
         InviteViaEmailChk->setCheckState(stored.inviteChecked ? Qt::Checked : Qt::Unchecked);
         AccessTypOpt[stored.accessType & 1]->setChecked(true);
         UpdateTypOpt[stored.updateType & 1]->setChecked(true);
@@ -374,7 +374,7 @@ void Main::PersistSettings(int mode)
             ReportSaveFailure(error);
     } else if (mode == -1) {
         QString error;
-        if (!SaveInviteSettings(InviteDialog()->Texts(), &error))
+        if (!SaveInviteSettings(InviteDialog()->Texts(), InviteDialog()->Text(4), &error))
             ReportSaveFailure(error);
     }
 }
