@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -748,9 +747,7 @@ void TestPublisher::invitationByMail()
     QFETCH(QString, status);
     TestCertificates certs;
     QCOMPARE(certs.create(), QString());
-    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
-    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
+    const AuthorityInEnvironment trusted(certs);
     SmtpServer mail({.certFile = certs.certFile(TestCertificates::Signed),
                      .keyFile = certs.keyFile(TestCertificates::Signed)});
     QCOMPARE(mail.start(), QString());
@@ -805,9 +802,7 @@ void TestPublisher::untrustedCertificate()
     QFETCH(bool, uploads);
     TestCertificates certs;
     QCOMPARE(certs.create(), QString());
-    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
-    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
+    const AuthorityInEnvironment trusted(certs);
     FtpServer::Options options;
     options.tls = FtpServer::Tls::Explicit;
     options.certFile = certs.certFile(TestCertificates::SelfSigned);

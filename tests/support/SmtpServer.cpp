@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SmtpServer.h"
 
+#include "ScriptServer.h"
 #include "StopProcess.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,28 +39,10 @@ QString SmtpServer::start()
         args << QStringLiteral("--mechanism") << m_options.mechanism;
     for (const QString &refused : m_options.refused)
         args << QStringLiteral("--refuse") << refused;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Debian's interpreter: an earlier python3 on PATH may lack aiosmtpd.
-    m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(5000))
-        return QStringLiteral("python3 did not start: ") + m_process.errorString();
-
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (m_process.canReadLine() || m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("PORT ")) {
-                    m_port = static_cast<quint16>(line.mid(5).toUInt());
-                    return {};
-                }
-            }
-        }
-        if (m_process.state() == QProcess::NotRunning)
-            return QStringLiteral(
-                "the SMTP server ended before it listened (is python3-aiosmtpd installed?)");
-    }
-    return QStringLiteral("the SMTP server did not report its port");
+    return StartScriptServer(
+        m_process, args, m_port,
+        QStringLiteral("the SMTP server ended before it listened (is python3-aiosmtpd installed?)"),
+        QStringLiteral("the SMTP server did not report its port"));
 }
 
 QString SmtpServer::url() const
