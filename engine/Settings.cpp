@@ -16,6 +16,7 @@ namespace {
 
 const QString kFtpKey = QStringLiteral("FTP");
 const QString kInviteDataKey = QStringLiteral("InviteData");
+const QString kInviteSmtpKey = QStringLiteral("InviteSmtp");
 const QString kSpeedKey = QStringLiteral("Speed");
 const QString kInviteKey = QStringLiteral("Invite");
 const QString kAccessTypeKey = QStringLiteral("AccessType");
@@ -162,6 +163,7 @@ StoredSettings LoadSettings()
         std::copy_n(invite.cbegin(), s.invite.size(), s.invite.begin());
         s.invite[1] = PasswordFromStore(s.invite[1], kMailPasswordSecret);
     }
+    s.inviteSmtp = ScrambleText(GetAppSetting(kInviteSmtpKey, QString()), 0);
 
     s.inviteChecked = CheckState(GetAppSetting(kInviteKey, 0));
     s.accessType = OptionNumber(GetAppSetting(kAccessTypeKey, 0));
@@ -197,10 +199,29 @@ bool SaveMainSettings(const StoredSettings &s, QString *errorText)
                            errorText);
 }
 
-bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText)
+namespace {
+
+// The stored invitation texts; the password leaves them where the secret
+// store took it.
+QString InviteData(const std::array<QString, 4> &invite)
 {
     std::array<QString, 4> fields = TrimmedFields(invite);
     if (SecretStore::Write(kMailPasswordSecret, fields[1]))
         fields[1].clear();
-    return SaveAppSetting(kInviteDataKey, ScrambleText(Joined(fields), 1), errorText);
+    return ScrambleText(Joined(fields), 1);
+}
+
+} // namespace
+
+bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText)
+{
+    return SaveAppSetting(kInviteDataKey, InviteData(invite), errorText);
+}
+
+bool SaveInviteSettings(const std::array<QString, 4> &invite, const QString &smtpServer,
+                        QString *errorText)
+{
+    return SaveAppSettings({{kInviteDataKey, InviteData(invite)},
+                            {kInviteSmtpKey, ScrambleText(TrimBlanks(smtpServer), 1)}},
+                           errorText);
 }

@@ -19,6 +19,7 @@ struct StoredSettings
     std::array<QString, 7>
         ftp; // server, remote dir, user, password, wrapper file, remote name, interval minutes
     std::array<QString, 4> invite; // sender address, mail password, recipients, message
+    QString inviteSmtp;            // the outgoing mail server; empty: the notification service
     int inviteChecked = 0;         // check state 0/1
     int accessType = 0;            // 0 dial-in, 1 LAN
     int updateType = 0;            // 0 watch, 1 timer
@@ -44,3 +45,7 @@ StoredSettings LoadSettings();
 bool SaveMainSettings(const StoredSettings &s, QString *errorText = nullptr);
 // Stores "InviteData" only.
 bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText = nullptr);
+// Stores "InviteData" and "InviteSmtp", the outgoing mail server, both
+// scrambled, in one write.
+bool SaveInviteSettings(const std::array<QString, 4> &invite, const QString &smtpServer,
+                        QString *errorText = nullptr);

@@ -6,6 +6,7 @@
 #include "DynIpMod.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "MailMessage.h"
 #include "PageGen.h"
 #include "ServerName.h"
 #include "TrustedServers.h"
@@ -173,10 +174,12 @@ struct Publisher::Cycle
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Clock([] { return QTime::currentTime(); }),
       m_controls(controls), m_inet(inet), m_search(new IpReportSearch(inet, this)),
-      m_upload(new FtpUpload(this)), m_changes(new AddressChangeNotifier(this))
+      m_upload(new FtpUpload(this)), m_mail(new MailSend(this)),
+      m_changes(new AddressChangeNotifier(this))
 {
     connect(m_search, &IpReportSearch::finished, this, &Publisher::IpReportSearchEnded);
     connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
+    connect(m_mail, &MailSend::finished, this, &Publisher::InvitationMailed);
     connect(m_changes, &AddressChangeNotifier::changed, this, &Publisher::AddressesChanged);
     m_recheck.setSingleShot(true);
     m_recheck.setInterval(AddressChangeNotifier::kBurstMs);
@@ -188,6 +191,7 @@ Publisher::~Publisher()
     // The display belongs to a window that may be half gone by now, and the
     // HTTP client may have gone before the engine.
     m_upload->cancel();
+    m_mail->cancel();
     if (m_cycle) {
         m_cycle->display.Dismiss();
         m_cycle.reset();
@@ -441,11 +445,23 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
 
 void Publisher::SendInvitation(const QString &address)
 {
+    const QString message = TrimBlanks(m_controls.InviteText(3))
+                                .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
+    if (const QString server = TrimBlanks(m_controls.InviteText(4)); !server.isEmpty()) {
+        MailJob job;
+        job.server = server;
+        job.sender = TrimBlanks(m_controls.InviteText(0));
+        job.password = TrimBlanks(m_controls.InviteText(1));
+        job.recipients = TrimBlanks(m_controls.InviteText(2));
+        job.subject = InvitationSubject(address);
+        job.body = message;
+        job.limits = FtpLimits;
+        m_mail->start(job); // goes on in InvitationMailed
+        return;
+    }
     QString query;
     for (int i = 0; i < 3; ++i)
         query += EncodeInviteField(TrimBlanks(m_controls.InviteText(i))) + QLatin1Char('&');
-    const QString message = TrimBlanks(m_controls.InviteText(3))
-                                .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
     query +=
         EncodeInviteField(message) + QLatin1Char('&') + EncodeInviteField(State.InstallationId);
     m_inet.Fetch(QUrl(InviteEndpoint() + query.toLower()),
@@ -463,6 +479,13 @@ void Publisher::InvitationReplied(const FetchResult &reply)
     else if (reply.body.startsWith(QStringLiteral("ERR:")))
         SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") +
                       TrimBlanks(reply.body.mid(4)));
+    EndCycle();
+}
+
+void Publisher::InvitationMailed(const QString &problem)
+{
+    if (!problem.isEmpty())
+        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + problem);
     EndCycle();
 }
 
@@ -493,6 +516,7 @@ void Publisher::CancelPublication()
     m_inet.Cancel();
     m_inet.CancelFetch();
     m_upload->cancel();
+    m_mail->cancel();
     EndCycle();
 }
 

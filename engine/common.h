@@ -3,6 +3,7 @@
 
 #include "InetCtrl.h"
 #include "IpReportSearch.h"
+#include "MailSend.h"
 #include "Retry.h"
 #include "SimpleFtpMod.h"
 
@@ -78,7 +79,8 @@ public:
     virtual bool LanAccess() const = 0;
     virtual int PassiveState() const = 0;
     virtual int InviteState() const = 0;
-    // The invitation texts: 0 sender, 1 mail password, 2 recipients, 3 message.
+    // The invitation texts: 0 sender, 1 mail password, 2 recipients, 3 message,
+    // 4 the outgoing mail server (empty: the notification service).
     virtual QString InviteText(int index) const = 0;
 
     virtual void SetStatusBarText(const QString &text) = 0;
@@ -140,7 +142,7 @@ public:
     PublisherState State;
 
     // Replaceable for tests: where the adapter address and the time of day
-    // come from, how long an FTP session may stall and how long the
+    // come from, how long an FTP or mail session may stall and how long the
     // IP-report services are waited for.
     std::function<QString()> AddressSource;
     std::function<QTime()> Clock;
@@ -187,6 +189,7 @@ private:
     bool AcceptedTrust(const FtpTrust &trust);
     void UploadFinished(int16_t result, const QString &text);
     void InvitationReplied(const FetchResult &reply);
+    void InvitationMailed(const QString &problem);
     void EndCycle();
     // Reports a failed publication (an empty text leaves the status line as
     // it is) and, where it is tried again, when that comes.
@@ -199,6 +202,7 @@ private:
     InetCtrl &m_inet;
     IpReportSearch *m_search;
     FtpUpload *m_upload;
+    MailSend *m_mail;
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand

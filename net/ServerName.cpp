@@ -10,7 +10,7 @@ QString ServerAddress::HostPort() const
     return shown + QLatin1Char(':') + QString::number(port);
 }
 
-std::optional<ServerAddress> ParseServerName(const QString &text)
+std::optional<ServerNameParts> SplitServerName(const QString &text)
 {
     // Only what can name a host and a port: anything else could change what
     // the URL built from it means.
@@ -19,8 +19,24 @@ std::optional<ServerAddress> ParseServerName(const QString &text)
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
+    ServerNameParts parts;
+    parts.scheme = m.captured(1).toLower();
+    parts.host = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+    if (!m.captured(4).isEmpty()) {
+        parts.port = m.captured(4).toInt();
+        if (parts.port < 1 || parts.port > 65535)
+            return std::nullopt;
+    }
+    return parts;
+}
+
+std::optional<ServerAddress> ParseServerName(const QString &text)
+{
+    const std::optional<ServerNameParts> parts = SplitServerName(text);
+    if (!parts)
+        return std::nullopt;
     ServerAddress address;
-    const QString scheme = m.captured(1).toLower();
+    const QString &scheme = parts->scheme;
     if (scheme.isEmpty() || scheme == QLatin1String("ftp")) {
         address.protocol = FileProtocol::Ftp;
         address.port = 21;
@@ -36,11 +52,8 @@ std::optional<ServerAddress> ParseServerName(const QString &text)
     } else {
         return std::nullopt;
     }
-    address.host = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
-    if (!m.captured(4).isEmpty()) {
-        address.port = m.captured(4).toInt();
-        if (address.port < 1 || address.port > 65535)
-            return std::nullopt;
-    }
+    address.host = parts->host;
+    if (parts->port != 0)
+        address.port = parts->port;
     return address;
 }

@@ -28,6 +28,18 @@ struct ServerAddress
     QString HostPort() const;
 };
 
+// A server named as scheme://host:port, each part but the host optional, and
+// a "/" at the end allowed: scheme in lower case, an IPv6 host without its
+// brackets, port 0 where none is given. Nothing for anything else: a user, a
+// path, a query, a blank or a port outside 1 to 65535.
+struct ServerNameParts
+{
+    QString scheme;
+    QString host;
+    int port = 0;
+};
+std::optional<ServerNameParts> SplitServerName(const QString &text);
+
 // The box's text as an address; nothing when it is not one: an unknown
 // scheme, a user, a path, a query, a blank or a port outside 1 to 65535.
 // The scheme's letter case does not matter.

@@ -2,28 +2,20 @@
 #include "SimpleFtpMod.h"
 
 #include "Ansi.h"
-#include "CurlLib.h"
+#include "CurlTransfer.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "RemoteMode.h"
 #include "ServerName.h"
 #include "ServerTrust.h"
-#include "TransferSockets.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -172,33 +164,8 @@ size_t OnWrite(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
-// What another thread may do to a running upload: ask it to stop, and shut
-// its sockets so that it notices at once.
-struct Control
-{
-    enum : int
-    {
-        Run = 0,
-        Cancel = 1, // stop; a temporary copy on the server is still deleted
-        Stop = 2,   // stop everything now
-    };
-    std::atomic<int> stop{Run};
-    TransferSockets sockets;
-};
-
-// One perform's view of the control: it ends once stop reaches its level.
-struct Abort
-{
-    const Control *control;
-    int level;
-};
-
-// libcurl calls this at least once a second, also while it waits for a reply.
-int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *abort = static_cast<const Abort *>(user);
-    return abort->control->stop.load() >= abort->level ? 1 : 0;
-}
+// Cancel lets an upload still delete its temporary copy on the server.
+using Control = TransferControl;
 
 size_t OnRead(char *buffer, size_t size, size_t count, void *user)
 {
@@ -331,7 +298,6 @@ public:
                                                                                : "ftp");
         m_api.easy_setopt(h, CURLOPT_USERNAME, m_user.constData());
         m_api.easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
-        m_api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         m_api.easy_setopt(h, CURLOPT_FRESH_CONNECT, req.freshConnection ? 1L : 0L);
         m_api.easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorText);
         m_api.easy_setopt(h, CURLOPT_QUOTE, m_quote.get());
@@ -349,17 +315,9 @@ public:
                 SetTls(h);
         }
 
-        const FtpTimeLimits &limits = req.limits;
-        const auto total = std::max<qint64>(req.total.count(), 1);
-        m_api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                          static_cast<long>(std::min<qint64>(limits.connect.count(), total)));
-        m_api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                          static_cast<long>((limits.response.count() + 999) / 1000));
-        m_api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.response.count()));
-        m_api.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        m_api.easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                          static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-        m_api.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(total));
+        SetTimeLimits(m_api, h, req.limits, req.total);
+        m_api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS,
+                          static_cast<long>(req.limits.response.count()));
 
         m_api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
         m_api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
@@ -369,11 +327,8 @@ public:
         m_api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);
         m_api.easy_setopt(h, CURLOPT_WRITEDATA, &session);
 
-        Abort abort{&m_control, req.abortLevel};
-        m_api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        m_api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        m_api.easy_setopt(h, CURLOPT_XFERINFODATA, &abort);
-        m_control.sockets.Attach(m_api, h);
+        const TransferAbort abort{&m_control, req.abortLevel};
+        SetAbort(m_api, h, m_control, &abort);
 
         if (req.upload) {
             req.upload->seek(0);
@@ -388,50 +343,17 @@ public:
             m_api.easy_setopt(h, CURLOPT_NOBODY, 1L);
         }
         m_errorText[0] = 0;
-        return Run(h);
+        return RunTransfer(m_api, m_multi.get(), h);
     }
 
 private:
-    // easy_perform, but with waits of at most kPollMs: libcurl 7.88 sometimes
-    // waits a whole second after EPSV on a reused FTP connection when nothing
-    // tells it to go on. The connection cache lives in the multi handle, so
-    // the steps of an upload keep sharing their connection.
-    CURLcode Run(CURL *h)
-    {
-        constexpr int kPollMs = 5;
-        if (m_api.multi_add_handle(m_multi.get(), h) != CURLM_OK)
-            return CURLE_FAILED_INIT;
-        CURLcode result = CURLE_OK;
-        for (int running = 1; running;) {
-            if (m_api.multi_perform(m_multi.get(), &running) != CURLM_OK) {
-                result = CURLE_FAILED_INIT;
-                break;
-            }
-            if (!running)
-                break;
-            long timeout = -1;
-            m_api.multi_timeout(m_multi.get(), &timeout);
-            const int wait = timeout < 0 || timeout > kPollMs ? kPollMs : int(timeout);
-            m_api.multi_poll(m_multi.get(), nullptr, 0, wait, nullptr);
-        }
-        int queued = 0;
-        while (CURLMsg *message = m_api.multi_info_read(m_multi.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == h)
-                result = message->data.result;
-        }
-        m_api.multi_remove_handle(m_multi.get(), h);
-        return result;
-    }
-
     // Certificates verify against the system's authorities or the file the
     // environment names, host name included; never without, unless the user
     // accepted this very key.
     void SetTls(CURL *h)
     {
-        m_api.easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        RequireVerifiedTls(m_api, h, m_caFile);
         m_api.easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-        if (!m_caFile.isEmpty())
-            m_api.easy_setopt(h, CURLOPT_CAINFO, m_caFile.constData());
         if (!m_pin.isEmpty()) {
             m_api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
             m_api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -571,15 +493,6 @@ QString Fail(QString &statusText, const QString &operation, int32_t code, const 
 {
     statusText = WinInetErrorText(code, operation, reply);
     return statusText;
-}
-
-// The library's own text for a code; when it cannot even be loaded, why not.
-QString LibraryMessage(int32_t code)
-{
-    QString whyNot;
-    if (const CurlLib *api = Curl(&whyNot))
-        return QString::fromUtf8(api->easy_strerror(static_cast<CURLcode>(code)));
-    return whyNot;
 }
 
 const QString &Operation(Phase phase)
@@ -939,105 +852,21 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 
 } // namespace
 
-// The worker thread lives as long as its FtpUpload and takes one job at a
-// time; a thread made anew for every upload would cost more than the page.
 struct FtpUpload::Impl
 {
-    struct Job
-    {
-        FtpJob job;
-        std::shared_ptr<Control> control;
-        quint64 generation = 0;
-    };
+    explicit Impl(QObject *owner) : worker(owner) {}
 
-    FtpUpload *q = nullptr;
-    std::thread thread;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<Job> pending; // handed over, not yet taken
-    bool working = false;       // the worker runs a job
-    bool quit = false;
-
-    // The window's side.
-    std::shared_ptr<Control> control;
-    quint64 generation = 0; // of the job whose result is awaited
-    bool busy = false;      // from start() until its result has arrived
-    bool cancelled = false;
+    TransferWorker worker;
     FtpOutcome last;
-
-    void Work()
-    {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return quit || pending; });
-            if (quit)
-                return;
-            Job job = std::move(*pending);
-            pending.reset();
-            working = true;
-            lock.unlock();
-            QString status;
-            FtpOutcome outcome;
-            const int16_t result = Upload(job.job, *job.control, status, outcome);
-            // The object joins this thread before it goes, so it is alive here.
-            QMetaObject::invokeMethod(
-                q,
-                [this, g = job.generation, result, status, outcome] {
-                    Delivered(g, result, status, outcome);
-                },
-                Qt::QueuedConnection);
-            lock.lock();
-            working = false;
-            changed.notify_all();
-        }
-    }
-
-    void Delivered(quint64 g, int16_t result, const QString &status, const FtpOutcome &outcome)
-    {
-        if (g != generation)
-            return;
-        busy = false;
-        last = outcome;
-        if (!cancelled)
-            emit q->finished(result, status);
-    }
-
-    // Ends a job that still runs, within about a second, and waits for it.
-    void Stop()
-    {
-        std::unique_lock lock(mutex);
-        pending.reset();
-        if (control) {
-            control->stop = Control::Stop;
-            control->sockets.ShutDownAll();
-        }
-        changed.wait(lock, [this] { return !working; });
-        busy = false;
-        ++generation;
-    }
 };
 
-FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>())
-{
-    d->q = this;
-}
+FtpUpload::FtpUpload(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this)) {}
 
-FtpUpload::~FtpUpload()
-{
-    if (!d->thread.joinable())
-        return;
-    d->Stop();
-    {
-        const std::lock_guard lock(d->mutex);
-        d->quit = true;
-    }
-    d->changed.notify_all();
-    d->thread.join();
-}
+FtpUpload::~FtpUpload() = default;
 
 bool FtpUpload::running() const
 {
-    return d->busy;
+    return d->worker.Busy();
 }
 
 FtpOutcome FtpUpload::outcome() const
@@ -1047,54 +876,30 @@ FtpOutcome FtpUpload::outcome() const
 
 void FtpUpload::start(const FtpJob &job)
 {
-    if (d->busy)
-        d->Stop();
-    // Loaded here, so that the worker never initialises the library.
-    Curl();
     // The worker owns the transfer: libcurl's FTP code waits for replies in
     // blocking calls, which must never hold up the window.
-    if (!d->thread.joinable())
-        d->thread = std::thread([this] { d->Work(); });
-    d->control = std::make_shared<Control>();
-    d->cancelled = false;
-    d->busy = true;
-    {
-        const std::lock_guard lock(d->mutex);
-        d->pending = Impl::Job{job, d->control, ++d->generation};
-    }
-    d->changed.notify_all();
+    d->worker.Start([this, job](TransferControl &control) -> TransferWorker::Delivery {
+        QString status;
+        FtpOutcome outcome;
+        const int16_t result = Upload(job, control, status, outcome);
+        return [this, result, status, outcome](bool cancelled) {
+            d->last = outcome;
+            if (!cancelled)
+                emit finished(result, status);
+        };
+    });
 }
 
 void FtpUpload::cancel()
 {
-    if (!d->busy)
-        return;
-    d->cancelled = true;
     // The first request lets the worker delete its temporary copy; a second
     // one stops that too.
-    int expected = Control::Run;
-    if (!d->control->stop.compare_exchange_strong(expected, Control::Cancel))
-        d->control->stop = Control::Stop;
-    d->control->sockets.ShutDownAll();
+    d->worker.Cancel();
 }
 
 void FtpUpload::wait(std::chrono::milliseconds limit)
 {
-    if (!running())
-        return;
-    // The worker's end arrives as a posted call, which this loop delivers.
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!running() || clock.elapsed() >= limit.count())
-            loop.quit();
-    });
-    look.start(20);
-    loop.exec();
-    if (running())
-        d->Stop();
+    d->worker.Wait(limit);
 }
 
 QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply)
@@ -1108,10 +913,6 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
         return QStringLiteral("Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
                               "wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder "
                               "sftp:// davor)");
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Server nicht gefunden (Name nicht aufgelöst)");
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Verbindung zum Server abgelehnt oder nicht möglich");
     case CURLE_REMOTE_ACCESS_DENIED:
         return QStringLiteral("Zugriff verweigert");
     case CURLE_FTP_ACCEPT_FAILED:
@@ -1128,21 +929,12 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
         return QStringLiteral("Der Server hat das Speichern abgelehnt (Zugriff verweigert)");
     case CURLE_READ_ERROR:
         return QStringLiteral("Die Seitendatei konnte nicht gelesen werden");
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Zeitüberschreitung: der Server antwortet nicht");
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return QStringLiteral("Übertragung abgebrochen (Verbindung unterbrochen)");
     case CURLE_LOGIN_DENIED:
         return QStringLiteral("Anmeldung abgelehnt (Benutzername oder Passwort falsch)");
     case CURLE_BAD_FUNCTION_ARGUMENT:
         return QStringLiteral("Zeilenumbruch in Name, Verzeichnis oder Passwort nicht erlaubt");
-    case CURLE_ABORTED_BY_CALLBACK:
-        return QStringLiteral("Abgebrochen");
     default:
-        return {};
+        return TransferErrorMessage(code);
     }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TransferLimits.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,16 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-
-// Every stall of an FTP session is bounded: a server that never answers or
-// stops reading fails the upload within about a minute.
-struct FtpTimeLimits
-{
-    std::chrono::milliseconds connect{15000};
-    std::chrono::milliseconds response{20000};
-    std::chrono::milliseconds lowSpeed{20000}; // below 1 byte/s for this long
-    std::chrono::milliseconds total{60000};
-};
 
 // A server that an upload did not trust, and what the user is shown about it.
 struct FtpTrust
@@ -67,8 +59,8 @@ struct FtpJob
 // What an upload reports beside its result and status text.
 struct FtpOutcome
 {
-    FtpTrust trust;         // set when a server was refused for want of trust
-    QStringList leftovers;  // temporary files still on the server after this session
+    FtpTrust trust;        // set when a server was refused for want of trust
+    QStringList leftovers; // temporary files still on the server after this session
 };
 
 // FtpUploadSingleFile beside the event loop: a worker thread owns the

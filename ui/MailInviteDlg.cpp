@@ -3,6 +3,8 @@
 
 #include "FitText.h"
 #include "KQSAMMLUNG.h"
+#include "MailMessage.h"
+#include "MessageBox.h"
 #include "NoTabs.h"
 #include "OpenTarget.h"
 #include "PasswordBox.h"
@@ -40,12 +42,14 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     // One line each where the layout puts it; a dialog font wider than the
     // one the layout was drawn for gets a little smaller. The line keeps the
     // drawn middle, level with its box.
-    const auto label = [sender](const QString &text, const QRect &rect) {
-        auto *l = new QLabel(text, sender);
+    const auto place = [](QWidget *parent, const QString &text, const QRect &rect) {
+        auto *l = new QLabel(text, parent);
         ShrinkFontToFit(l, text, rect.width());
         const int height = qMax(rect.height(), l->fontMetrics().height());
         l->setGeometry(rect.x(), rect.center().y() - (height - 1) / 2, rect.width(), height);
+        return l;
     };
+    const auto label = [&](const QString &text, const QRect &rect) { place(sender, text, rect); };
     label(QStringLiteral("Als Absender zu verwendende Centermail-Adresse"),
           Twips(300, 360, 3555, 195));
     inviteTB[0] = Place(new QLineEdit(sender), Twips(3900, 300, 1755, 315));
@@ -70,10 +74,19 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
                           Twips(120, 3000, 5835, 1875));
     messageTB = Place(new QPlainTextEdit(message), Twips(180, 300, 5475, 1395));
     messageTB->setTabChangesFocus(true);
+    // Below the four of old, on the row of OK, so that nothing else moves.
+    QLabel *smtpLabel =
+        place(this, QStringLiteral("Postausgangsserver (SMTP):"), Twips(120, 5130, 2100, 195));
+    smtpTB = Place(new QLineEdit(this), Twips(2280, 5070, 1800, 315));
+    smtpLabel->setBuddy(smtpTB);
+    smtpTB->setToolTip(QStringLiteral(
+        "Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder "
+        "smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den "
+        "Benachrichtigungsdienst."));
     OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(4200, 5040, 1755, 375));
     OKButton->setDefault(true);
 
-    for (QLineEdit *box : inviteTB) {
+    for (QLineEdit *box : {inviteTB[0], inviteTB[1], inviteTB[2], smtpTB}) {
         box->setMaxLength(100);
         ReplaceTabsWithBlanks(box);
     }
@@ -97,7 +110,8 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     setTabOrder(inviteTB[1], getcminfoBtn);
     setTabOrder(getcminfoBtn, inviteTB[2]);
     setTabOrder(inviteTB[2], messageTB);
-    setTabOrder(messageTB, OKButton);
+    setTabOrder(messageTB, smtpTB);
+    setTabOrder(smtpTB, OKButton);
 
     connect(getcminfoBtn, &QPushButton::clicked, this,
             [this] { OpenOrTell(this, kCentermailHost, 0); });
@@ -120,6 +134,8 @@ void MailInviteDlg::showEvent(QShowEvent *event)
 
 QString MailInviteDlg::Text(int index) const
 {
+    if (index == 4)
+        return smtpTB->text();
     return index == 3 ? messageTB->toPlainText() : inviteTB[index]->text();
 }
 
@@ -128,17 +144,27 @@ std::array<QString, 4> MailInviteDlg::Texts() const
     return {Text(0), Text(1), Text(2), Text(3)};
 }
 
-void MailInviteDlg::SetTexts(const std::array<QString, 4> &texts)
+void MailInviteDlg::SetTexts(const std::array<QString, 4> &texts, const QString &smtpServer)
 {
     for (int i = 0; i < 3; ++i)
         inviteTB[i]->setText(texts[i]);
     messageTB->setPlainText(texts[3]);
+    smtpTB->setText(smtpServer);
     m_confirmed = Texts(); // as the boxes hold them, limits applied
+    m_confirmedSmtp = Text(4);
 }
 
 void MailInviteDlg::OKButton_Click()
 {
+    // Addresses go into the mail's commands and headers: nothing that is not
+    // one is kept.
+    if (const QString problem = InviteSettingsProblem(Text(0), Text(2), Text(4));
+        !problem.isEmpty()) {
+        MessageBox::Show(this, problem, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
     m_confirmed = Texts();
+    m_confirmedSmtp = Text(4);
     emit Confirmed();
     accept();
 }
@@ -146,6 +172,6 @@ void MailInviteDlg::OKButton_Click()
 void MailInviteDlg::reject()
 {
     // Closed without OK: the edits are dropped.
-    SetTexts(m_confirmed);
+    SetTexts(m_confirmed, m_confirmedSmtp);
     QDialog::reject();
 }

@@ -9,8 +9,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The invitation settings. Its four boxes hold the texts for the whole run:
-// the settings load fills them, the invitation reads them, OK stores them.
+// The invitation settings. Its five boxes hold the texts for the whole run:
+// the settings load fills them, the invitation reads them, OK stores them
+// once they pass its checks.
 class MailInviteDlg : public QDialog
 {
     Q_OBJECT
@@ -18,14 +19,16 @@ class MailInviteDlg : public QDialog
 public:
     explicit MailInviteDlg(QWidget *owner);
 
-    // 0 sender address, 1 password, 2 recipients, 3 message.
+    // 0 sender address, 1 password, 2 recipients, 3 message, 4 outgoing mail server.
     QString Text(int index) const;
     // Sets the texts as loaded or confirmed, the state a closed dialog returns to.
-    void SetTexts(const std::array<QString, 4> &texts);
+    void SetTexts(const std::array<QString, 4> &texts, const QString &smtpServer = {});
+    // The four texts of "InviteData"; the server is Text(4).
     std::array<QString, 4> Texts() const;
 
     std::array<QLineEdit *, 3> inviteTB{};
     QPlainTextEdit *messageTB = nullptr; // the fourth box, several lines
+    QLineEdit *smtpTB = nullptr;         // the outgoing mail server; empty: the service
     QPushButton *getcminfoBtn = nullptr;
     QPushButton *OKButton = nullptr;
 
@@ -41,4 +44,5 @@ private:
     void OKButton_Click();
 
     std::array<QString, 4> m_confirmed;
+    QString m_confirmedSmtp;
 };

@@ -346,7 +346,7 @@ void Main::PersistSettings(int mode)
         const StoredSettings stored = LoadSettings();
         for (int i = 0; i < 7; ++i)
             FtpTB[i]->setText(stored.ftp[i]);
-        InviteDialog()->SetTexts(stored.invite);
+        InviteDialog()->SetTexts(stored.invite, stored.inviteSmtp);
         InviteViaEmailChk->setCheckState(stored.inviteChecked ? Qt::Checked : Qt::Unchecked);
         AccessTypOpt[stored.accessType & 1]->setChecked(true);
         UpdateTypOpt[stored.updateType & 1]->setChecked(true);
@@ -375,7 +375,7 @@ void Main::PersistSettings(int mode)
             ReportSaveFailure(error);
     } else if (mode == -1) {
         QString error;
-        if (!SaveInviteSettings(InviteDialog()->Texts(), &error))
+        if (!SaveInviteSettings(InviteDialog()->Texts(), InviteDialog()->Text(4), &error))
             ReportSaveFailure(error);
     }
 }

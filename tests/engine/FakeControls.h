@@ -18,7 +18,7 @@ public:
     bool lan = false;
     int passive = 0;
     int invite = 0;
-    std::array<QString, 4> inviteTexts{};
+    std::array<QString, 5> inviteTexts{}; // the four texts and the outgoing mail server
 
     QStringList statusTexts;
     QList<int> images;

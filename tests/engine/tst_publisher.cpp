@@ -3,6 +3,7 @@
 #include "FtpServer.h"
 #include "HttpServer.h"
 #include "KQSAMMLUNG.h"
+#include "SmtpServer.h"
 #include "SshServer.h"
 #include "TestCertificates.h"
 #include "TrustedServers.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +102,8 @@ private slots:
     void invitation();
     void invitationOncePerAddress();
     void invitationServiceUnreachable();
+    void invitationByMail_data();
+    void invitationByMail();
     void untrustedCertificate_data();
     void untrustedCertificate();
     void unknownHostKey();
@@ -979,6 +981,60 @@ void TestPublisher::invitationServiceUnreachable()
     QCOMPARE(TempLeft(), QStringList());
 }
 
+void TestPublisher::invitationByMail_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("status"); // after the success text; empty: none
+    QTest::newRow("sent") << "geheim" << QString();
+    QTest::newRow("login refused")
+        << "GeheimesPasswort"
+        << "Fehler beim Email-Versand: 535 5.7.8 Authentication credentials invalid";
+}
+
+// With an outgoing mail server the invitation goes there, not to the
+// notification service: once per address, its failure told with the
+// server's reply.
+void TestPublisher::invitationByMail()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, status);
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const AuthorityInEnvironment trusted(certs);
+    SmtpServer mail({.certFile = certs.certFile(TestCertificates::Signed),
+                     .keyFile = certs.keyFile(TestCertificates::Signed)});
+    QCOMPARE(mail.start(), QString());
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service;
+    QCOMPARE(service.start(), QString());
+    m_controls->inviteTexts = {" ich@example.org ", password, "a@example.org  b@example.org",
+                               "Neu: http://%Ip%/", " " + mail.url() + " "};
+    m_address = QStringLiteral("84.1.2.3");
+
+    const QString endpoint = service.url(QStringLiteral("/e")).toString() + "?";
+    PublishWithInvitation(ftp, endpoint);
+    PublishWithInvitation(ftp, endpoint); // the same address: no second mail
+
+    QStringList expected{Starting("84.1.2.3"),
+                         QStringLiteral("Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen [") +
+                             TimeOfDayText(QTime(12, 34, 56)) + "]"};
+    if (!status.isEmpty())
+        expected << status;
+    QCOMPARE(m_controls->statusTexts.mid(0, expected.size()), expected);
+    QCOMPARE(m_controls->images, (QList<int>{3, 1, 3, 1}));
+    QCOMPARE(service.requests(), QStringList());
+    const QList<SmtpServer::Mail> mails = mail.mails();
+    QCOMPARE(mails.size(), status.isEmpty() ? 1 : 0);
+    if (!mails.isEmpty()) {
+        QCOMPARE(mails[0].from, QStringLiteral("ich@example.org"));
+        QCOMPARE(mails[0].to, (QStringList{"a@example.org", "b@example.org"}));
+        QVERIFY(mails[0].data.contains("\r\nSubject: Homeflag: neue Adresse 84.1.2.3\r\n"));
+        QVERIFY(mails[0].data.endsWith("\r\n\r\nNeu: http://84.1.2.3/\r\n"));
+    }
+    QCOMPARE(mail.commands().filter(QStringLiteral("AUTH")).size(), 1);
+}
+
 void TestPublisher::untrustedCertificate_data()
 {
     QTest::addColumn<bool>("manual");
@@ -999,9 +1055,7 @@ void TestPublisher::untrustedCertificate()
     QFETCH(bool, uploads);
     TestCertificates certs;
     QCOMPARE(certs.create(), QString());
-    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
-    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
+    const AuthorityInEnvironment trusted(certs);
     FtpServer::Options options;
     options.tls = FtpServer::Tls::Explicit;
     options.certFile = certs.certFile(TestCertificates::SelfSigned);

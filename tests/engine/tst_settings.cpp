@@ -191,7 +191,8 @@ void TestSettings::trustedServers()
 
     // Through the settings file, which keeps line breaks in a value.
     TrustCertificate(QStringLiteral("a.example:990"), first);
-    KeepLeftovers(QStringLiteral("b.example"), {QStringLiteral("KQ3.tmp"), QStringLiteral("KQ4.tmp")});
+    KeepLeftovers(QStringLiteral("b.example"),
+                  {QStringLiteral("KQ3.tmp"), QStringLiteral("KQ4.tmp")});
     QCOMPARE(TrustedCertificate(QStringLiteral("a.example:990"))->pin, first.pin);
     QCOMPARE(Leftovers(QStringLiteral("b.example")), (QStringList{"KQ3.tmp", "KQ4.tmp"}));
     const QString knownHosts = KnownHostsFile();
@@ -482,8 +483,8 @@ void TestSettings::savedTexts()
     QCOMPARE(GetAppSetting(QStringLiteral("AccessType"), QString()), QStringLiteral("1"));
     QCOMPARE(GetAppSetting(QStringLiteral("UpdateType"), QString()), QStringLiteral("0"));
     QCOMPARE(GetAppSetting(QStringLiteral("Passiv"), QString()), QStringLiteral("1"));
-    QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QStringLiteral("none")),
-             QStringLiteral("none"));
+    for (const char *key : {"InviteData", "InviteSmtp"})
+        QCOMPARE(GetAppSetting(QLatin1String(key), QStringLiteral("none")), QStringLiteral("none"));
 
     {
         FixedDraws fixed({0.5f});
@@ -492,6 +493,17 @@ void TestSettings::savedTexts()
     QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QString()),
              PlainHex(QStringLiteral("a@example.org\tpost\tb@example.org\tHallo\t"), "8000"));
     QCOMPARE(GetAppSetting(QStringLiteral("FTP"), QString()), PlainHex(ftp, "8000"));
+    QCOMPARE(GetAppSetting(QStringLiteral("InviteSmtp"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    // The outgoing mail server in the same write, scrambled after the texts.
+    {
+        FixedDraws fixed({0.5f});
+        SaveInviteSettings(s.invite, QStringLiteral(" smtps://mail.example.org "));
+    }
+    QCOMPARE(GetAppSetting(QStringLiteral("InviteSmtp"), QString()),
+             PlainHex(QStringLiteral("smtps://mail.example.org"), "0000"));
+    QCOMPARE(GetAppSetting(QStringLiteral("InviteData"), QString()),
+             PlainHex(QStringLiteral("a@example.org\tpost\tb@example.org\tHallo\t"), "8000"));
     QCOMPARE(GetAppSetting(QStringLiteral("_Top"), -1), QStringLiteral("0"));
     QCOMPARE(GetAppSetting(QStringLiteral("_Left"), -1), QStringLiteral("15"));
 
@@ -502,6 +514,7 @@ void TestSettings::savedTexts()
     QCOMPARE(loaded.ftp[1], QStringLiteral("\u00A0/www"));
     QCOMPARE(loaded.ftp[5], QString());
     QCOMPARE(loaded.invite[3], QStringLiteral("Hallo"));
+    QCOMPARE(loaded.inviteSmtp, QStringLiteral("smtps://mail.example.org"));
     QCOMPARE(FileMode(SettingsFile()), mode_t(0600));
 }
 

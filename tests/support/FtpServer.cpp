@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FtpServer.h"
 
-#include <QDeadlineTimer>
+#include "ScriptServer.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -58,30 +59,11 @@ QString FtpServer::start()
                                                 : QStringLiteral("implicit"))
              << QStringLiteral("--cert") << m_options.certFile << QStringLiteral("--key")
              << m_options.keyFile;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Debian's interpreter: an earlier python3 on PATH may lack pyftpdlib.
-    m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(5000))
-        return QStringLiteral("python3 did not start: ") + m_process.errorString();
-
-    QDeadlineTimer deadline(10000);
-    QByteArray line;
-    while (!deadline.hasExpired()) {
-        if (m_process.canReadLine() || m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-            while (m_process.canReadLine()) {
-                line = m_process.readLine().trimmed();
-                if (line.startsWith("PORT ")) {
-                    m_port = static_cast<quint16>(line.mid(5).toUInt());
-                    return {};
-                }
-            }
-        }
-        if (m_process.state() == QProcess::NotRunning)
-            return QStringLiteral(
-                "the FTP server ended before it listened (are python3-pyftpdlib and, for TLS, "
-                "python3-openssl installed?)");
-    }
-    return QStringLiteral("the FTP server did not report its port");
+    return StartScriptServer(
+        m_process, args, m_port,
+        QStringLiteral("the FTP server ended before it listened (are python3-pyftpdlib and, for "
+                       "TLS, python3-openssl installed?)"),
+        QStringLiteral("the FTP server did not report its port"));
 }
 
 QString FtpServer::serverName() const

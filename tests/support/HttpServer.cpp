@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HttpServer.h"
 
-#include <QDeadlineTimer>
+#include "ScriptServer.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,27 +41,9 @@ QString HttpServer::start()
                      QStringLiteral("--log"), m_state.filePath(QStringLiteral("requests.log"))};
     if (!m_certFile.isEmpty())
         args << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Debian's interpreter, like the FTP server's.
-    m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(5000))
-        return QStringLiteral("python3 did not start: ") + m_process.errorString();
-
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (m_process.canReadLine() || m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("PORT ")) {
-                    m_port = static_cast<quint16>(line.mid(5).toUInt());
-                    return {};
-                }
-            }
-        }
-        if (m_process.state() == QProcess::NotRunning)
-            return QStringLiteral("the HTTP server ended before it listened");
-    }
-    return QStringLiteral("the HTTP server did not report its port");
+    return StartScriptServer(m_process, args, m_port,
+                             QStringLiteral("the HTTP server ended before it listened"),
+                             QStringLiteral("the HTTP server did not report its port"));
 }
 
 QUrl HttpServer::url(const QString &path) const

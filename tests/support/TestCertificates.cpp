@@ -72,3 +72,14 @@ QString TestCertificates::subject(const QString &certFile)
     const QString prefix = QStringLiteral("subject=");
     return line.startsWith(prefix) ? line.mid(prefix.size()) : line;
 }
+
+AuthorityInEnvironment::AuthorityInEnvironment(const TestCertificates &certs)
+    : m_before(qgetenv("SSL_CERT_FILE"))
+{
+    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
+}
+
+AuthorityInEnvironment::~AuthorityInEnvironment()
+{
+    qputenv("SSL_CERT_FILE", m_before);
+}

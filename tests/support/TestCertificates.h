@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -38,4 +39,18 @@ private:
     QString path(Kind kind, const char *suffix) const;
 
     QTemporaryDir m_dir;
+};
+
+// SSL_CERT_FILE names the test authority for as long as the object lives, as
+// the system's authorities would for curl; then it is back as it was.
+class AuthorityInEnvironment
+{
+public:
+    explicit AuthorityInEnvironment(const TestCertificates &certs);
+    ~AuthorityInEnvironment();
+    AuthorityInEnvironment(const AuthorityInEnvironment &) = delete;
+    AuthorityInEnvironment &operator=(const AuthorityInEnvironment &) = delete;
+
+private:
+    QByteArray m_before;
 };

@@ -90,6 +90,8 @@ private slots:
     void inviteDialog();
     void inviteDialogCloseDiscards();
     void inviteDialogLook();
+    void inviteDialogChecks_data();
+    void inviteDialogChecks();
     void framesHoldTheirControls();
     void statusLine_data();
     void statusLine();
@@ -901,7 +903,8 @@ void TestMain::inviteDialogLook()
         int left, top; // twips, the height is 195
     } labels[] = {{QStringLiteral("Als Absender zu verwendende Centermail-Adresse"), 300, 360},
                   {QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""), 570, 840},
-                  {QStringLiteral("Sie kennen Centermail noch nicht?"), 1320, 1320}};
+                  {QStringLiteral("Sie kennen Centermail noch nicht?"), 1320, 1320},
+                  {QStringLiteral("Postausgangsserver (SMTP):"), 120, 5130}};
     for (const auto &expected : labels) {
         QLabel *label = nullptr;
         for (QLabel *l : dialog->findChildren<QLabel *>()) {
@@ -929,6 +932,108 @@ void TestMain::inviteDialogLook()
     dialog->show();
     QCOMPARE(dialog->focusWidget(), dialog->inviteTB[0]);
     dialog->close();
+}
+
+void TestMain::inviteDialogChecks_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("recipients");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("refusal"); // empty: confirmed and stored
+
+    const QString notAddress = QStringLiteral(
+        " ist keine gültige Adresse. Bitte geben Sie vollständige Adressen wie name@example.org "
+        "an, mehrere durch Leerzeichen getrennt.");
+    const QString badServer =
+        QStringLiteral(" ist ungültig. Bitte geben Sie ihn als smtps://Servername oder "
+                       "smtp://Servername:Port an, z. B. smtps://mail.example.org oder "
+                       "smtp://mail.example.org:587.");
+    QTest::newRow("service: sender unchecked, recipients empty") << "Centermail-Name"
+                                                                 << ""
+                                                                 << ""
+                                                                 << "";
+    QTest::newRow("service: two recipients") << ""
+                                             << " a@example.org  b@example.org "
+                                             << ""
+                                             << "";
+    QTest::newRow("recipient without @")
+        << ""
+        << "a@example.org example.org"
+        << ""
+        << "Der Email-Empfänger \u201Eexample.org\u201C" + notAddress;
+    QTest::newRow("line break inside a recipient")
+        << ""
+        << "a@example.org\r\nBcc: x@example.org"
+        << ""
+        << "Der Email-Empfänger \u201Ea@example.org\r\nBcc:\u201C" + notAddress;
+    QTest::newRow("server: all addresses") << " ich@example.org "
+                                           << "a@example.org"
+                                           << " smtp://mail.example.org:587 "
+                                           << "";
+    QTest::newRow("server: sender no address")
+        << "Centermail-Name"
+        << "a@example.org"
+        << "smtps://mail.example.org"
+        << "Die Absender-Adresse \u201ECentermail-Name\u201C ist keine gültige Email-Adresse. "
+           "Mit einem Postausgangsserver ist sie Absender und Anmeldename zugleich.";
+    QTest::newRow("server: no recipient") << "ich@example.org"
+                                          << " "
+                                          << "smtps://mail.example.org"
+                                          << "Bitte geben Sie mindestens einen Email-Empfänger an.";
+    QTest::newRow("server without scheme")
+        << "ich@example.org"
+        << "a@example.org"
+        << "mail.example.org"
+        << "Der Postausgangsserver \u201Email.example.org\u201C" + badServer;
+    QTest::newRow("server with user")
+        << "ich@example.org"
+        << "a@example.org"
+        << "smtp://ich@mail.example.org"
+        << "Der Postausgangsserver \u201Esmtp://ich@mail.example.org\u201C" + badServer;
+    QTest::newRow("server with path")
+        << "ich@example.org"
+        << "a@example.org"
+        << "smtps://mail.example.org/x"
+        << "Der Postausgangsserver \u201Esmtps://mail.example.org/x\u201C" + badServer;
+}
+
+// OK keeps only addresses that can go into a mail's commands and headers:
+// a refusal says why, leaves the dialog open and stores nothing.
+void TestMain::inviteDialogChecks()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, recipients);
+    QFETCH(QString, server);
+    QFETCH(QString, refusal);
+    m_window->Form_Load(QString());
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    dialog->show();
+    dialog->inviteTB[0]->setText(sender);
+    dialog->inviteTB[2]->setText(recipients);
+    dialog->smtpTB->setText(server);
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    dialog->OKButton->click();
+
+    const QString stored = ScrambleText(GetAppSetting(QStringLiteral("InviteSmtp"), QString()), 0);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(MessageBox::LastText(), refusal);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(GetAppSetting(QStringLiteral("InviteData"), QString()).isEmpty());
+        QVERIFY(GetAppSetting(QStringLiteral("InviteSmtp"), QString()).isEmpty());
+        dialog->close(); // the edits go
+        QCOMPARE(m_window->InviteText(4), QString());
+        return;
+    }
+    QCOMPARE(MessageBox::PendingAnswers(), 1); // nothing asked
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(stored, server.trimmed());
+    QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("InviteData"), QString()), 0)
+                 .split(QLatin1Char('\t'))
+                 .value(2),
+             recipients.trimmed());
+    Main second;
+    second.Form_Load(QString());
+    QCOMPARE(second.InviteText(4), server.trimmed());
 }
 
 // Every frame holds its controls inside its border, clear of its caption;

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CurlTransfer.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// libcurl calls this at least once a second, also while it waits for a reply.
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *abort = static_cast<const TransferAbort *>(user);
+    return abort->control->stop.load() >= abort->level ? 1 : 0;
+}
+
+} // namespace
+
+void SetAbort(const CurlLib &api, CURL *handle, TransferControl &control,
+              const TransferAbort *abort)
+{
+    api.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    api.easy_setopt(handle, CURLOPT_XFERINFODATA, abort);
+    control.sockets.Attach(api, handle);
+}
+
+void SetTimeLimits(const CurlLib &api, CURL *handle, const FtpTimeLimits &limits,
+                   std::chrono::milliseconds total)
+{
+    const auto whole = std::max<qint64>(total.count(), 1);
+    api.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                    static_cast<long>(std::min<qint64>(limits.connect.count(), whole)));
+    api.easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                    static_cast<long>((limits.response.count() + 999) / 1000));
+    api.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                    static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
+    api.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(whole));
+}
+
+void RequireVerifiedTls(const CurlLib &api, CURL *handle, const QByteArray &caFile)
+{
+    api.easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!caFile.isEmpty())
+        api.easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+}
+
+CURLcode RunTransfer(const CurlLib &api, CURLM *multi, CURL *handle)
+{
+    constexpr int kPollMs = 5;
+    if (api.multi_add_handle(multi, handle) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (int running = 1; running;) {
+        if (api.multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running)
+            break;
+        long timeout = -1;
+        api.multi_timeout(multi, &timeout);
+        const int wait = timeout < 0 || timeout > kPollMs ? kPollMs : int(timeout);
+        api.multi_poll(multi, nullptr, 0, wait, nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg *message = api.multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+    }
+    api.multi_remove_handle(multi, handle);
+    return result;
+}
+
+QString TransferErrorMessage(int32_t code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Server nicht gefunden (Name nicht aufgelöst)");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Verbindung zum Server abgelehnt oder nicht möglich");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Zeitüberschreitung: der Server antwortet nicht");
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Übertragung abgebrochen (Verbindung unterbrochen)");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("Abgebrochen");
+    default:
+        return {};
+    }
+}
+
+QString LibraryMessage(int32_t code)
+{
+    QString whyNot;
+    if (const CurlLib *api = Curl(&whyNot))
+        return QString::fromUtf8(api->easy_strerror(static_cast<CURLcode>(code)));
+    return whyNot;
+}
+
+struct TransferWorker::Impl
+{
+    struct Pending
+    {
+        Job job;
+        std::shared_ptr<TransferControl> control;
+        quint64 generation = 0;
+    };
+
+    QObject *context = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Pending> pending; // handed over, not yet taken
+    bool working = false;           // the worker runs a job
+    bool quit = false;
+
+    // The owner's side.
+    std::shared_ptr<TransferControl> control;
+    quint64 generation = 0; // of the job whose result is awaited
+    bool busy = false;      // from Start() until its delivery
+    bool cancelled = false;
+
+    void Work()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quit || pending; });
+            if (quit)
+                return;
+            Pending next = std::move(*pending);
+            pending.reset();
+            working = true;
+            lock.unlock();
+            Delivery delivery = next.job(*next.control);
+            // The owner joins this thread before it goes, so it is alive here.
+            QMetaObject::invokeMethod(
+                context,
+                [this, g = next.generation, delivery = std::move(delivery)] {
+                    if (g != generation)
+                        return;
+                    busy = false;
+                    if (delivery)
+                        delivery(cancelled);
+                },
+                Qt::QueuedConnection);
+            lock.lock();
+            working = false;
+            changed.notify_all();
+        }
+    }
+};
+
+TransferWorker::TransferWorker(QObject *context) : d(std::make_unique<Impl>())
+{
+    d->context = context;
+}
+
+TransferWorker::~TransferWorker()
+{
+    if (!d->thread.joinable())
+        return;
+    Stop();
+    {
+        const std::lock_guard lock(d->mutex);
+        d->quit = true;
+    }
+    d->changed.notify_all();
+    d->thread.join();
+}
+
+void TransferWorker::Start(Job job)
+{
+    if (d->busy)
+        Stop();
+    // Loaded here, so that the worker never initialises the library.
+    Curl();
+    if (!d->thread.joinable())
+        d->thread = std::thread([this] { d->Work(); });
+    d->control = std::make_shared<TransferControl>();
+    d->cancelled = false;
+    d->busy = true;
+    {
+        const std::lock_guard lock(d->mutex);
+        d->pending = Impl::Pending{std::move(job), d->control, ++d->generation};
+    }
+    d->changed.notify_all();
+}
+
+bool TransferWorker::Busy() const
+{
+    return d->busy;
+}
+
+void TransferWorker::Cancel()
+{
+    if (!d->busy)
+        return;
+    d->cancelled = true;
+    int expected = TransferControl::Run;
+    if (!d->control->stop.compare_exchange_strong(expected, TransferControl::Cancel))
+        d->control->stop = TransferControl::Stop;
+    d->control->sockets.ShutDownAll();
+}
+
+void TransferWorker::Wait(std::chrono::milliseconds limit)
+{
+    if (!Busy())
+        return;
+    // The worker's end arrives as a posted call, which this loop delivers.
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (!Busy() || clock.elapsed() >= limit.count())
+            loop.quit();
+    });
+    look.start(20);
+    loop.exec();
+    if (Busy())
+        Stop();
+}
+
+void TransferWorker::Stop()
+{
+    std::unique_lock lock(d->mutex);
+    d->pending.reset();
+    if (d->control) {
+        d->control->stop = TransferControl::Stop;
+        d->control->sockets.ShutDownAll();
+    }
+    d->changed.wait(lock, [this] { return !d->working; });
+    d->busy = false;
+    ++d->generation;
+}

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// What every libcurl transfer of the program shares: its time limits, how
+// another thread stops it at once, how it is driven, and the worker thread
+// that runs it beside the event loop.
+#include "CurlLib.h"
+#include "TransferLimits.h"
+#include "TransferSockets.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// What another thread may do to a running transfer: ask it to stop, and shut
+// its sockets so that it notices at once.
+struct TransferControl
+{
+    enum : int
+    {
+        Run = 0,
+        Cancel = 1, // stop; a clean-up on the server may still run
+        Stop = 2,   // stop everything now
+    };
+    std::atomic<int> stop{Run};
+    TransferSockets sockets;
+};
+
+// One perform's view of the control: it ends once stop reaches its level.
+struct TransferAbort
+{
+    const TransferControl *control;
+    int level;
+};
+
+// Lets the handle's perform end when abort says so, and opens its sockets
+// through the control. abort must outlive the perform.
+void SetAbort(const CurlLib &api, CURL *handle, TransferControl &control,
+              const TransferAbort *abort);
+// Connect (within total), server replies, slow transfers and the whole
+// perform bounded by the limits.
+void SetTimeLimits(const CurlLib &api, CURL *handle, const FtpTimeLimits &limits,
+                   std::chrono::milliseconds total);
+// TLS required on the whole session; certificates verify against the
+// system's authorities or the file the environment names (caFile, may be
+// empty), host name included.
+void RequireVerifiedTls(const CurlLib &api, CURL *handle, const QByteArray &caFile);
+// easy_perform through the multi handle, with waits of at most a few
+// milliseconds: libcurl 7.88 sometimes waits a whole second after EPSV on a
+// reused FTP connection when nothing tells it to go on. The connection cache
+// lives in the multi handle, so that one handle's performs share their
+// connection.
+CURLcode RunTransfer(const CurlLib &api, CURLM *multi, CURL *handle);
+
+// The German message for a failure that every kind of transfer meets, or
+// empty where the caller decides.
+QString TransferErrorMessage(int32_t code);
+// The library's own text for a code; when it cannot even be loaded, why not.
+QString LibraryMessage(int32_t code);
+
+// One worker thread that runs one transfer at a time beside the event loop;
+// a thread made anew for every transfer would cost more than the page. The
+// job runs on the worker and returns what is to happen on the owner's thread
+// (the context object's), which is called with whether the transfer was
+// cancelled meanwhile.
+class TransferWorker
+{
+public:
+    using Delivery = std::function<void(bool cancelled)>;
+    using Job = std::function<Delivery(TransferControl &control)>;
+
+    explicit TransferWorker(QObject *context);
+    ~TransferWorker();
+    TransferWorker(const TransferWorker &) = delete;
+    TransferWorker &operator=(const TransferWorker &) = delete;
+
+    // Stops a transfer that still runs, then hands the job to the worker.
+    void Start(Job job);
+    // From Start() until the delivery has been made.
+    bool Busy() const;
+    // The first call asks the transfer to stop (TransferControl::Cancel), a
+    // second one stops its clean-up too. Its delivery then says cancelled.
+    void Cancel();
+    // Lets events run until Busy() is false, at most limit; then stops
+    // whatever is left.
+    void Wait(std::chrono::milliseconds limit);
+    // Ends a transfer that still runs, within about a second, and waits for
+    // it; its delivery is dropped.
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
