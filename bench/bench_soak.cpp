@@ -252,8 +252,10 @@ bool RunEngine(const Options &options, Fixture &fixture)
     const bool ran = Soak(
         options, publisher, [&] { ticks.start(1); },
         [&](int done) {
+            if (const QString status = controls.lastStatus(); !SuccessText(status))
+                return status.isEmpty() ? QStringLiteral("(empty status line)") : status;
             controls.lan = done % 2 != 0;
-            return SuccessText(controls.lastStatus()) ? QString() : controls.lastStatus();
+            return QString();
         },
         samples);
     ticks.stop();
@@ -285,9 +287,10 @@ bool RunWindow(const Options &options, Fixture &fixture, const char *title)
     const bool ran = Soak(
         options, window.Engine(), [&] { click.start(0); },
         [&](int done) {
+            // The status first: a change of the access type clears it.
+            if (const QString status = window.StatusText(); !SuccessText(status))
+                return status.isEmpty() ? QStringLiteral("(empty status line)") : status;
             window.AccessTypOpt[done % 2 == 0 ? 0 : 1]->click();
-            if (!SuccessText(window.StatusText()))
-                return window.StatusText();
             click.start(0);
             return QString();
         },
