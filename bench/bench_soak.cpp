@@ -3,7 +3,7 @@
 // IP-report service for LAN mode), started by timers, with resident memory,
 // open files, heap in use and live QObjects sampled every so many: after the
 // first sample the resident memory must grow by less than 1 MiB and the open
-// files must stay as they were.
+// files must not become more.
 //
 //   bench_soak [-n ROUNDS] [--every N] [--engine] [--window] [--desktop] [--trim]
 //
@@ -128,9 +128,11 @@ void Report(const char *title, const std::vector<Sample> &samples, double second
                     static_cast<long long>(s.heapKiB), s.files, static_cast<long long>(s.objects));
     const Sample &first = samples.front();
     const Sample &last = samples.back();
+    // Fewer is no leak: idle threads of Qt's pools end after 30 s, each with
+    // its event descriptor.
     bool filesFlat = true;
     for (const Sample &s : samples)
-        filesFlat = filesFlat && s.files == first.files;
+        filesFlat = filesFlat && s.files <= first.files;
     const qint64 growth = last.rssKiB - first.rssKiB;
     const bool ok = growth < kRssLimitKiB && filesFlat;
     std::printf("  after the first %d: RSS %+lld KiB (target < %lld), heap in use %+lld KiB, "
@@ -138,7 +140,7 @@ void Report(const char *title, const std::vector<Sample> &samples, double second
                 first.done, static_cast<long long>(growth), static_cast<long long>(kRssLimitKiB),
                 static_cast<long long>(last.heapKiB - first.heapKiB),
                 static_cast<long long>(last.objects - first.objects),
-                filesFlat ? "flat" : "CHANGED", ok ? "OK" : "MISSED");
+                filesFlat ? "not more" : "MORE", ok ? "OK" : "MISSED");
 }
 
 // Runs publications until options.rounds have ended, sampling every
