@@ -23,6 +23,7 @@
 #include "Main.h"
 #include "MessageBox.h"
 #include "NI_Public.h"
+#include "SessionBus.h"
 #include "common.h"
 
 #include <QApplication>
@@ -304,31 +305,64 @@ bool RunWindow(const Options &options, Fixture &fixture, const char *title)
     return ran;
 }
 
-// The window part once more in a child process on a real X desktop with a tray.
+// The window part once more in a child process on a real X desktop, first
+// with an XEmbed tray (trayer), then with a StatusNotifierItem tray on a
+// private session bus.
 int RunOnDesktop(const Options &options)
 {
     const Desktop::Options wanted{.tray = true};
-    if (const QString missing = Desktop::MissingPrograms(wanted); !missing.isEmpty()) {
+    QString missing = Desktop::MissingPrograms(wanted);
+    if (const QString bus = SessionBus::MissingPrograms(); !bus.isEmpty())
+        missing += (missing.isEmpty() ? QString() : QStringLiteral(", ")) + bus;
+    if (!missing.isEmpty()) {
         std::printf("Window on an X desktop: skipped, not installed: %s\n", qPrintable(missing));
         return 0;
     }
-    Desktop desktop;
-    if (const QString error = desktop.start(wanted); !error.isEmpty()) {
-        std::fprintf(stderr, "desktop: %s\n", qPrintable(error));
-        return 1;
-    }
-    QProcess child;
-    child.setProcessEnvironment(desktop.environment());
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
     QStringList arguments{QStringLiteral("--window"), QStringLiteral("--on-desktop"),
                           QStringLiteral("-n"),       QString::number(options.rounds),
                           QStringLiteral("--every"),  QString::number(options.every)};
     if (options.trim)
         arguments << QStringLiteral("--trim");
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit)
-        return 1;
-    return child.exitCode();
+    const auto runChild = [&](const QProcessEnvironment &environment, const QString &tray) {
+        QProcess child;
+        QProcessEnvironment withTray = environment;
+        withTray.insert(QStringLiteral("HOMEFLAG_SOAK_TRAY"), tray);
+        child.setProcessEnvironment(withTray);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit &&
+               child.exitCode() == 0;
+    };
+
+    bool ok = true;
+    {
+        Desktop desktop;
+        if (const QString error = desktop.start(wanted); !error.isEmpty()) {
+            std::fprintf(stderr, "desktop: %s\n", qPrintable(error));
+            return 1;
+        }
+        ok = runChild(desktop.environment(), QStringLiteral("XEmbed (trayer)")) && ok;
+    }
+    {
+        Desktop desktop;
+        SessionBus bus;
+        if (const QString error = desktop.start({}); !error.isEmpty()) {
+            std::fprintf(stderr, "desktop: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (QString error = bus.start();
+            error.isEmpty() && (error = bus.startTrayWatcher()).isEmpty()) {
+            QProcessEnvironment environment = desktop.environment();
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+            ok = runChild(environment, QStringLiteral("StatusNotifierItem")) && ok;
+            if (bus.registeredItems().isEmpty())
+                std::printf("  (the icon never registered with the tray)\n");
+        } else {
+            std::fprintf(stderr, "session bus: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    return ok ? 0 : 1;
 }
 
 bool ParseOptions(int argc, char *argv[], Options &options, bool &onDesktop)
@@ -387,8 +421,10 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    // No session bus: no keyring, no panel of the user's.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // No session bus of the user's: no keyring, no panel. A desktop run may
+    // bring a private one.
+    if (!onDesktop)
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     for (const char *proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
                               "ALL_PROXY", "ftp_proxy", "FTP_PROXY"})
         qunsetenv(proxy);
@@ -408,12 +444,14 @@ int main(int argc, char *argv[])
         if (options.window) {
             if (!onDesktop)
                 SetTrayAvailableOverride(true);
-            ok = RunWindow(options, fixture,
-                           onDesktop ? "Window on an X desktop with a tray (\"Man. Update\", LAN "
-                                       "and adapter in turn)"
-                                     : "Window, offscreen (\"Man. Update\", LAN and adapter in "
-                                       "turn)") &&
-                 ok;
+            const QString title = onDesktop ? QStringLiteral("Window on an X desktop, tray: ") +
+                                                  qEnvironmentVariable("HOMEFLAG_SOAK_TRAY")
+                                            : QStringLiteral("Window, offscreen");
+            ok =
+                RunWindow(options, fixture,
+                          qPrintable(title + QStringLiteral(
+                                                 " (\"Man. Update\", LAN and adapter in turn)"))) &&
+                ok;
         }
     }
     if (options.desktop && !onDesktop) {
