@@ -24,6 +24,7 @@
 #include "MessageBox.h"
 #include "NI_Public.h"
 #include "SessionBus.h"
+#include "TestCertificates.h"
 #include "common.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
+#include <memory>
 #include <vector>
 
 // Qt's hook table, as debugging tools use it: called for every QObject made
@@ -183,11 +185,15 @@ bool Soak(const Options &options, Publisher &publisher, const std::function<void
     return !failed && samples.size() >= 2;
 }
 
-// The servers and the wrapper file the runs share.
+// The servers and the wrapper file the runs share: plain FTP, FTP with
+// explicit TLS under a test authority, and HTTP for the IP-report service
+// and the invitations.
 struct Fixture
 {
     QTemporaryDir &temp;
+    TestCertificates certificates;
     FtpServer ftp;
+    std::unique_ptr<FtpServer> tls;
     HttpServer http{HttpServer::Reply{200, kAddress.toLatin1()}};
     QString wrapper;
 
@@ -195,12 +201,23 @@ struct Fixture
 
     QString start()
     {
-        if (QString error = ftp.start(); !error.isEmpty())
-            return QStringLiteral("FTP server: ") + error;
+        if (QString error = certificates.create(); !error.isEmpty())
+            return QStringLiteral("certificates: ") + error;
+        qputenv("SSL_CERT_FILE", QFile::encodeName(certificates.caFile()));
+        tls = std::make_unique<FtpServer>(
+            FtpServer::Options{.tls = FtpServer::Tls::Explicit,
+                               .certFile = certificates.certFile(TestCertificates::Signed),
+                               .keyFile = certificates.keyFile(TestCertificates::Signed)});
+        for (FtpServer *server : {&ftp, tls.get()}) {
+            if (QString error = server->start(); !error.isEmpty())
+                return QStringLiteral("FTP server: ") + error;
+        }
         if (QString error = http.start(); !error.isEmpty())
             return QStringLiteral("HTTP server: ") + error;
-        if (!SaveAppSetting(QStringLiteral("IpReportUrl"), http.url().toString()))
-            return QStringLiteral("the IP-report URL could not be stored");
+        if (!SaveAppSettings({{QStringLiteral("IpReportUrl"), http.url().toString()},
+                              {QStringLiteral("InviteUrl"),
+                               http.url(QStringLiteral("/einladung?")).toString()}}))
+            return QStringLiteral("the service URLs could not be stored");
         wrapper = temp.filePath(QStringLiteral("wrapper.html"));
         QFile file(wrapper);
         const QByteArray text = "<a href=\"http://%IP%/\">Heim</a>\n" + QByteArray(1000, 'x');
@@ -229,41 +246,65 @@ bool SuccessText(const QString &text)
                            QStringLiteral(", IP-Daten hochgeladen"));
 }
 
-// The engine alone, in timer mode with a due publication on every tick;
-// every other publication in LAN mode.
+// The engine alone, in timer mode with a due publication on every tick. The
+// publications take turns: LAN mode and the adapter; every fourth over TLS;
+// every fifth with an invitation; every tenth refused (a wrong password).
 bool RunEngine(const Options &options, Fixture &fixture)
 {
     Controls controls;
-    controls.ftp[PublisherControls::ServerName] = fixture.ftp.serverName();
     controls.ftp[PublisherControls::UserName] = fixture.ftp.options().user;
-    controls.ftp[PublisherControls::Password] = fixture.ftp.options().password;
     controls.ftp[PublisherControls::WrapperFile] = fixture.wrapper;
     controls.ftp[PublisherControls::RemoteName] = QStringLiteral("ip.html");
     controls.appActive = Qt::Checked;
     controls.byTimer = true;
-    controls.lan = true;
     InetCtrl inet;
     Publisher publisher(controls, inet);
     publisher.AddressSource = [] { return kAddress; };
     publisher.State.IntervalSeconds = 1;
 
+    bool refused = false; // the publication under way is to fail
+    const auto prepare = [&](int round) {
+        controls.lan = round % 2 == 0;
+        controls.ftp[PublisherControls::ServerName] =
+            round % 4 == 3 ? QStringLiteral("ftpes://") + fixture.tls->serverName()
+                           : fixture.ftp.serverName();
+        refused = round % 10 == 9;
+        controls.ftp[PublisherControls::Password] =
+            refused ? QStringLiteral("wrong") : fixture.ftp.options().password;
+        controls.invite = round % 5 == 2 ? Qt::Checked : Qt::Unchecked;
+        publisher.State.LastInvitedAddress.clear();
+    };
     QTimer ticks; // ticks that come while a publication runs start nothing
     QObject::connect(&ticks, &QTimer::timeout, &publisher, &Publisher::Tick_Timer);
     std::vector<Sample> samples;
     QElapsedTimer clock;
     clock.start();
+    prepare(0);
     const bool ran = Soak(
         options, publisher, [&] { ticks.start(1); },
         [&](int done) {
-            if (const QString status = controls.lastStatus(); !SuccessText(status))
+            const QString status = controls.lastStatus();
+            const bool expected = refused
+                                      ? status.startsWith(QStringLiteral("FTP-Upload-Problem: "))
+                                      : SuccessText(status);
+            if (!expected)
                 return status.isEmpty() ? QStringLiteral("(empty status line)") : status;
-            controls.lan = done % 2 != 0;
+            prepare(done + 1);
             return QString();
         },
         samples);
     ticks.stop();
+    // Every kind of publication took place.
+    const QStringList requests = fixture.http.requests();
+    if (ran && (fixture.tls->fileContent("ip.html").isEmpty() ||
+                !requests.filter(QStringLiteral("/einladung?")).size())) {
+        std::fprintf(stderr, "no page over TLS, or no invitation\n");
+        return false;
+    }
     if (ran)
-        Report("Engine (timer mode, LAN and adapter in turn)", samples, clock.elapsed() / 1000.0);
+        Report("Engine (timer mode; LAN and adapter, FTP and FTP over TLS, invitations and "
+               "refused logins in turn)",
+               samples, clock.elapsed() / 1000.0);
     return ran;
 }
 
