@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Many publications in one process against local servers (FTP, and an HTTP
-// IP-report service for LAN mode), started by timers, with resident memory,
-// open files, heap in use and live QObjects sampled every so many: after the
-// first sample the resident memory must grow by less than 1 MiB and the open
-// files must not become more.
+// Many publications in one process against local servers (FTP, FTP over
+// TLS, and HTTP for the IP-report service and the invitations), started by
+// timers, with resident memory, open files, heap in use and live QObjects
+// sampled every so many: after the first sample the resident memory must grow
+// by less than 1 MiB and the open files must not become more.
 //
 //   bench_soak [-n ROUNDS] [--every N] [--engine] [--window] [--desktop] [--trim]
 //
 // --engine: the Publisher with plain controls, its scheduler ticking.
 // --window: the main window (offscreen), its "Man. Update" clicked.
-// --desktop: the main window on a real X desktop with a tray (Xvfb, openbox,
-//            trayer), where the window icon and the tray icon are drawn.
-// Without a choice: --engine and --window. --trim gives freed memory back to
-// the system before each sample (malloc_trim), to tell the allocator's
-// retention from memory that is really held.
+// --desktop: the same on a real X desktop (Xvfb, openbox), where the window
+//            icon and the tray icon are drawn: once with an XEmbed tray
+//            (trayer), once with a StatusNotifierItem tray on a private bus.
+// Without a choice: all three. --trim gives freed memory back to the system
+// before each sample (malloc_trim), to tell the allocator's retention from
+// memory that is really held.
 #include "Desktop.h"
 #include "FakeControls.h"
 #include "FtpServer.h"
@@ -436,7 +437,7 @@ bool ParseOptions(int argc, char *argv[], Options &options, bool &onDesktop)
         }
     }
     if (!options.engine && !options.window && !options.desktop)
-        options.engine = options.window = true;
+        options.engine = options.window = options.desktop = true;
     // At least two samples: the first is the base.
     return options.rounds >= 2 * options.every;
 }
