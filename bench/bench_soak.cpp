@@ -87,7 +87,7 @@ struct Sample
 {
     int done = 0;
     qint64 rssKiB = 0;
-    qint64 heapKiB = 0; // what malloc has handed out and not got back
+    qint64 heapKiB = 0; // handed out by malloc, chunks in its per-thread caches included
     int files = 0;
     qint64 objects = 0;
 };
@@ -145,6 +145,7 @@ void Report(const char *title, const std::vector<Sample> &samples, double second
                 static_cast<long long>(last.heapKiB - first.heapKiB),
                 static_cast<long long>(last.objects - first.objects),
                 filesFlat ? "not more" : "MORE", ok ? "OK" : "MISSED");
+    std::fflush(stdout); // before a child's lines
 }
 
 // Runs publications until options.rounds have ended, sampling every
