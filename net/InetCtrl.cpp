@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -50,10 +51,12 @@ QString TooLargeText()
 }
 
 // Appends what the reply holds, up to one byte beyond the limit; false once
-// the body is too large.
+// the body is too large. Asks only for what has arrived: read(n) allocates n
+// bytes, and the body would keep the whole buffer for an address of a few.
 bool TakeBody(QNetworkReply *reply, QByteArray &body)
 {
-    body += reply->read(InetCtrl::kMaxBody + 1 - body.size());
+    body += reply->read(
+        std::min<qint64>(reply->bytesAvailable(), InetCtrl::kMaxBody + 1 - body.size()));
     return body.size() <= InetCtrl::kMaxBody;
 }
 

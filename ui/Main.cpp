@@ -38,12 +38,13 @@ namespace {
 
 const QString kCorrectInterval = QStringLiteral("Bitte korrigieren Sie den Update-Intervall.");
 
-QIcon StateIcon(int image)
+// Loaded once per window: every new QIcon brings new pixmaps, and Qt's
+// pixmap cache keeps the scaled copies of each until it holds 10 MB.
+std::array<QIcon, 3> StateIcons()
 {
-    static const char *const names[] = {":/homeflag/state-inactive.png",
-                                        ":/homeflag/state-active.png",
-                                        ":/homeflag/state-updating.png"};
-    return QIcon(QString::fromLatin1(names[qBound(1, image, 3) - 1]));
+    return {QIcon(QStringLiteral(":/homeflag/state-inactive.png")),
+            QIcon(QStringLiteral(":/homeflag/state-active.png")),
+            QIcon(QStringLiteral(":/homeflag/state-updating.png"))};
 }
 
 QIcon ProgramIcon()
@@ -77,7 +78,8 @@ private:
 } // namespace
 
 Main::Main(QWidget *parent)
-    : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this))
+    : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this)),
+      m_stateIcons(StateIcons())
 {
     UseQtOpenerAsFallback();
     BuildControls();
@@ -758,7 +760,7 @@ void Main::SetStatusBarText(const QString &text)
 
 void Main::ShowStateImage(int image, const QString &tip)
 {
-    setWindowIcon(StateIcon(image));
+    setWindowIcon(m_stateIcons[qBound(1, image, 3) - 1]);
     ModifyTrayIcon(0, windowIcon(), tip);
     emit PublisherStateShown(image, tip);
 }

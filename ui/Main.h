@@ -5,6 +5,7 @@
 #include "TrayPolicy.h"
 #include "common.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -127,6 +128,7 @@ private:
 
     InetCtrl *m_inet;
     Publisher *m_publisher;
+    std::array<QIcon, 3> m_stateIcons; // inactive, active, updating
     QLabel *m_minutesLabel = nullptr;
     MailInviteDlg *m_inviteDialog = nullptr;
     QPointer<QWidget> m_about;
@@ -134,6 +136,6 @@ private:
     bool m_unloaded = false;
     QTimer m_trayWait;                  // a hidden start waiting for the tray
     bool m_minimiseWhenExposed = false; // shown only to be minimised
-    UnloadMode m_closeMode = FormCode; // why the window was unloaded
+    UnloadMode m_closeMode = FormCode;  // why the window was unloaded
     bool m_saveFailed = false;
 };

@@ -75,6 +75,7 @@ private slots:
     void trayEvents_data();
     void trayEvents();
     void trayTip();
+    void stateIconsKept();
     void windowMoves_data();
     void windowMoves();
     void trayWait_data();
@@ -632,6 +633,21 @@ void TestMain::trayTip()
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
     m_window->Command1[1]->click();
     QVERIFY(!TrayIconTip()); // removed at shut-down
+}
+
+// Each new icon would bring new pixmaps, whose scaled copies Qt's pixmap
+// cache keeps: a window publishing all day grew by megabytes.
+void TestMain::stateIconsKept()
+{
+    m_window->ShowStateImage(2, kProductName);
+    const qint64 active = m_window->windowIcon().cacheKey();
+    m_window->ShowStateImage(3, kProductName);
+    const qint64 updating = m_window->windowIcon().cacheKey();
+    QVERIFY(updating != active);
+    m_window->ShowStateImage(2, kProductName);
+    QCOMPARE(m_window->windowIcon().cacheKey(), active);
+    m_window->ShowStateImage(3, kProductName);
+    QCOMPARE(m_window->windowIcon().cacheKey(), updating);
 }
 
 void TestMain::windowMoves_data()
