@@ -194,7 +194,7 @@ int RunConfigSet(const QString &name, const QString &given)
     if (group == SettingGroup::Active)
         saved = SavePublisherActive(active, &error);
     else if (group == SettingGroup::Invite)
-        saved = SaveInviteSettings(stored.invite, &error);
+        saved = SaveInviteSettings(stored.invite, stored.inviteSmtp, &error);
     else
         saved = SaveMainSettings(stored, &error);
     if (!saved) {

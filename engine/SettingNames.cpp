@@ -3,6 +3,7 @@
 
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "MailMessage.h"
 #include "ServerName.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ const QStringList kFtpNames = {QStringLiteral("server"),  QStringLiteral("direct
 const QStringList kInviteNames = {
     QStringLiteral("invite-sender"), QStringLiteral("invite-password"),
     QStringLiteral("invite-recipients"), QStringLiteral("invite-message")};
+const QString kSmtpName = QStringLiteral("invite-smtp");
 const QStringList kSwitchNames = {QStringLiteral("access"), QStringLiteral("update"),
                                   QStringLiteral("passive"), QStringLiteral("active"),
                                   QStringLiteral("invite")};
@@ -48,14 +50,14 @@ int OnOff(const QString &value)
 
 QStringList SettingNames()
 {
-    return kFtpNames + kSwitchNames + kInviteNames;
+    return kFtpNames + kSwitchNames + kInviteNames + QStringList{kSmtpName};
 }
 
 SettingGroup GroupOfSetting(const QString &name)
 {
     if (name == QLatin1String("active"))
         return SettingGroup::Active;
-    if (kInviteNames.contains(name))
+    if (kInviteNames.contains(name) || name == kSmtpName)
         return SettingGroup::Invite;
     if (kFtpNames.contains(name) || kSwitchNames.contains(name))
         return SettingGroup::Main;
@@ -77,6 +79,7 @@ QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
     shown.append({QStringLiteral("invite"), bit(s.inviteChecked != 0)});
     for (int i = 0; i < kInviteNames.size(); ++i)
         shown.append({kInviteNames[i], i == 1 ? Hidden(s.invite[i]) : s.invite[i]});
+    shown.append({kSmtpName, s.inviteSmtp});
     return shown;
 }
 
@@ -120,6 +123,26 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     }
     if (const qsizetype i = kFtpNames.indexOf(name); i >= 0) {
         s.ftp[i] = value;
+        return true;
+    }
+    // Addresses go into mail headers: checked as the invitation dialog checks
+    // them, each field on its own, so that they can be set in any order.
+    if (name == QLatin1String("invite-recipients"))
+        if (const QString problem = InviteSettingsProblem(QString(), value, QString());
+            !problem.isEmpty())
+            return refuse(problem);
+    // The sender is the mail server's login too; without a server it is only
+    // a text for the notification service, as in the dialog.
+    if (name == QLatin1String("invite-sender") && !s.inviteSmtp.isEmpty() && !value.isEmpty() &&
+        !IsMailAddress(value))
+        return refuse(QStringLiteral("\"") + value +
+                      QStringLiteral("\" ist keine Email-Adresse wie name@example.org."));
+    if (name == kSmtpName) {
+        if (!value.isEmpty() && !ParseMailServer(value))
+            return refuse(QStringLiteral("\"") + value +
+                          QStringLiteral("\" ist kein Postausgangsserver. Möglich sind "
+                                         "smtps://name oder smtp://name:port."));
+        s.inviteSmtp = value;
         return true;
     }
     if (const qsizetype i = kInviteNames.indexOf(name); i >= 0) {

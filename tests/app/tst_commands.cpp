@@ -258,6 +258,22 @@ void TestCommands::setting_data()
                                           << "Neue IP: %ip% – grüß"
                                           << "Neue IP: %ip% – grüß"
                                           << "invite3=Neue IP: %ip% – grüß";
+    QTest::newRow("mail server") << "invite-smtp"
+                                 << "smtps://mail.example.org"
+                                 << "smtps://mail.example.org"
+                                 << "smtp=smtps://mail.example.org";
+    QTest::newRow("mail server with a path") << "invite-smtp"
+                                             << "smtp://mail.example.org/x"
+                                             << ""
+                                             << "";
+    QTest::newRow("recipient, not an address") << "invite-recipients"
+                                               << "du@example.org du"
+                                               << ""
+                                               << "";
+    QTest::newRow("recipient with a header") << "invite-recipients"
+                                             << "du@example.org\nBcc: x@example.org"
+                                             << ""
+                                             << "";
     QTest::newRow("TAB") << "user"
                          << "i\tch"
                          << ""
@@ -302,6 +318,8 @@ void TestCommands::setting()
         QCOMPARE(loaded.ftp[field.mid(3).toInt()], expected);
     else if (field.startsWith(QLatin1String("invite")) && field.size() == 7)
         QCOMPARE(loaded.invite[field.mid(6).toInt()], expected);
+    else if (field == QLatin1String("smtp"))
+        QCOMPARE(loaded.inviteSmtp, expected);
     else if (field == QLatin1String("interval"))
         QCOMPARE(QString::number(loaded.intervalSeconds), expected);
     else if (field == QLatin1String("access"))
@@ -360,6 +378,7 @@ void TestCommands::shownAsTheWindowSavedIt()
                                   QStringLiteral("invite-password=********"),
                                   QStringLiteral("invite-recipients=du@example.org"),
                                   QStringLiteral("invite-message=Hallo %ip%"),
+                                  QStringLiteral("invite-smtp="),
                                   QString()};
     QCOMPARE(show.out.split(QLatin1Char('\n')), expected);
     QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
