@@ -40,7 +40,9 @@ int SettingsControls::InviteState() const
 
 QString SettingsControls::InviteText(int index) const
 {
-    return m_settings.invite[index];
+    if (index == 4)
+        return m_settings.inviteSmtp;
+    return index >= 0 && index < 4 ? m_settings.invite[size_t(index)] : QString();
 }
 
 void SettingsControls::SetStatusBarText(const QString &text)

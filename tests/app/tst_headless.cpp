@@ -4,6 +4,8 @@
 #include "FtpServer.h"
 #include "SettingNames.h"
 #include "Settings.h"
+#include "SmtpServer.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,6 +19,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sched.h>
 #include <unistd.h>
 
@@ -80,7 +84,7 @@ private slots:
 
 private:
     bool Ip(const QString &command) const;
-    void StoreSettings(const QString &password, bool byTimer);
+    void StoreSettings(const QString &password, bool byTimer, bool invite = false);
     QByteArray SettingsBytes() const;
     QProcess *StartService();
     // Waits for the page with this address; collects the log meanwhile.
@@ -149,7 +153,7 @@ void TestHeadless::cleanup()
 }
 
 // As the window stores them: publisher for dial-in, watching the adapter.
-void TestHeadless::StoreSettings(const QString &password, bool byTimer)
+void TestHeadless::StoreSettings(const QString &password, bool byTimer, bool invite)
 {
     StoredSettings s;
     s.ftp = {m_server->serverName(),
@@ -162,6 +166,7 @@ void TestHeadless::StoreSettings(const QString &password, bool byTimer)
     s.updateType = byTimer ? 1 : 0;
     s.accessType = 0;
     s.passive = 1;
+    s.inviteChecked = invite ? 1 : 0;
     s.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
     QVERIFY(SaveMainSettings(s));
 }
@@ -177,9 +182,13 @@ void TestHeadless::publish_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("byMail"); // an invitation through a real mail server
     QTest::newRow("uploaded") << "secret" << 0
-                              << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen";
-    QTest::newRow("wrong password") << "falsch-123" << 1 << "FTP-Upload-Problem: ";
+                              << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen"
+                              << false;
+    QTest::newRow("wrong password") << "falsch-123" << 1 << "FTP-Upload-Problem: " << false;
+    QTest::newRow("uploaded and invited by mail")
+        << "secret" << 0 << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen" << true;
 }
 
 // One publication, whatever "active" says: the page byte for byte on the
@@ -189,8 +198,24 @@ void TestHeadless::publish()
     QFETCH(QString, password);
     QFETCH(int, exitCode);
     QFETCH(QString, says);
-    StoreSettings(password, false);
+    QFETCH(bool, byMail);
+    StoreSettings(password, false, byMail);
     QVERIFY(SavePublisherActive(false));
+    TestCertificates certs;
+    std::optional<AuthorityInEnvironment> trusted; // for the program started below
+    std::unique_ptr<SmtpServer> mail;
+    const QString mailPassword = QStringLiteral("geheim");
+    if (byMail) {
+        QCOMPARE(certs.create(), QString());
+        trusted.emplace(certs);
+        mail = std::make_unique<SmtpServer>(
+            SmtpServer::Options{.certFile = certs.certFile(TestCertificates::Signed),
+                                .keyFile = certs.keyFile(TestCertificates::Signed)});
+        QCOMPARE(mail->start(), QString());
+        QVERIFY(SaveInviteSettings({QStringLiteral("ich@example.org"), mailPassword,
+                                    QStringLiteral("du@example.org"), QStringLiteral("Neu: %IP%")},
+                                   mail->url()));
+    }
 
     QProcess program;
     program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("publish")});
@@ -202,8 +227,12 @@ void TestHeadless::publish()
     QVERIFY2(err.contains(says), qPrintable(err));
     for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
-    for (const QString &secret : {password, m_server->options().password})
+    for (const QString &secret : {password, m_server->options().password, mailPassword})
         QVERIFY(!out.contains(secret) && !err.contains(secret));
+    if (mail) {
+        QCOMPARE(mail->mails().size(), 1);
+        QVERIFY(mail->mails()[0].data.endsWith("\r\n\r\nNeu: 203.0.113.5\r\n"));
+    }
     if (exitCode == 0)
         QCOMPARE(m_server->fileContent("ip.html"), Page("203.0.113.5"));
     else
