@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdint>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
@@ -24,20 +25,20 @@ bool HoldsNewAddress(const char *data, size_t size)
     return false;
 }
 
-// The kernel reports every change of an interface or an IPv4 address on this
-// socket, so the watcher's listing every five seconds costs only a read that
-// finds nothing.
+// The kernel reports every change of an interface or an address of the
+// subscribed groups on this socket, so the watcher's listing every five
+// seconds costs only a read that finds nothing.
 class ChangeSocket
 {
 public:
-    ChangeSocket()
+    explicit ChangeSocket(uint32_t groups)
     {
         m_fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
         if (m_fd < 0)
             return;
         sockaddr_nl address{};
         address.nl_family = AF_NETLINK;
-        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+        address.nl_groups = groups;
         if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
             ::close(m_fd);
             m_fd = -1;
@@ -86,7 +87,21 @@ private:
 
 bool AdapterAddressesMayHaveChanged()
 {
-    static ChangeSocket socket; // subscribed before the first listing
+    static ChangeSocket socket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR); // before the first listing
+    static bool first = true;
+    const bool changed = socket.Drain();
+    if (first) {
+        first = false;
+        return true;
+    }
+    return changed;
+}
+
+// Each listing drains a socket of its own: one read must not use up the
+// other's reports.
+bool Adapter6AddressesMayHaveChanged()
+{
+    static ChangeSocket socket(RTMGRP_LINK | RTMGRP_IPV6_IFADDR);
     static bool first = true;
     const bool changed = socket.Drain();
     if (first) {
@@ -100,7 +115,7 @@ bool AdapterAddressesMayHaveChanged()
 // lists, and both receive every report.
 struct AddressChangeNotifier::Listener
 {
-    ChangeSocket socket;
+    ChangeSocket socket{RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR};
     QTimer burst;
     std::unique_ptr<QSocketNotifier> notifier;
     bool answered = false; // a new address was reported at once in this burst

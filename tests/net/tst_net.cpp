@@ -113,6 +113,10 @@ private slots:
     void firstPublic_data();
     void firstPublic();
     void adaptersInNamespace();
+    void chooseIPv6_data();
+    void chooseIPv6();
+    void ipv6InNamespace_data();
+    void ipv6InNamespace();
 
     void serverNames_data();
     void serverNames();
@@ -234,6 +238,118 @@ void TestNet::adaptersInNamespace()
     // Both changes are seen by the next listing.
     QCOMPARE(lines[2], QByteArray("127.0.0.1,10.0.0.5,198.51.100.7,198.51.100.9"));
     QCOMPARE(lines[3], QByteArray("198.51.100.7"));
+}
+
+void TestNet::chooseIPv6_data()
+{
+    // Each entry: the address, then any of down, temp, depr, tent, pref=<s>.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("global") << QStringList{"2a01:4f8::5"} << "2a01:4f8::5";
+    QTest::newRow("none public") << QStringList{"::1",     "fe80::1",        "febf::1", "fd00::1",
+                                                "fc00::2", "2001:db8:5::1",  "::",
+                                                "ff0e::1", "::ffff:84.1.2.3", "::84.1.2.3"}
+                                 << "";
+    QTest::newRow("after excluded")
+        << QStringList{"fe80::1", "fd12::1", "2001:db8::1", "2001:db9::5"} << "2001:db9::5";
+    QTest::newRow("temporary, deprecated, tentative")
+        << QStringList{"2a01::1 temp", "2a01::2 depr", "2a01::3 tent", "2a01::4 pref=60"}
+        << "2a01::4";
+    QTest::newRow("interface down") << QStringList{"2a01::1 down"} << "";
+    QTest::newRow("no longer preferred") << QStringList{"2a01::1 pref=0"} << "";
+    QTest::newRow("longest preferred")
+        << QStringList{"2a01::1 pref=3600", "2a01::2 pref=86400", "2a01::3 pref=7200"}
+        << "2a01::2";
+    QTest::newRow("static beats any lifetime")
+        << QStringList{"2a01::1 pref=4294967294", "2a01::2"} << "2a01::2";
+    QTest::newRow("first of equals") << QStringList{"2a01::1", "2a01::2"} << "2a01::1";
+    QTest::newRow("compressed form")
+        << QStringList{"2A01:04F8:0000:0000:0000:0000:0000:0005"} << "2a01:4f8::5";
+}
+
+void TestNet::chooseIPv6()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, chosen);
+    QList<AdapterAddress6> addresses;
+    for (const QString &entry : entries) {
+        const QStringList words = entry.split(QLatin1Char(' '));
+        AdapterAddress6 address;
+        QVERIFY(address.address.setAddress(words[0]));
+        address.interfaceUp = !words.contains(QStringLiteral("down"));
+        address.temporary = words.contains(QStringLiteral("temp"));
+        address.deprecated = words.contains(QStringLiteral("depr"));
+        address.tentative = words.contains(QStringLiteral("tent"));
+        address.preferredSeconds = AdapterAddress6::kForever;
+        for (const QString &word : words)
+            if (word.startsWith(QStringLiteral("pref=")))
+                address.preferredSeconds = word.mid(5).toUInt();
+        addresses << address;
+    }
+    QCOMPARE(ChooseAdapterIPv6(addresses), chosen);
+}
+
+void TestNet::ipv6InNamespace_data()
+{
+    // Shell commands after ifb0 is up with privacy addresses on; then what
+    // the kernel's listing must say of some addresses, and the choice.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("ranges") << "ip addr add fd00::5/64 dev ifb0; ip addr add 2001:db8::5/64 dev "
+                               "ifb0; ip addr add 2a01:4f8:1::5/64 dev ifb0"
+                            << QStringList{"^::1 up pref=forever$", "^fe80::\\S+ up pref=forever$",
+                                           "^fd00::5 up pref=forever$"}
+                            << "2a01:4f8:1::5";
+    QTest::newRow("temporary") << "ip addr add 2a01:4f8:1::5/64 dev ifb0 mngtmpaddr"
+                               << QStringList{"^2a01:4f8:1:0(:[0-9a-f]+){4} up temporary pref=\\d+$"}
+                               << "2a01:4f8:1::5";
+    QTest::newRow("deprecated, shorter lifetimes")
+        << "ip addr add 2a01:4f8:1::5/64 dev ifb0 preferred_lft 0;"
+           "ip addr add 2a01:4f8:2::6/64 dev ifb0 valid_lft 9000 preferred_lft 3600;"
+           "ip addr add 2a01:4f8:3::7/64 dev ifb0 valid_lft 9000 preferred_lft 7200;"
+           "ip addr add 2a01:4f8:4::8/64 dev ifb0 valid_lft 9000 preferred_lft 5400"
+        << QStringList{"^2a01:4f8:1::5 up deprecated pref=0$", "^2a01:4f8:3::7 up pref=7\\d{3}$"}
+        << "2a01:4f8:3::7";
+    // Duplicate address detection runs on a veth pair, not on ifb; a long
+    // wait between its probes keeps the address tentative.
+    QTest::newRow("tentative")
+        << "ip link add v0 type veth peer name v1; sysctl -qw net.ipv6.neigh.v0.retrans_time_ms=60000;"
+           "ip link set v0 up; ip link set v1 up; ip addr add 2a01:4f8:9::1/64 dev v0;"
+           "ip addr add 2a01:4f8:1::5/64 dev ifb0 valid_lft 900 preferred_lft 600"
+        << QStringList{"^2a01:4f8:9::1 up tentative pref=forever$"} << "2a01:4f8:1::5";
+    QTest::newRow("interface down")
+        << "ip link add ifb1 type ifb; ip addr add 2a01:4f8:5::1/64 dev ifb1 nodad;"
+           "ip addr add 2a01:4f8:1::5/64 dev ifb0 valid_lft 900 preferred_lft 600"
+        << QStringList{"^2a01:4f8:5::1 down"} << "2a01:4f8:1::5";
+}
+
+// The real IPv6 listing over netlink, in a network namespace of its own.
+void TestNet::ipv6InNamespace()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, chosen);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    if (unshare.isEmpty() || ip.isEmpty())
+        QSKIP("unshare or ip is not installed");
+    const QString script = QStringLiteral("set -e; ip link set lo up; ip link add ifb0 type ifb;"
+                                          "sysctl -qw net.ipv6.conf.ifb0.use_tempaddr=2;"
+                                          "ip link set ifb0 up; ") +
+                           setup + QStringLiteral("; exec \"$0\" -6");
+    QProcess probe;
+    probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                          QStringLiteral(ADAPTER_PROBE)});
+    QVERIFY(probe.waitForFinished(10000));
+    if (probe.exitCode() != 0)
+        QSKIP(qPrintable("no network namespace with IPv6 here: " + probe.readAllStandardError()));
+    const QStringList lines =
+        QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &mark : marks)
+        QVERIFY2(!lines.filter(QRegularExpression(mark)).isEmpty(),
+                 qPrintable(mark + QStringLiteral(" not in:\n") + lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("= ") + chosen);
 }
 
 void TestNet::serverNames_data()
