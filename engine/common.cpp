@@ -550,8 +550,9 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         return;
     }
     m_retry.Reset();
-    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + LearnedAddressText(address, address6) +
-                  QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
+    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") +
+                  LearnedAddressText(address, address6) + QStringLiteral(", IP-Daten hochgeladen") +
+                  TimeStamp());
     emit PageUploaded(address);
     // Once per new address, either of them: a refused invitation is not repeated.
     if (m_controls.InviteState() != 0 &&

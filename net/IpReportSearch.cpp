@@ -284,25 +284,26 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
         return;
     }
     const quint64 generation = m_generation;
-    m_lookup = QHostInfo::lookupHost(url.host(), this, [this, generation, url](const QHostInfo &info) {
-        if (generation != m_generation)
-            return;
-        m_lookup = -1;
-        for (const QHostAddress &address : info.addresses()) {
-            bool mapped = false;
-            address.toIPv4Address(&mapped);
-            if (address.protocol() == QAbstractSocket::IPv6Protocol && !mapped) {
-                send(url, address);
+    m_lookup =
+        QHostInfo::lookupHost(url.host(), this, [this, generation, url](const QHostInfo &info) {
+            if (generation != m_generation)
                 return;
+            m_lookup = -1;
+            for (const QHostAddress &address : info.addresses()) {
+                bool mapped = false;
+                address.toIPv4Address(&mapped);
+                if (address.protocol() == QAbstractSocket::IPv6Protocol && !mapped) {
+                    send(url, address);
+                    return;
+                }
             }
-        }
-        ServiceReply reply;
-        if (info.error() == QHostInfo::NoError)
-            reply.noIPv6Name = true;
-        else
-            reply.error = QNetworkReply::HostNotFoundError;
-        ended(reply);
-    });
+            ServiceReply reply;
+            if (info.error() == QHostInfo::NoError)
+                reply.noIPv6Name = true;
+            else
+                reply.error = QNetworkReply::HostNotFoundError;
+            ended(reply);
+        });
 }
 
 void IpReportSearch::send(const QUrl &url, const QHostAddress &literal)

@@ -90,18 +90,18 @@ void TestPage::withIPv6_data()
     QTest::addColumn<bool>("needs4");
     QTest::addColumn<bool>("needs6");
 
-    QTest::newRow("in brackets") << QByteArray("http://[%IP6%]/") << QByteArray("http://[2a01:4f8::1]/")
-                                 << false << true;
+    QTest::newRow("in brackets") << QByteArray("http://[%IP6%]/")
+                                 << QByteArray("http://[2a01:4f8::1]/") << false << true;
     QTest::newRow("any case") << QByteArray("%ip6% %Ip6%") << QByteArray("2a01:4f8::1 2a01:4f8::1")
                               << false << true;
     QTest::newRow("beside ipv4") << QByteArray("%IP%\r\n%IP6%")
                                  << QByteArray("84.1.2.3\n2a01:4f8::1") << true << true;
-    QTest::newRow("ipv4 first, glued") << QByteArray("%IP%IP6%") << QByteArray("84.1.2.3IP6%")
-                                       << true << false;
-    QTest::newRow("ipv6 first, glued") << QByteArray("%IP6%IP%") << QByteArray("2a01:4f8::1IP%")
-                                       << false << true;
-    QTest::newRow("doubled percent") << QByteArray("%%IP6%%") << QByteArray("%2a01:4f8::1%")
-                                     << false << true;
+    QTest::newRow("ipv4 first, glued")
+        << QByteArray("%IP%IP6%") << QByteArray("84.1.2.3IP6%") << true << false;
+    QTest::newRow("ipv6 first, glued")
+        << QByteArray("%IP6%IP%") << QByteArray("2a01:4f8::1IP%") << false << true;
+    QTest::newRow("doubled percent")
+        << QByteArray("%%IP6%%") << QByteArray("%2a01:4f8::1%") << false << true;
     QTest::newRow("near misses") << QByteArray("%IP4% %IP 6% %IP66% x%IP6")
                                  << QByteArray("%IP4% %IP 6% %IP66% x%IP6") << true << false;
     QTest::newRow("no placeholder") << QByteArray("x") << QByteArray("x") << true << false;

@@ -246,9 +246,10 @@ void TestNet::chooseIPv6_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("chosen");
     QTest::newRow("global") << QStringList{"2a01:4f8::5"} << "2a01:4f8::5";
-    QTest::newRow("none public") << QStringList{"::1",     "fe80::1",        "febf::1", "fd00::1",
-                                                "fc00::2", "2001:db8:5::1",  "::",
-                                                "ff0e::1", "::ffff:84.1.2.3", "::84.1.2.3"}
+    QTest::newRow("none public") << QStringList{"::1",       "fe80::1", "febf::1",
+                                                "fd00::1",   "fc00::2", "2001:db8:5::1",
+                                                "::",        "ff0e::1", "::ffff:84.1.2.3",
+                                                "::84.1.2.3"}
                                  << "";
     QTest::newRow("after excluded")
         << QStringList{"fe80::1", "fd12::1", "2001:db8::1", "2001:db9::5"} << "2001:db9::5";
@@ -258,8 +259,7 @@ void TestNet::chooseIPv6_data()
     QTest::newRow("interface down") << QStringList{"2a01::1 down"} << "";
     QTest::newRow("no longer preferred") << QStringList{"2a01::1 pref=0"} << "";
     QTest::newRow("longest preferred")
-        << QStringList{"2a01::1 pref=3600", "2a01::2 pref=86400", "2a01::3 pref=7200"}
-        << "2a01::2";
+        << QStringList{"2a01::1 pref=3600", "2a01::2 pref=86400", "2a01::3 pref=7200"} << "2a01::2";
     QTest::newRow("static beats any lifetime")
         << QStringList{"2a01::1 pref=4294967294", "2a01::2"} << "2a01::2";
     QTest::newRow("first of equals") << QStringList{"2a01::1", "2a01::2"} << "2a01::1";
@@ -301,9 +301,9 @@ void TestNet::ipv6InNamespace_data()
                             << QStringList{"^::1 up pref=forever$", "^fe80::\\S+ up pref=forever$",
                                            "^fd00::5 up pref=forever$"}
                             << "2a01:4f8:1::5";
-    QTest::newRow("temporary") << "ip addr add 2a01:4f8:1::5/64 dev ifb0 mngtmpaddr"
-                               << QStringList{"^2a01:4f8:1:0(:[0-9a-f]+){4} up temporary pref=\\d+$"}
-                               << "2a01:4f8:1::5";
+    QTest::newRow("temporary")
+        << "ip addr add 2a01:4f8:1::5/64 dev ifb0 mngtmpaddr"
+        << QStringList{"^2a01:4f8:1:0(:[0-9a-f]+){4} up temporary pref=\\d+$"} << "2a01:4f8:1::5";
     QTest::newRow("deprecated, shorter lifetimes")
         << "ip addr add 2a01:4f8:1::5/64 dev ifb0 preferred_lft 0;"
            "ip addr add 2a01:4f8:2::6/64 dev ifb0 valid_lft 9000 preferred_lft 3600;"
@@ -314,7 +314,8 @@ void TestNet::ipv6InNamespace_data()
     // Duplicate address detection runs on a veth pair, not on ifb; a long
     // wait between its probes keeps the address tentative.
     QTest::newRow("tentative")
-        << "ip link add v0 type veth peer name v1; sysctl -qw net.ipv6.neigh.v0.retrans_time_ms=60000;"
+        << "ip link add v0 type veth peer name v1; sysctl -qw "
+           "net.ipv6.neigh.v0.retrans_time_ms=60000;"
            "ip link set v0 up; ip link set v1 up; ip addr add 2a01:4f8:9::1/64 dev v0;"
            "ip addr add 2a01:4f8:1::5/64 dev ifb0 valid_lft 900 preferred_lft 600"
         << QStringList{"^2a01:4f8:9::1 up tentative pref=forever$"} << "2a01:4f8:1::5";
@@ -344,8 +345,8 @@ void TestNet::ipv6InNamespace()
     QVERIFY(probe.waitForFinished(10000));
     if (probe.exitCode() != 0)
         QSKIP(qPrintable("no network namespace with IPv6 here: " + probe.readAllStandardError()));
-    const QStringList lines =
-        QString::fromLatin1(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromLatin1(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &mark : marks)
         QVERIFY2(!lines.filter(QRegularExpression(mark)).isEmpty(),
                  qPrintable(mark + QStringLiteral(" not in:\n") + lines.join(QLatin1Char('\n'))));
@@ -361,14 +362,14 @@ void TestNet::serverNames_data()
     const int ftp = int(FileProtocol::Ftp);
     QTest::newRow("bare host") << "ftp.example.org" << ftp << "ftp.example.org:21";
     QTest::newRow("host and port") << "ftp.example.org:2121" << ftp << "ftp.example.org:2121";
-    QTest::newRow("ftp scheme, trailing slash") << "ftp://ftp.example.org/" << ftp
-                                                << "ftp.example.org:21";
-    QTest::newRow("explicit TLS, any case") << "FTPES://ftp.example.org" << int(FileProtocol::FtpExplicitTls)
-                                            << "ftp.example.org:21";
+    QTest::newRow("ftp scheme, trailing slash")
+        << "ftp://ftp.example.org/" << ftp << "ftp.example.org:21";
+    QTest::newRow("explicit TLS, any case")
+        << "FTPES://ftp.example.org" << int(FileProtocol::FtpExplicitTls) << "ftp.example.org:21";
     QTest::newRow("implicit TLS") << "ftps://ftp.example.org" << int(FileProtocol::FtpImplicitTls)
                                   << "ftp.example.org:990";
-    QTest::newRow("SFTP with port") << "sftp://ssh.example.org:2222" << int(FileProtocol::Sftp)
-                                    << "ssh.example.org:2222";
+    QTest::newRow("SFTP with port")
+        << "sftp://ssh.example.org:2222" << int(FileProtocol::Sftp) << "ssh.example.org:2222";
     QTest::newRow("IPv6") << "sftp://[2001:db8::1]:22" << int(FileProtocol::Sftp)
                           << "[2001:db8::1]:22";
     QTest::newRow("user") << "ftp://ich@ftp.example.org" << -1 << "";
@@ -539,42 +540,47 @@ void TestNet::uploadErrors_data()
     QTest::addColumn<QString>("reply"); // start of the server's line after CR LF, or empty
 
     const QString all = QStringLiteral("elradfmw");
-    QTest::newRow("wrong password") << all << ""
-                                    << "wrong"
-                                    << "page.html"
-                                    << ""
-                                    << "ip.html"
-                                    << "InternetConnect error code: 67 Message: Anmeldung abgelehnt "
-                                    << "530 ";
-    QTest::newRow("missing directory") << all << ""
-                                       << "secret"
-                                       << "page.html"
-                                       << "nowhere"
-                                       << "ip.html"
-                                       << "FtpSetCurrentDirectory error code: 21 Message: Verzeichnis auf dem Server nicht "
-                                       << "550 ";
-    QTest::newRow("missing local file") << all << ""
-                                        << "secret"
-                                        << "missing.html"
-                                        << ""
-                                        << "ip.html"
-                                        << "FtpPutFile error code: 26 Message: Die Seitendatei konnte nicht gelesen "
-                                        << "";
-    QTest::newRow("store refused") << "elr"
-                                   << ""
-                                   << "secret"
-                                   << "page.html"
-                                   << ""
-                                   << "ip.html"
-                                   << "FtpPutFile error code: 25 Message: Der Server hat das Speichern abgelehnt"
-                                   << "550 ";
-    QTest::newRow("nobody listening") << all << "127.0.0.1:1"
-                                      << "secret"
-                                      << "page.html"
-                                      << ""
-                                      << "ip.html"
-                                      << "InternetConnect error code: 7 Message: Verbindung zum Server abgelehnt"
-                                      << "";
+    QTest::newRow("wrong password")
+        << all << ""
+        << "wrong"
+        << "page.html"
+        << ""
+        << "ip.html"
+        << "InternetConnect error code: 67 Message: Anmeldung abgelehnt "
+        << "530 ";
+    QTest::newRow("missing directory")
+        << all << ""
+        << "secret"
+        << "page.html"
+        << "nowhere"
+        << "ip.html"
+        << "FtpSetCurrentDirectory error code: 21 Message: Verzeichnis auf dem Server nicht "
+        << "550 ";
+    QTest::newRow("missing local file")
+        << all << ""
+        << "secret"
+        << "missing.html"
+        << ""
+        << "ip.html"
+        << "FtpPutFile error code: 26 Message: Die Seitendatei konnte nicht gelesen "
+        << "";
+    QTest::newRow("store refused")
+        << "elr"
+        << ""
+        << "secret"
+        << "page.html"
+        << ""
+        << "ip.html"
+        << "FtpPutFile error code: 25 Message: Der Server hat das Speichern abgelehnt"
+        << "550 ";
+    QTest::newRow("nobody listening")
+        << all << "127.0.0.1:1"
+        << "secret"
+        << "page.html"
+        << ""
+        << "ip.html"
+        << "InternetConnect error code: 7 Message: Verbindung zum Server abgelehnt"
+        << "";
     QTest::newRow("host with user part") << all << "evil@127.0.0.1"
                                          << "secret"
                                          << "page.html"
@@ -734,8 +740,8 @@ void TestNet::cancelledUpload()
     FtpUpload upload;
     QSignalSpy finished(&upload, &FtpUpload::finished);
     FtpJob job;
-    job.serverName = storing ? server.serverName()
-                             : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    job.serverName =
+        storing ? server.serverName() : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
     job.userName = QStringLiteral("tester");
     job.password = QStringLiteral("secret");
     job.localFile = local;
@@ -763,21 +769,27 @@ void TestNet::errorMessages_data()
     QTest::addColumn<QString>("message"); // empty: the library's own text
 
     QTest::newRow("disk full, by the reply") << 25 << "FtpPutFile"
-                                             << "552 Disk full" << "Kein Speicherplatz mehr auf dem Server";
-    QTest::newRow("disk full while storing")
-        << 18 << "FtpPutFile"
-        << "452 Insufficient storage" << "Kein Speicherplatz mehr auf dem Server";
+                                             << "552 Disk full"
+                                             << "Kein Speicherplatz mehr auf dem Server";
+    QTest::newRow("disk full while storing") << 18 << "FtpPutFile"
+                                             << "452 Insufficient storage"
+                                             << "Kein Speicherplatz mehr auf dem Server";
     QTest::newRow("directory change refused")
-        << 21 << "FtpSetCurrentDirectory" << "550 No such directory"
+        << 21 << "FtpSetCurrentDirectory"
+        << "550 No such directory"
         << "Verzeichnis auf dem Server nicht gefunden oder nicht zugänglich";
     QTest::newRow("other command refused") << 21 << "FtpPutFile"
-                                           << "500 What?" << "Der Server hat einen Befehl abgelehnt";
+                                           << "500 What?"
+                                           << "Der Server hat einen Befehl abgelehnt";
     QTest::newRow("host not found") << 6 << "InternetConnect"
-                                    << "" << "Server nicht gefunden (Name nicht aufgelöst)";
+                                    << ""
+                                    << "Server nicht gefunden (Name nicht aufgelöst)";
     QTest::newRow("transfer broken") << 55 << "FtpPutFile"
-                                     << "" << "Übertragung abgebrochen (Verbindung unterbrochen)";
+                                     << ""
+                                     << "Übertragung abgebrochen (Verbindung unterbrochen)";
     QTest::newRow("rare code") << 1 << "InternetConnect"
-                               << "" << "";
+                               << ""
+                               << "";
 }
 
 void TestNet::errorMessages()
