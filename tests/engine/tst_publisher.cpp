@@ -12,15 +12,20 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
+
+// Runs the test of a service by name in a namespace whose localhost has ::1.
+const char kByNameArgument[] = "--ipv6-localhost";
 
 const QString kNotActive = QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert");
 const QString kIncomplete = QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
@@ -112,7 +117,6 @@ private slots:
     void watcherWithIPv6();
     void lanIPv6Service_data();
     void lanIPv6Service();
-    void ipv6ServiceByName_data();
     void ipv6ServiceByName();
     void invitationOnNewIPv6();
 
@@ -1239,49 +1243,73 @@ void TestPublisher::lanIPv6Service()
     QCOMPARE(m_controls->beeps, 0);
 }
 
-void TestPublisher::ipv6ServiceByName_data()
-{
-    QTest::addColumn<bool>("listensOnIPv6");
-    QTest::newRow("service on ::1") << true;
-    QTest::newRow("service on 127.0.0.1 only") << false;
-}
-
 // A service given by name is asked over IPv6 alone, with its name in the
 // Host header: "localhost" resolves to ::1 and 127.0.0.1, and a service that
-// listens on 127.0.0.1 only is not reached.
+// listens on 127.0.0.1 only is not reached. Where the system's localhost has
+// no ::1, the test runs again with a hosts file that gives it one.
 void TestPublisher::ipv6ServiceByName()
 {
-    QFETCH(bool, listensOnIPv6);
     if (!QHostInfo::fromName(QStringLiteral("localhost"))
              .addresses()
-             .contains(QHostAddress::LocalHostIPv6))
-        QSKIP("localhost has no IPv6 address here");
-    HttpServer http;
-    if (listensOnIPv6)
-        http.useIPv6();
-    QCOMPARE(http.start(), QString());
-    http.setReply({200, "2a01:4f8::9"});
-    const QString name = QStringLiteral("localhost:%1").arg(http.port());
-    SaveAppSetting(QStringLiteral("IpReport6Url"), QStringLiteral("http://") + name + "/");
-    m_controls->lan = true;
-    m_controls->appActive = 1;
+             .contains(QHostAddress::LocalHostIPv6)) {
+        if (qEnvironmentVariableIsSet("HOMEFLAG_TEST_HOSTS"))
+            QFAIL("the hosts file of the namespace did not take effect");
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("localhost has no IPv6 address here, and unshare is not installed");
+        const QString hosts = m_temp->filePath(QStringLiteral("hosts"));
+        QFile file(hosts);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("::1 localhost\n127.0.0.1 localhost\n");
+        file.close();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOMEFLAG_TEST_HOSTS"), hosts);
+        child.setProcessEnvironment(environment);
+        child.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount --bind \"$HOMEFLAG_TEST_HOSTS\" /etc/hosts "
+                                             "|| exit 77; exec \"$0\" %1")
+                                  .arg(QLatin1String(kByNameArgument)),
+                              QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable("localhost has no IPv6 address here: " + output));
+        QVERIFY2(child.exitCode() == 0 &&
+                     output.contains(QStringLiteral("PASS   : TestPublisher::ipv6ServiceByName()")),
+                 qPrintable(output));
+        return;
+    }
     const QString wrapper = m_temp->filePath(QStringLiteral("w.html"));
     QFile file(wrapper);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%IP6%");
     file.close();
     m_controls->ftp = {"127.0.0.1:1", "", "u", "p", wrapper, "ip.html", "5"};
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+    for (const bool listensOnIPv6 : {true, false}) {
+        HttpServer http;
+        if (listensOnIPv6)
+            http.useIPv6();
+        QCOMPARE(http.start(), QString());
+        http.setReply({200, "2a01:4f8::9"});
+        const QString name = QStringLiteral("localhost:%1").arg(http.port());
+        SaveAppSetting(QStringLiteral("IpReport6Url"), QStringLiteral("http://") + name + "/");
+        m_controls->statusTexts.clear();
 
-    m_publisher->PublishCurrentIp(false);
-    WaitIdle();
-    if (listensOnIPv6) {
-        QCOMPARE(m_controls->statusTexts.value(0), Starting("2a01:4f8::9"));
-        QCOMPARE(http.hosts(), QStringList{name});
-    } else {
-        QVERIFY2(m_controls->lastStatus().endsWith(name + ": Verbindung abgelehnt" + Stamp()),
-                 qPrintable(m_controls->lastStatus()));
-        QCOMPARE(http.requests(), QStringList());
-        QCOMPARE(m_controls->beeps, 1); // no IPv6 service answered, and no IPv4 was learned
+        m_publisher->PublishCurrentIp(false);
+        WaitIdle();
+        if (listensOnIPv6) {
+            QCOMPARE(m_controls->statusTexts.value(0), Starting("2a01:4f8::9"));
+            QCOMPARE(http.hosts(), QStringList{name});
+        } else {
+            QVERIFY2(m_controls->lastStatus().endsWith(name + ": Verbindung abgelehnt" + Stamp()),
+                     qPrintable(m_controls->lastStatus()));
+            QCOMPARE(http.requests(), QStringList());
+            QCOMPARE(m_controls->beeps, 1); // no IPv6 service answered, no IPv4 was learned
+        }
     }
 }
 
@@ -1310,6 +1338,15 @@ int RunPublisherTests(int argc, char **argv)
 {
     TestPublisher test;
     return QTest::qExec(&test, argc, argv);
+}
+
+int RunPublisherScenario(int argc, char **argv)
+{
+    if (argc < 2 || qstrcmp(argv[1], kByNameArgument) != 0)
+        return -1;
+    TestPublisher test;
+    return QTest::qExec(&test,
+                        {QString::fromLocal8Bit(argv[0]), QStringLiteral("ipv6ServiceByName")});
 }
 
 #include "tst_publisher.moc"
