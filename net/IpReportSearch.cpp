@@ -278,9 +278,9 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
         send(url, {});
         return;
     }
-    if (const QHostAddress literal(url.host());
-        literal.protocol() == QAbstractSocket::IPv6Protocol) {
-        send(url, literal);
+    // A literal IPv6 address in the URL is IPv6 already.
+    if (QHostAddress(url.host()).protocol() == QAbstractSocket::IPv6Protocol) {
+        send(url, {});
         return;
     }
     const quint64 generation = m_generation;
@@ -308,16 +308,14 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
 
 void IpReportSearch::send(const QUrl &url, const QHostAddress &literal)
 {
-    QUrl target = url;
     QNetworkRequest request(url);
     if (!literal.isNull()) {
-        // Over IPv6 only: to the literal, as the name for the server and
+        // Over IPv6 only: to the literal, with the name for the server and
         // the certificate. HTTP/2 would name the literal as the authority.
+        QUrl target = url;
         target.setHost(literal.toString());
         request.setUrl(target);
         QByteArray host = QUrl::toAce(url.host());
-        if (QHostAddress(url.host()).protocol() == QAbstractSocket::IPv6Protocol)
-            host = '[' + url.host().toLatin1() + ']';
         if (url.port() != -1)
             host += ':' + QByteArray::number(url.port());
         request.setRawHeader("Host", host);

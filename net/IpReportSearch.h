@@ -142,6 +142,7 @@ signals:
 private:
     void next();
     void ask(const QUrl &url, std::chrono::milliseconds limit);
+    // To the literal when one is given (an IPv6 search), the URL's name kept.
     void send(const QUrl &url, const QHostAddress &literal);
     // With the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE; none without.
     std::optional<QSslConfiguration> TlsConfiguration();

@@ -1245,8 +1245,9 @@ void TestPublisher::lanIPv6Service()
 
 // A service given by name is asked over IPv6 alone, with its name in the
 // Host header: "localhost" resolves to ::1 and 127.0.0.1, and a service that
-// listens on 127.0.0.1 only is not reached. Where the system's localhost has
-// no ::1, the test runs again with a hosts file that gives it one.
+// listens on 127.0.0.1 only is not reached. Over HTTPS the certificate is
+// checked against the name, not the literal. Where the system's localhost
+// has no ::1, the test runs again with a hosts file that gives it one.
 void TestPublisher::ipv6ServiceByName()
 {
     if (!QHostInfo::fromName(QStringLiteral("localhost"))
@@ -1289,20 +1290,32 @@ void TestPublisher::ipv6ServiceByName()
     m_controls->ftp = {"127.0.0.1:1", "", "u", "p", wrapper, "ip.html", "5"};
     m_controls->lan = true;
     m_controls->appActive = 1;
-    for (const bool listensOnIPv6 : {true, false}) {
+    // Signed for localhost and 127.0.0.1, not for ::1.
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
+    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
+    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
+    for (const QString &kind : QStringList{"http on ::1", "https on ::1", "http on 127.0.0.1"}) {
+        const bool listensOnIPv6 = kind.endsWith(QStringLiteral("::1"));
         HttpServer http;
         if (listensOnIPv6)
             http.useIPv6();
+        if (kind.startsWith(QStringLiteral("https")))
+            http.useTls(certs.certFile(TestCertificates::Signed),
+                        certs.keyFile(TestCertificates::Signed));
         QCOMPARE(http.start(), QString());
         http.setReply({200, "2a01:4f8::9"});
         const QString name = QStringLiteral("localhost:%1").arg(http.port());
-        SaveAppSetting(QStringLiteral("IpReport6Url"), QStringLiteral("http://") + name + "/");
+        SaveAppSetting(QStringLiteral("IpReport6Url"),
+                       kind.section(QLatin1Char(' '), 0, 0) + QStringLiteral("://") + name + "/");
         m_controls->statusTexts.clear();
 
         m_publisher->PublishCurrentIp(false);
         WaitIdle();
         if (listensOnIPv6) {
-            QCOMPARE(m_controls->statusTexts.value(0), Starting("2a01:4f8::9"));
+            QVERIFY2(m_controls->statusTexts.value(0) == Starting("2a01:4f8::9"),
+                     qPrintable(kind + ": " + m_controls->lastStatus()));
             QCOMPARE(http.hosts(), QStringList{name});
         } else {
             QVERIFY2(m_controls->lastStatus().endsWith(name + ": Verbindung abgelehnt" + Stamp()),
