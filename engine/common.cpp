@@ -349,9 +349,7 @@ NeededAddresses Publisher::WrapperNeeds()
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return {};
-    const QString version = path + QLatin1Char('\n') +
-                            info.lastModified().toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
-                            QString::number(info.size());
+    const WrapperVersion version{path, info.lastModified().toMSecsSinceEpoch(), info.size()};
     if (version != m_wrapperVersion) {
         QByteArray content;
         QString error;

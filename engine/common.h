@@ -227,8 +227,15 @@ private:
     bool m_manual = false;          // the publication under way was asked for by hand
     NeededAddresses m_needs;        // of the publication under way
     QString m_learned;              // its IPv4 address while the IPv6 one is learned
-    NeededAddresses m_wrapperNeeds; // of the wrapper version below
-    QString m_wrapperVersion;
+    struct WrapperVersion
+    {
+        QString path;
+        qint64 modified = -1;
+        qint64 size = -1;
+        friend bool operator==(const WrapperVersion &, const WrapperVersion &) = default;
+    };
+    NeededAddresses m_wrapperNeeds; // of this version of the wrapper file
+    WrapperVersion m_wrapperVersion;
     bool m_ending = false;
     RetrySchedule m_retry;
     AddressChangeNotifier *m_changes;
