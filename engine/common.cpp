@@ -653,7 +653,8 @@ void Publisher::IpReportSearchEnded(const IpReportResult &result)
 
 void Publisher::IpReport6SearchEnded(const IpReportResult &result)
 {
-    // An unreachable network beeps once: not again when IPv4 just got through.
+    // No service answered: the beep of an unreachable network, but not when
+    // IPv4 just got through and only IPv6 is missing.
     if (result.unanswered && m_learned.isEmpty())
         m_controls.Beep();
     ProcessLearnedAddress6(result.address, result.reasons.join(QStringLiteral("; ")));
