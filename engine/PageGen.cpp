@@ -10,10 +10,48 @@
 
 namespace {
 
-bool IsPlaceholderAt(const char *p, const char *end)
+enum class Placeholder
 {
-    return end - p >= 4 && p[0] == '%' && (p[1] | 0x20) == 'i' && (p[2] | 0x20) == 'p' &&
-           p[3] == '%';
+    None,
+    IPv4, // %IP%
+    IPv6  // %IP6%
+};
+
+Placeholder PlaceholderAt(const char *p, const char *end)
+{
+    if (end - p < 4 || p[0] != '%' || (p[1] | 0x20) != 'i' || (p[2] | 0x20) != 'p')
+        return Placeholder::None;
+    if (p[3] == '%')
+        return Placeholder::IPv4;
+    if (end - p >= 5 && p[3] == '6' && p[4] == '%')
+        return Placeholder::IPv6;
+    return Placeholder::None;
+}
+
+// Walks the wrapper as the page is filled: each piece of plain text, then
+// each placeholder, left to right, a placeholder's bytes never read twice.
+template <typename Text, typename Found>
+void ScanPlaceholders(const QByteArray &wrapper, Text text, Found found)
+{
+    const char *in = wrapper.constData();
+    const char *end = in + wrapper.size();
+    while (in < end) {
+        const char *mark =
+            static_cast<const char *>(std::memchr(in, '%', static_cast<size_t>(end - in)));
+        if (!mark) {
+            text(in, end - in);
+            return;
+        }
+        text(in, mark - in);
+        const Placeholder kind = PlaceholderAt(mark, end);
+        if (kind == Placeholder::None) {
+            text(mark, 1);
+            in = mark + 1;
+        } else {
+            found(kind);
+            in = mark + (kind == Placeholder::IPv4 ? 4 : 5);
+        }
+    }
 }
 
 // Removes the CR of every CR LF pair in place; returns the new length.
@@ -42,32 +80,27 @@ qsizetype DropCrOfCrLf(char *data, qsizetype size)
 
 } // namespace
 
-QByteArray FillPageText(const QByteArray &wrapper, const QByteArray &address)
+QByteArray FillPageText(const QByteArray &wrapper, const QByteArray &address,
+                        const QByteArray &address6)
 {
-    const char *in = wrapper.constData();
-    const char *end = in + wrapper.size();
-
     QByteArray page;
     page.reserve(wrapper.size() + wrapper.size() / 8);
-    while (in < end) {
-        const char *mark =
-            static_cast<const char *>(std::memchr(in, '%', static_cast<size_t>(end - in)));
-        if (!mark) {
-            page.append(in, end - in);
-            break;
-        }
-        page.append(in, mark - in);
-        if (IsPlaceholderAt(mark, end)) {
-            page.append(address);
-            in = mark + 4;
-        } else {
-            page.append('%');
-            in = mark + 1;
-        }
-    }
+    ScanPlaceholders(
+        wrapper, [&page](const char *text, qsizetype size) { page.append(text, size); },
+        [&](Placeholder kind) { page.append(kind == Placeholder::IPv4 ? address : address6); });
     // The placeholder goes first, so a CR LF inside the address becomes LF too.
     page.truncate(DropCrOfCrLf(page.data(), page.size()));
     return page;
+}
+
+NeededAddresses AddressesNeededBy(const QByteArray &wrapper)
+{
+    bool ipv4 = false;
+    bool ipv6 = false;
+    ScanPlaceholders(
+        wrapper, [](const char *, qsizetype) {},
+        [&](Placeholder kind) { (kind == Placeholder::IPv4 ? ipv4 : ipv6) = true; });
+    return {ipv4 || !ipv6, ipv6};
 }
 
 bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorText)

@@ -4,10 +4,23 @@
 #include <QByteArray>
 #include <QString>
 
-// Replaces every "%IP%" (any letter case) by the address in one left-to-right
-// pass that never rescans an inserted address, then turns each CR LF into LF.
-// All other bytes pass through unchanged.
-QByteArray FillPageText(const QByteArray &wrapper, const QByteArray &address);
+// Replaces every "%IP%" (any letter case) by the address and every "%IP6%"
+// by the IPv6 address in one left-to-right pass that never rescans an
+// inserted address, then turns each CR LF into LF. All other bytes pass
+// through unchanged.
+QByteArray FillPageText(const QByteArray &wrapper, const QByteArray &address,
+                        const QByteArray &address6 = {});
+
+// The addresses a wrapper needs. Only "%IP6%" asks for IPv6; IPv4 is needed
+// unless the wrapper holds "%IP6%" and no "%IP%", so a wrapper without any
+// placeholder is published as it always was.
+struct NeededAddresses
+{
+    bool ipv4 = true;
+    bool ipv6 = false;
+    friend bool operator==(const NeededAddresses &, const NeededAddresses &) = default;
+};
+NeededAddresses AddressesNeededBy(const QByteArray &wrapper);
 
 // Reads the wrapper file whole. False with an error text when the file is
 // missing or cannot be read, so that no empty page replaces the published one.

@@ -11,6 +11,7 @@
 #include "ServerName.h"
 #include "TrustedServers.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
@@ -48,6 +49,7 @@ private:
 constexpr unsigned char kInviteFieldKey = 0x5A;
 const QString kInviteUrlKey = QStringLiteral("InviteUrl");
 const QString kIpReportUrlKey = QStringLiteral("IpReportUrl");
+const QString kIpReport6UrlKey = QStringLiteral("IpReport6Url");
 
 // Read when used and never written: users and tests choose their services.
 QString ConfiguredUrl(const QString &key)
@@ -110,6 +112,29 @@ QList<QUrl> IpReportUrls()
             https(QStringLiteral("checkip"), QStringLiteral("amazonaws"), QStringLiteral("com"))};
 }
 
+QList<QUrl> IpReport6Urls()
+{
+    const QString configured = ConfiguredUrl(kIpReport6UrlKey);
+    if (!configured.isEmpty())
+        return ReportServices(configured);
+    // Services with an IPv6-only name, whose reply is the caller's IPv6
+    // address as text.
+    const auto https = [](const QString &a, const QString &b, const QString &c) {
+        return QUrl(
+            FormatTemplate(QStringLiteral("%1://%2.%3.%4/"), {QStringLiteral("https"), a, b, c}));
+    };
+    return {https(QStringLiteral("api6"), QStringLiteral("ipify"), QStringLiteral("org")),
+            https(QStringLiteral("ipv6"), QStringLiteral("icanhazip"), QStringLiteral("com")),
+            https(QStringLiteral("v6"), QStringLiteral("ident"), QStringLiteral("me"))};
+}
+
+QString LearnedAddressText(const QString &address, const QString &address6)
+{
+    if (address.isEmpty() || address6.isEmpty())
+        return address + address6;
+    return address + QStringLiteral(" und ") + address6;
+}
+
 QString OfferedRemoteName(const QString &wrapperPath)
 {
     if (wrapperPath.isEmpty())
@@ -157,14 +182,15 @@ QString InviteEndpoint()
 // returns to the active or inactive state.
 struct Publisher::Cycle
 {
-    Cycle(Publisher &publisher, const QString &learned, bool byHand)
-        : display(publisher), address(learned), manual(byHand)
+    Cycle(Publisher &publisher, const QString &learned, const QString &learned6, bool byHand)
+        : display(publisher), address(learned), address6(learned6), manual(byHand)
     {
     }
 
     UpdatingDisplay display;
     PageFile page;
     QString address;
+    QString address6;
     bool manual;             // "Man. Update": the user is there to answer
     bool asked = false;      // about a server's certificate or key, once
     QString acceptedHostKey; // as the user just accepted it
@@ -172,12 +198,14 @@ struct Publisher::Cycle
 };
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
-    : QObject(parent), AddressSource(&GetLocalPublicIp), Clock([] { return QTime::currentTime(); }),
-      m_controls(controls), m_inet(inet), m_search(new IpReportSearch(inet, this)),
+    : QObject(parent), AddressSource(&GetLocalPublicIp), Address6Source(&GetLocalPublicIp6),
+      Clock([] { return QTime::currentTime(); }), m_controls(controls), m_inet(inet),
+      m_search(new IpReportSearch(inet, this)), m_search6(new IpReportSearch(inet, this)),
       m_upload(new FtpUpload(this)), m_mail(new MailSend(this)),
       m_changes(new AddressChangeNotifier(this))
 {
     connect(m_search, &IpReportSearch::finished, this, &Publisher::IpReportSearchEnded);
+    connect(m_search6, &IpReportSearch::finished, this, &Publisher::IpReport6SearchEnded);
     connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
     connect(m_mail, &MailSend::finished, this, &Publisher::InvitationMailed);
     connect(m_changes, &AddressChangeNotifier::changed, this, &Publisher::AddressesChanged);
@@ -251,21 +279,29 @@ void Publisher::WatchLocalAddress()
     if (State.WatcherBusy || Busy())
         return;
     State.WatcherBusy = true;
-    State.CurrentAddress = AddressSource();
+    // Only the addresses the page shows count: a change of either is new.
+    const NeededAddresses needs = WrapperNeeds();
+    State.CurrentAddress = needs.ipv4 ? AddressSource() : QString();
+    State.CurrentAddress6 = needs.ipv6 ? Address6Source() : QString();
+    const bool changed = State.CurrentAddress != State.LastSeenAddress ||
+                         State.CurrentAddress6 != State.LastSeenAddress6;
+    const bool offline = State.CurrentAddress.isEmpty() && State.CurrentAddress6.isEmpty();
     // A new address, or none, ends the tries for the old one.
-    if (State.CurrentAddress != State.LastSeenAddress)
+    if (changed)
         m_retry.Reset();
-    if (!State.CurrentAddress.isEmpty() && State.CurrentAddress != State.LastSeenAddress)
+    if (changed && !offline)
         PublishCurrentIp(false);
-    if (State.CurrentAddress.isEmpty() && State.CurrentAddress != State.LastSeenAddress)
+    if (changed && offline)
         SetStatusText(QStringLiteral("Offline"));
     State.LastSeenAddress = State.CurrentAddress;
+    State.LastSeenAddress6 = State.CurrentAddress6;
     State.WatcherBusy = false;
 }
 
 bool Publisher::Busy() const
 {
-    return m_starting > 0 || m_search->running() || m_inet.StillExecuting() || m_cycle != nullptr;
+    return m_starting > 0 || m_search->running() || m_search6->running() ||
+           m_inet.StillExecuting() || m_cycle != nullptr;
 }
 
 void Publisher::PublishCurrentIp(bool manual)
@@ -295,6 +331,12 @@ void Publisher::PublishCurrentIp(bool manual)
                           QStringLiteral("Bitte Login-Angaben prüfen!"));
         return;
     }
+    m_needs = WrapperNeeds();
+    m_learned.clear();
+    if (!m_needs.ipv4) {
+        LearnIPv6(); // a page with only %IP6% does without IPv4
+        return;
+    }
     if (m_controls.LanAccess()) {
         m_search->start(IpReportUrls(), ReportLimits); // goes on in IpReportSearchEnded
         return;
@@ -302,16 +344,86 @@ void Publisher::PublishCurrentIp(bool manual)
     ProcessLearnedAddress(AddressSource());
 }
 
+NeededAddresses Publisher::WrapperNeeds()
+{
+    // A stat per look; the file is read only when it changed. A wrapper
+    // that is missing needs what a wrapper without placeholders needs: the
+    // publication then says that it is missing.
+    const QString path = m_controls.FtpText(PublisherControls::WrapperFile);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return {};
+    const WrapperVersion version{path, info.lastModified().toMSecsSinceEpoch(), info.size()};
+    if (version != m_wrapperVersion) {
+        QByteArray content;
+        QString error;
+        if (!ReadWrapperFile(path, &content, &error))
+            return {};
+        m_wrapperNeeds = AddressesNeededBy(content);
+        m_wrapperVersion = version;
+    }
+    return m_wrapperNeeds;
+}
+
 void Publisher::ProcessLearnedAddress(const QString &address, const QString &why)
 {
+    if (!address.isEmpty() && m_needs.ipv6) {
+        m_learned = address;
+        LearnIPv6();
+        return;
+    }
     if (!address.isEmpty()) {
         SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
                       QStringLiteral(" ... starte FTP-Upload ..."));
         PublishIpPage(address);
         return;
     }
+    AddressMissing(false, why);
+}
+
+// The PC's own stable address comes first, in LAN mode too: behind an IPv6
+// router it is the public one, and a service would see the temporary address
+// the PC uses for its own connections. Services are asked only when no
+// adapter has a public IPv6 address (a router that translates IPv6).
+void Publisher::LearnIPv6()
+{
+    const QString adapter = Address6Source();
+    if (!adapter.isEmpty() || !m_controls.LanAccess()) {
+        ProcessLearnedAddress6(adapter);
+        return;
+    }
+    m_search6->start(IpReport6Urls(), ReportLimits,
+                     AddressFamily::IPv6); // goes on in IpReport6SearchEnded
+}
+
+void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &why)
+{
+    if (address6.isEmpty()) {
+        AddressMissing(true, why);
+        return;
+    }
+    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") +
+                  LearnedAddressText(m_learned, address6) +
+                  QStringLiteral(" ... starte FTP-Upload ..."));
+    PublishIpPage(m_learned, address6);
+}
+
+void Publisher::AddressMissing(bool ipv6, const QString &why)
+{
     const QString details = why.isEmpty() ? QString() : QStringLiteral(": ") + why + TimeStamp();
-    if (m_controls.LanAccess())
+    if (ipv6 && m_controls.LanAccess())
+        PublicationFailed(PublicationFailure::NoAddress,
+                          QStringLiteral("Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
+                                         "(Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server "
+                                         "nicht erreichbar.)") +
+                              details);
+    else if (ipv6)
+        PublicationFailed(PublicationFailure::NoAddress,
+                          QStringLiteral("Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
+                                         "(Hat der PC eine öffentliche IPv6-Adresse? Sind Sie "
+                                         "online?)") +
+                              details);
+    else if (m_controls.LanAccess())
         PublicationFailed(PublicationFailure::NoAddress,
                           QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
                                          "der Quillsoft-IP-Server down. Sind Sie online?)") +
@@ -323,7 +435,7 @@ void Publisher::ProcessLearnedAddress(const QString &address, const QString &why
                               details);
 }
 
-void Publisher::PublishIpPage(const QString &address)
+void Publisher::PublishIpPage(const QString &address, const QString &address6)
 {
     const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
     if (!FileExists(wrapper)) {
@@ -342,8 +454,16 @@ void Publisher::PublishIpPage(const QString &address)
         return;
     }
 
-    auto cycle = std::make_unique<Cycle>(*this, address, m_manual);
-    if (!cycle->page.Create(FillPageText(content, TextToAnsi(address)), &error)) {
+    // The wrapper may have changed since the addresses were learned.
+    const NeededAddresses needs = AddressesNeededBy(content);
+    if ((needs.ipv4 && address.isEmpty()) || (needs.ipv6 && address6.isEmpty())) {
+        AddressMissing(needs.ipv6 && address6.isEmpty(), QString());
+        return;
+    }
+
+    auto cycle = std::make_unique<Cycle>(*this, address, address6, m_manual);
+    if (!cycle->page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
+                            &error)) {
         PublicationFailed(PublicationFailure::PageNotWritten,
                           QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
         return;
@@ -418,6 +538,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
     const FtpOutcome outcome = m_upload->outcome();
     KeepLeftovers(m_cycle->server, outcome.leftovers);
     const QString address = m_cycle->address;
+    const QString address6 = m_cycle->address6;
     if (result != 0) {
         if (outcome.trust.kind != FtpTrust::None && AcceptedTrust(outcome.trust) && !m_ending) {
             StartUpload(); // the same page, now to a trusted server
@@ -431,21 +552,26 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         return;
     }
     m_retry.Reset();
-    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
-                  QStringLiteral(", IP-Daten hochgeladen") + TimeStamp());
+    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") +
+                  LearnedAddressText(address, address6) + QStringLiteral(", IP-Daten hochgeladen") +
+                  TimeStamp());
     emit PageUploaded(address);
-    // Once per new address: a refused invitation is not repeated.
-    if (m_controls.InviteState() != 0 && address != State.LastInvitedAddress) {
+    // Once per new address, either of them: a refused invitation is not repeated.
+    if (m_controls.InviteState() != 0 &&
+        (address != State.LastInvitedAddress || address6 != State.LastInvitedAddress6)) {
         State.LastInvitedAddress = address;
-        SendInvitation(address); // goes on in InvitationReplied
+        State.LastInvitedAddress6 = address6;
+        SendInvitation(address, address6); // goes on in InvitationReplied or InvitationMailed
         return;
     }
     EndCycle();
 }
 
-void Publisher::SendInvitation(const QString &address)
+void Publisher::SendInvitation(const QString &address, const QString &address6)
 {
+    // "%ip%" never matches inside "%ip6%": the character after "ip" differs.
     const QString message = TrimBlanks(m_controls.InviteText(3))
+                                .replace(QStringLiteral("%ip6%"), address6, Qt::CaseInsensitive)
                                 .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
     if (const QString server = TrimBlanks(m_controls.InviteText(4)); !server.isEmpty()) {
         MailJob job;
@@ -453,7 +579,7 @@ void Publisher::SendInvitation(const QString &address)
         job.sender = TrimBlanks(m_controls.InviteText(0));
         job.password = TrimBlanks(m_controls.InviteText(1));
         job.recipients = TrimBlanks(m_controls.InviteText(2));
-        job.subject = InvitationSubject(address);
+        job.subject = InvitationSubject(LearnedAddressText(address, address6));
         job.body = message;
         job.limits = FtpLimits;
         m_mail->start(job); // goes on in InvitationMailed
@@ -513,6 +639,7 @@ void Publisher::EndCycle()
 void Publisher::CancelPublication()
 {
     m_search->cancel();
+    m_search6->cancel();
     m_inet.Cancel();
     m_inet.CancelFetch();
     m_upload->cancel();
@@ -548,6 +675,15 @@ void Publisher::IpReportSearchEnded(const IpReportResult &result)
     if (result.unanswered)
         m_controls.Beep();
     ProcessLearnedAddress(result.address, result.reasons.join(QStringLiteral("; ")));
+}
+
+void Publisher::IpReport6SearchEnded(const IpReportResult &result)
+{
+    // No service answered: the beep of an unreachable network, but not when
+    // IPv4 just got through and only IPv6 is missing.
+    if (result.unanswered && m_learned.isEmpty())
+        m_controls.Beep();
+    ProcessLearnedAddress6(result.address, result.reasons.join(QStringLiteral("; ")));
 }
 
 QString Publisher::TimeStamp() const

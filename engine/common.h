@@ -4,6 +4,7 @@
 #include "InetCtrl.h"
 #include "IpReportSearch.h"
 #include "MailSend.h"
+#include "PageGen.h"
 #include "Retry.h"
 #include "SimpleFtpMod.h"
 
@@ -28,8 +29,12 @@ struct PublisherState
     int32_t TickCount = 0;
     QString LastSeenAddress;
     QString CurrentAddress;
+    // The IPv6 address the watcher saw, when the wrapper asks for one.
+    QString LastSeenAddress6;
+    QString CurrentAddress6;
     bool WatcherBusy = false;
     QString LastInvitedAddress;
+    QString LastInvitedAddress6;
     QString InstallationId;
     bool StartupComplete = false;
 };
@@ -102,6 +107,12 @@ QString TimeOfDayText(const QTime &time);
 // The IP-report services, asked in this order: the URLs of the setting
 // "IpReportUrl" when it is not empty, else the built-in HTTPS services.
 QList<QUrl> IpReportUrls();
+// The same for IPv6: the setting "IpReport6Url", else built-in services that
+// answer over IPv6.
+QList<QUrl> IpReport6Urls();
+// The learned addresses as the status line names them: each one that is
+// there, IPv4 first.
+QString LearnedAddressText(const QString &address, const QString &address6);
 
 // The remote name offered for a wrapper file: its file name (after the last
 // '/'), without a marker in parentheses before the extension, so
@@ -141,10 +152,11 @@ public:
 
     PublisherState State;
 
-    // Replaceable for tests: where the adapter address and the time of day
-    // come from, how long an FTP or mail session may stall and how long the
+    // Replaceable for tests: where the adapter addresses and the time of
+    // day come from, how long an FTP or mail session may stall and how long the
     // IP-report services are waited for.
     std::function<QString()> AddressSource;
+    std::function<QString()> Address6Source;
     std::function<QTime()> Clock;
     FtpTimeLimits FtpLimits;
     IpReportSearch::Limits ReportLimits;
@@ -166,12 +178,16 @@ public:
     void PublishCurrentIp(bool manual);
     // why: for an empty address, what the IP-report services said.
     void ProcessLearnedAddress(const QString &address, const QString &why = {});
-    void PublishIpPage(const QString &address);
+    // The IPv6 step, when the wrapper asks for IPv6: after the IPv4 address,
+    // or alone when the wrapper needs no IPv4.
+    void ProcessLearnedAddress6(const QString &address6, const QString &why = {});
+    void PublishIpPage(const QString &address, const QString &address6 = {});
     void SetStatusText(const QString &text);
     void ShowPublisherState(int mode);
-    void SendInvitation(const QString &address);
+    void SendInvitation(const QString &address, const QString &address6 = QString());
 
     void IpReportSearchEnded(const IpReportResult &result);
+    void IpReport6SearchEnded(const IpReportResult &result);
 
 signals:
     // A publication has ended, however it ended.
@@ -183,6 +199,12 @@ private:
     struct Cycle;
 
     QString TimeStamp() const;
+    // What the wrapper file asks for; read again only when the file changed,
+    // as the watcher asks every few seconds.
+    NeededAddresses WrapperNeeds();
+    void LearnIPv6();
+    // No IPv4 (or IPv6) address could be learned: says so, tried again.
+    void AddressMissing(bool ipv6, const QString &why);
     void StartUpload();
     // Asks about a refused server on a manual update, once; true when the
     // user now trusts it.
@@ -201,11 +223,23 @@ private:
     PublisherControls &m_controls;
     InetCtrl &m_inet;
     IpReportSearch *m_search;
+    IpReportSearch *m_search6;
     FtpUpload *m_upload;
     MailSend *m_mail;
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand
+    NeededAddresses m_needs;        // of the publication under way
+    QString m_learned;              // its IPv4 address while the IPv6 one is learned
+    struct WrapperVersion
+    {
+        QString path;
+        qint64 modified = -1;
+        qint64 size = -1;
+        friend bool operator==(const WrapperVersion &, const WrapperVersion &) = default;
+    };
+    NeededAddresses m_wrapperNeeds; // of this version of the wrapper file
+    WrapperVersion m_wrapperVersion;
     bool m_ending = false;
     RetrySchedule m_retry;
     AddressChangeNotifier *m_changes;

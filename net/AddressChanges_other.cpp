@@ -7,6 +7,11 @@ bool AdapterAddressesMayHaveChanged()
     return true;
 }
 
+bool Adapter6AddressesMayHaveChanged()
+{
+    return true;
+}
+
 struct AddressChangeNotifier::Listener
 {
 };

@@ -64,3 +64,32 @@ QString GetLocalPublicIp()
 {
     return FirstPublicAddress(AdapterAddresses());
 }
+
+bool IsPublicIPv6(const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    const bool globalUnicast = (bytes[0] & 0xE0) == 0x20;
+    const bool documentation =
+        bytes[0] == 0x20 && bytes[1] == 0x01 && bytes[2] == 0x0D && bytes[3] == 0xB8;
+    return globalUnicast && !documentation;
+}
+
+QString ChooseAdapterIPv6(const QList<AdapterAddress6> &addresses)
+{
+    const AdapterAddress6 *best = nullptr;
+    for (const AdapterAddress6 &entry : addresses) {
+        if (!entry.interfaceUp || entry.temporary || entry.deprecated || entry.tentative ||
+            entry.preferredSeconds == 0 || !IsPublicIPv6(entry.address))
+            continue;
+        if (!best || entry.preferredSeconds > best->preferredSeconds)
+            best = &entry;
+    }
+    return best ? best->address.toString() : QString();
+}
+
+QString GetLocalPublicIp6()
+{
+    return ChooseAdapterIPv6(AdapterAddresses6());
+}

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Adapters.h"
+
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -17,3 +20,17 @@ QString FirstPublicAddress(const QStringList &addresses);
 
 // The PC's own public IPv4 address from its adapters, or empty when offline.
 QString GetLocalPublicIp();
+
+// True for a global unicast IPv6 address (2000::/3) outside the documentation
+// range 2001:db8::/32: never loopback, link-local, unique-local, IPv4-mapped
+// or multicast.
+bool IsPublicIPv6(const QHostAddress &address);
+
+// The address that visitors can reach for long: of the public ones on an
+// interface that is up, not temporary, deprecated or tentative, the one that
+// stays preferred longest (the first listed of equals), in compressed form
+// (RFC 5952); empty when none qualifies.
+QString ChooseAdapterIPv6(const QList<AdapterAddress6> &addresses);
+
+// The PC's own public IPv6 address from its adapters, or empty.
+QString GetLocalPublicIp6();

@@ -6,6 +6,7 @@
 #include "ServerTrust.h"
 
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -92,9 +93,30 @@ bool IsDottedIPv4(const QString &text)
     return true;
 }
 
-QString AddressFromReply(const QString &reply)
+QString CompressedIPv6(const QString &text)
+{
+    // QHostAddress also reads IPv4 text, zones and surrounding blanks.
+    if (!text.contains(QLatin1Char(':')))
+        return {};
+    for (const QChar c : text) {
+        if (!c.isDigit() && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')) &&
+            !(c >= QLatin1Char('A') && c <= QLatin1Char('F')) && c != QLatin1Char(':') &&
+            c != QLatin1Char('.'))
+            return {};
+    }
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv6Protocol)
+        return {};
+    bool mapped = false;
+    address.toIPv4Address(&mapped);
+    return mapped ? QString() : address.toString();
+}
+
+QString AddressFromReply(const QString &reply, AddressFamily family)
 {
     const QString address = reply.trimmed();
+    if (family == AddressFamily::IPv6)
+        return CompressedIPv6(address);
     return IsDottedIPv4(address) ? address : QString();
 }
 
@@ -129,7 +151,7 @@ QDateTime PauseEnd(const QByteArray &retryAfter, const QDateTime &now)
     return now.addSecs(std::clamp<qint64>(seconds, 0, kLongestPauseSeconds));
 }
 
-ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now)
+ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now, AddressFamily family)
 {
     ServiceVerdict verdict;
     verdict.answered = reply.status != 0;
@@ -138,6 +160,8 @@ ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now)
     } else if (reply.tooLarge) {
         verdict.reason =
             QStringLiteral("Antwort zu groß (mehr als %1 Bytes)").arg(IpReportSearch::kMaxBody);
+    } else if (reply.noIPv6Name) {
+        verdict.reason = QStringLiteral("keine IPv6-Adresse zum Namen");
     } else if (reply.certificateRefused) {
         verdict.reason = QStringLiteral("Zertifikat abgelehnt");
     } else if (IsTransportError(reply.error)) {
@@ -150,9 +174,11 @@ ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now)
     } else if (reply.error != QNetworkReply::NoError) {
         verdict.reason = TransportReason(reply.error);
     } else {
-        verdict.address = AddressFromReply(AnsiToText(reply.body));
+        verdict.address = AddressFromReply(AnsiToText(reply.body), family);
         if (verdict.address.isEmpty())
-            verdict.reason = QStringLiteral("keine Adresse in der Antwort");
+            verdict.reason = family == AddressFamily::IPv6
+                                 ? QStringLiteral("keine IPv6-Adresse in der Antwort")
+                                 : QStringLiteral("keine Adresse in der Antwort");
     }
     return verdict;
 }
@@ -183,7 +209,7 @@ IpReportSearch::IpReportSearch(InetCtrl &client, QObject *parent)
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        if (!m_reply)
+        if (!m_reply && m_lookup == -1)
             return;
         // A timer may fire a little early: the search's own limit ends here,
         // not a few milliseconds later with a request to the next service.
@@ -200,10 +226,11 @@ IpReportSearch::~IpReportSearch()
     cancel();
 }
 
-void IpReportSearch::start(const QList<QUrl> &services, Limits limits)
+void IpReportSearch::start(const QList<QUrl> &services, Limits limits, AddressFamily family)
 {
     cancel();
     m_running = true;
+    m_family = family;
     m_limits = limits;
     m_deadline = QDeadlineTimer(limits.whole);
     m_plan = PlanSearch(services, m_pauses, Now());
@@ -216,6 +243,7 @@ void IpReportSearch::start(const QList<QUrl> &services, Limits limits)
 
 void IpReportSearch::cancel()
 {
+    dropLookup();
     dropReply();
     ++m_generation;
     m_running = false;
@@ -244,7 +272,56 @@ void IpReportSearch::next()
 
 void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
 {
+    m_incoming = {};
+    m_timer->start(limit); // the name lookup counts into the request's time
+    if (m_family == AddressFamily::IPv4) {
+        send(url, {});
+        return;
+    }
+    // A literal IPv6 address in the URL is IPv6 already.
+    if (QHostAddress(url.host()).protocol() == QAbstractSocket::IPv6Protocol) {
+        send(url, {});
+        return;
+    }
+    const quint64 generation = m_generation;
+    m_lookup =
+        QHostInfo::lookupHost(url.host(), this, [this, generation, url](const QHostInfo &info) {
+            if (generation != m_generation)
+                return;
+            m_lookup = -1;
+            for (const QHostAddress &address : info.addresses()) {
+                bool mapped = false;
+                address.toIPv4Address(&mapped);
+                if (address.protocol() == QAbstractSocket::IPv6Protocol && !mapped) {
+                    send(url, address);
+                    return;
+                }
+            }
+            ServiceReply reply;
+            if (info.error() == QHostInfo::NoError)
+                reply.noIPv6Name = true;
+            else
+                reply.error = QNetworkReply::HostNotFoundError;
+            ended(reply);
+        });
+}
+
+void IpReportSearch::send(const QUrl &url, const QHostAddress &literal)
+{
     QNetworkRequest request(url);
+    if (!literal.isNull()) {
+        // Over IPv6 only: to the literal, with the name for the server and
+        // the certificate. HTTP/2 would name the literal as the authority.
+        QUrl target = url;
+        target.setHost(literal.toString());
+        request.setUrl(target);
+        QByteArray host = QUrl::toAce(url.host());
+        if (url.port() != -1)
+            host += ':' + QByteArray::number(url.port());
+        request.setRawHeader("Host", host);
+        request.setPeerVerifyName(url.host());
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
@@ -252,7 +329,6 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
         if (const std::optional<QSslConfiguration> config = TlsConfiguration())
             request.setSslConfiguration(*config);
     }
-    m_incoming = {};
     QNetworkReply *reply = m_client.Manager()->get(request);
     m_reply = reply;
     // Not ignored, so the handshake fails; only the reason is noted.
@@ -273,7 +349,6 @@ void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
             Qt::QueuedConnection);
     connect(reply, &QNetworkReply::finished, this, guarded(&IpReportSearch::onFinished),
             Qt::QueuedConnection);
-    m_timer->start(limit);
 }
 
 std::optional<QSslConfiguration> IpReportSearch::TlsConfiguration()
@@ -331,9 +406,10 @@ void IpReportSearch::onFinished()
 
 void IpReportSearch::ended(const ServiceReply &reply)
 {
+    dropLookup();
     dropReply();
     const QUrl url = m_plan[m_step].url;
-    const ServiceVerdict verdict = JudgeReply(reply, Now());
+    const ServiceVerdict verdict = JudgeReply(reply, Now(), m_family);
     ++m_asked;
     m_anyAnswered = m_anyAnswered || verdict.answered;
     if (verdict.pausedUntil)
@@ -364,6 +440,13 @@ void IpReportSearch::conclude(IpReportResult result)
             emit finished(result);
         },
         Qt::QueuedConnection);
+}
+
+void IpReportSearch::dropLookup()
+{
+    if (m_lookup != -1)
+        QHostInfo::abortHostLookup(m_lookup);
+    m_lookup = -1;
 }
 
 void IpReportSearch::dropReply()

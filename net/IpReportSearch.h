@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -21,10 +22,21 @@
 class InetCtrl;
 class QTimer;
 
+// Which address a search is after, and over which protocol it asks.
+enum class AddressFamily
+{
+    IPv4,
+    IPv6
+};
+
 // True for four decimal numbers 0 to 255 joined by dots, without leading zeros.
 bool IsDottedIPv4(const QString &text);
-// The reply of the IP-report service, trimmed, when it is an address; else empty.
-QString AddressFromReply(const QString &reply);
+// An IPv6 address (no IPv4 one, no IPv4-mapped one, no zone) in compressed
+// form (RFC 5952); empty for anything else.
+QString CompressedIPv6(const QString &text);
+// The reply of the IP-report service, trimmed, when it is an address of the
+// family (IPv6 in compressed form); else empty.
+QString AddressFromReply(const QString &reply, AddressFamily family = AddressFamily::IPv4);
 
 // The services of a setting: its URLs, separated by blanks, in order.
 QList<QUrl> ReportServices(const QString &setting);
@@ -42,6 +54,7 @@ struct ServiceReply
     bool timedOut = false;           // stopped by the time limit
     bool tooLarge = false;           // stopped at the body limit
     bool certificateRefused = false; // the TLS peer did not pass verification
+    bool noIPv6Name = false;         // the host name has no IPv6 address to ask
 };
 
 // What that means: the address, or why there is none.
@@ -54,7 +67,8 @@ struct ServiceVerdict
     std::optional<QDateTime> pausedUntil;
 };
 
-ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now);
+ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now,
+                          AddressFamily family = AddressFamily::IPv4);
 
 // The end of the pause after a 429 or 503: Retry-After in seconds or as an
 // HTTP date, 10 minutes without a usable one, at most a day.
@@ -88,6 +102,11 @@ struct IpReportResult
 // (with the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE added), and a
 // service that asked for a pause is passed over until it ends, for the
 // lifetime of the object.
+// An IPv6 search asks over IPv6 alone: the service's name is resolved to its
+// IPv6 addresses and the request goes to the first of them as a literal,
+// with the name kept in the Host header and for the certificate (SNI). A
+// reply that came over IPv4 after all (a proxy, a redirect to another name)
+// holds an IPv4 address, which the IPv6 search refuses.
 class IpReportSearch : public QObject
 {
     Q_OBJECT
@@ -110,7 +129,8 @@ public:
     std::function<QDateTime()> Now;
 
     // Starts a search and returns at once; finished comes from the event loop.
-    void start(const QList<QUrl> &services, Limits limits);
+    void start(const QList<QUrl> &services, Limits limits,
+               AddressFamily family = AddressFamily::IPv4);
     // True from start until finished has been emitted, or until cancel.
     bool running() const { return m_running; }
     // Stops the search at once; finished is not emitted.
@@ -122,6 +142,8 @@ signals:
 private:
     void next();
     void ask(const QUrl &url, std::chrono::milliseconds limit);
+    // To the literal when one is given (an IPv6 search), the URL's name kept.
+    void send(const QUrl &url, const QHostAddress &literal);
     // With the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE; none without.
     std::optional<QSslConfiguration> TlsConfiguration();
     void onMetaData();
@@ -130,10 +152,13 @@ private:
     void ended(const ServiceReply &reply);
     void conclude(IpReportResult result);
     void dropReply();
+    void dropLookup();
 
     InetCtrl &m_client;
     QTimer *m_timer; // the running request's time limit
     QPointer<QNetworkReply> m_reply;
+    int m_lookup = -1; // the running name lookup of an IPv6 search
+    AddressFamily m_family = AddressFamily::IPv4;
     QList<PlannedService> m_plan;
     qsizetype m_step = 0;
     QDeadlineTimer m_deadline;    // of the whole search

@@ -11,6 +11,7 @@ int RunSettingsSession(int argc, char **argv);
 // The retry tests start this binary again inside a network namespace; -1
 // when this is not such a run.
 int RunNamespaceScenario(int argc, char **argv);
+int RunPublisherScenario(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     if (const int session = RunSettingsSession(argc, argv); session >= 0)
         return session;
     if (const int scenario = RunNamespaceScenario(argc, argv); scenario >= 0)
+        return scenario;
+    if (const int scenario = RunPublisherScenario(argc, argv); scenario >= 0)
         return scenario;
     int failed = 0;
     failed += RunPageTests(argc, argv);

@@ -17,6 +17,8 @@ private slots:
 
     void fillPageText_data();
     void fillPageText();
+    void withIPv6_data();
+    void withIPv6();
     void highBytesPassThrough();
     void pageFileLifecycle();
     void wrapperProblems();
@@ -79,6 +81,41 @@ void TestPage::fillPageText()
     QFETCH(QByteArray, address);
     QFETCH(QByteArray, page);
     QCOMPARE(FillPageText(wrapper, address), page);
+}
+
+void TestPage::withIPv6_data()
+{
+    QTest::addColumn<QByteArray>("wrapper");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<bool>("needs4");
+    QTest::addColumn<bool>("needs6");
+
+    QTest::newRow("in brackets") << QByteArray("http://[%IP6%]/")
+                                 << QByteArray("http://[2a01:4f8::1]/") << false << true;
+    QTest::newRow("any case") << QByteArray("%ip6% %Ip6%") << QByteArray("2a01:4f8::1 2a01:4f8::1")
+                              << false << true;
+    QTest::newRow("beside ipv4") << QByteArray("%IP%\r\n%IP6%")
+                                 << QByteArray("84.1.2.3\n2a01:4f8::1") << true << true;
+    QTest::newRow("ipv4 first, glued")
+        << QByteArray("%IP%IP6%") << QByteArray("84.1.2.3IP6%") << true << false;
+    QTest::newRow("ipv6 first, glued")
+        << QByteArray("%IP6%IP%") << QByteArray("2a01:4f8::1IP%") << false << true;
+    QTest::newRow("doubled percent")
+        << QByteArray("%%IP6%%") << QByteArray("%2a01:4f8::1%") << false << true;
+    QTest::newRow("near misses") << QByteArray("%IP4% %IP 6% %IP66% x%IP6")
+                                 << QByteArray("%IP4% %IP 6% %IP66% x%IP6") << true << false;
+    QTest::newRow("no placeholder") << QByteArray("x") << QByteArray("x") << true << false;
+}
+
+// The IPv6 placeholder, and which addresses a wrapper needs: the same scan.
+void TestPage::withIPv6()
+{
+    QFETCH(QByteArray, wrapper);
+    QFETCH(QByteArray, page);
+    QFETCH(bool, needs4);
+    QFETCH(bool, needs6);
+    QCOMPARE(FillPageText(wrapper, "84.1.2.3", "2a01:4f8::1"), page);
+    QCOMPARE(AddressesNeededBy(wrapper), (NeededAddresses{needs4, needs6}));
 }
 
 void TestPage::highBytesPassThrough()

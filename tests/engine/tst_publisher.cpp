@@ -11,15 +11,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QLocale>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace {
+
+// Runs the test of a service by name in a namespace whose localhost has ::1.
+const char kByNameArgument[] = "--ipv6-localhost";
 
 const QString kNotActive = QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert");
 const QString kIncomplete = QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
@@ -108,6 +114,14 @@ private slots:
     void untrustedCertificate();
     void unknownHostKey();
 
+    void wrapperDecides_data();
+    void wrapperDecides();
+    void watcherWithIPv6();
+    void lanIPv6Service_data();
+    void lanIPv6Service();
+    void ipv6ServiceByName();
+    void invitationOnNewIPv6();
+
 private:
     // Publishes 84.1.2.3 in dial-in mode to a real FTP server with
     // invitations on, the service at the given endpoint.
@@ -160,7 +174,9 @@ private:
     std::unique_ptr<FakeControls> m_controls;
     std::unique_ptr<InetCtrl> m_inet;
     std::unique_ptr<Publisher> m_publisher;
-    QString m_address; // what the adapter carries now
+    QString m_address;  // what the adapter carries now
+    QString m_address6; // its IPv6 address
+    int m_asked6 = 0;   // how often that was looked at
 };
 
 void TestPublisher::init()
@@ -174,7 +190,13 @@ void TestPublisher::init()
     m_publisher = std::make_unique<Publisher>(*m_controls, *m_inet);
     m_publisher->Clock = [] { return QTime(12, 34, 56); };
     m_publisher->AddressSource = [this] { return m_address; };
+    m_publisher->Address6Source = [this] {
+        ++m_asked6;
+        return m_address6;
+    };
     m_address.clear();
+    m_address6.clear();
+    m_asked6 = 0;
 }
 
 void TestPublisher::cleanup()
@@ -1133,10 +1155,268 @@ void TestPublisher::unknownHostKey()
     QCOMPARE(QString::fromUtf8(hosts.readAll()).trimmed(), ssh.knownHostsLine());
 }
 
+void TestPublisher::wrapperDecides_data()
+{
+    QTest::addColumn<QByteArray>("wrapper");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("address6");
+    QTest::addColumn<QByteArray>("page"); // empty: nothing uploaded
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("asked6");
+
+    const QString done = QStringLiteral(", IP-Daten hochgeladen") + Stamp();
+    const QString v6 = QStringLiteral("2a01:4f8::7");
+    QTest::newRow("both") << QByteArray("%IP% [%IP6%]") << "84.1.2.3" << v6
+                          << QByteArray("84.1.2.3 [2a01:4f8::7]")
+                          << "Die aktuelle IP lautet 84.1.2.3 und 2a01:4f8::7" + done << 1;
+    QTest::newRow("both, IPv6 missing")
+        << QByteArray("%IP% [%IP6%]") << "84.1.2.3"
+        << "" << QByteArray()
+        << "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden (Hat der PC eine öffentliche "
+           "IPv6-Adresse? Sind Sie online?)"
+        << 1;
+    QTest::newRow("both, IPv4 missing")
+        << QByteArray("%IP% [%IP6%]") << "" << v6 << QByteArray() << kNoAddressDialIn << 0;
+    QTest::newRow("only IPv6, no IPv4")
+        << QByteArray("http://[%ip6%]/") << "" << v6 << QByteArray("http://[2a01:4f8::7]/")
+        << "Die aktuelle IP lautet 2a01:4f8::7" + done << 1;
+    QTest::newRow("only IPv4: IPv6 not looked at")
+        << QByteArray("%IP%") << "84.1.2.3" << v6 << QByteArray("84.1.2.3")
+        << "Die aktuelle IP lautet 84.1.2.3" + done << 0;
+}
+
+// Dial-in mode, a real FTP server: the placeholders say which addresses are
+// needed, and without one of them nothing is uploaded.
+void TestPublisher::wrapperDecides()
+{
+    QFETCH(QByteArray, wrapper);
+    QFETCH(QString, address);
+    QFETCH(QString, address6);
+    QFETCH(QByteArray, page);
+    QFETCH(QString, status);
+    QFETCH(int, asked6);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    FillFtpData(ftp, wrapper);
+    m_controls->appActive = 1;
+    m_address = address;
+    m_address6 = address6;
+
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_controls->lastStatus(), status);
+    QCOMPARE(ftp.files(), page.isEmpty() ? QStringList() : QStringList{"ip.html"});
+    if (!page.isEmpty())
+        QCOMPARE(ftp.fileContent("ip.html"), page);
+    QCOMPARE(m_asked6, asked6);
+}
+
+// A change of either address the page shows is a new address; IPv4 alone
+// counts for nothing when the page shows only IPv6.
+void TestPublisher::watcherWithIPv6()
+{
+    const QString wrapper = m_temp->filePath(QStringLiteral("w.html"));
+    const auto write = [&wrapper](const QByteArray &content) {
+        QFile file(wrapper);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    write("[%IP6%]");
+    m_controls->appActive = 1;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", wrapper, "ip.html", "5"};
+    const auto watch = [this](const char *address, const char *address6) {
+        m_address = QString::fromLatin1(address);
+        m_address6 = QString::fromLatin1(address6);
+        m_publisher->WatchLocalAddress();
+        WaitIdle();
+    };
+    watch("84.1.2.3", "2a01::1");
+    watch("84.1.2.9", "2a01::1");
+    watch("84.1.2.9", "");
+    watch("84.1.2.9", "2a01::2");
+    // The wrapper now shows both: IPv4 counts again.
+    QTest::qWait(20); // a time stamp the file system can tell apart
+    write("%IP% [%IP6%]");
+    watch("84.1.2.9", "2a01::2");
+    watch("84.1.2.9", "2a01::2");
+    watch("84.1.2.10", "2a01::2");
+    QCOMPARE(m_controls->statusTexts.filter(QRegularExpression("^(Offline|Die aktuelle IP)")),
+             (QStringList{Starting("2a01::1"), QStringLiteral("Offline"), Starting("2a01::2"),
+                          Starting("84.1.2.9 und 2a01::2"), Starting("84.1.2.10 und 2a01::2")}));
+}
+
+void TestPublisher::lanIPv6Service_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reason"); // empty: published
+
+    QTest::newRow("address") << QByteArray("2A01:4F8:1C0C:8A3B:0:0:0:1\n") << "";
+    QTest::newRow("html page") << QByteArray("<html><body>2a01:4f8::1</body></html>")
+                               << "keine IPv6-Adresse in der Antwort";
+    QTest::newRow("ipv4 address") << QByteArray("84.1.2.3") << "keine IPv6-Adresse in der Antwort";
+    QTest::newRow("malformed") << QByteArray("2a01:4f8::1::2")
+                               << "keine IPv6-Adresse in der Antwort";
+}
+
+// LAN mode, no public IPv6 address on the adapters: a service on [::1]
+// is asked. The page shows only IPv6, so the IPv4 service, which nobody
+// answers, is not asked at all.
+void TestPublisher::lanIPv6Service()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reason);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer http;
+    http.useIPv6();
+    QCOMPARE(http.start(), QString());
+    http.setReply({200, body});
+    SaveAppSetting(QStringLiteral("IpReport6Url"), http.url(QStringLiteral("/ip6")).toString());
+    FillFtpData(ftp, "<a href=\"http://[%IP6%]/\">");
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_asked6, 1);
+    QCOMPARE(http.requests(), QStringList{"/ip6"});
+    const QString name = QStringLiteral("[::1]:%1").arg(http.port());
+    QCOMPARE(http.hosts(), QStringList{name});
+    if (reason.isEmpty()) {
+        QCOMPARE(m_controls->lastStatus(),
+                 "Die aktuelle IP lautet 2a01:4f8:1c0c:8a3b::1, IP-Daten hochgeladen" + Stamp());
+        QCOMPARE(ftp.fileContent("ip.html"),
+                 QByteArray("<a href=\"http://[2a01:4f8:1c0c:8a3b::1]/\">"));
+    } else {
+        QCOMPARE(m_controls->lastStatus(),
+                 "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden (Hat Ihr Anschluss IPv6? "
+                 "Ggf. sind die IPv6-IP-Server nicht erreichbar.): " +
+                     name + ": " + reason + Stamp());
+        QCOMPARE(ftp.files(), QStringList());
+    }
+    QCOMPARE(m_controls->beeps, 0);
+}
+
+// A service given by name is asked over IPv6 alone, with its name in the
+// Host header: "localhost" resolves to ::1 and 127.0.0.1, and a service that
+// listens on 127.0.0.1 only is not reached. Over HTTPS the certificate is
+// checked against the name, not the literal. Where the system's localhost
+// has no ::1, the test runs again with a hosts file that gives it one.
+void TestPublisher::ipv6ServiceByName()
+{
+    if (!QHostInfo::fromName(QStringLiteral("localhost"))
+             .addresses()
+             .contains(QHostAddress::LocalHostIPv6)) {
+        if (qEnvironmentVariableIsSet("HOMEFLAG_TEST_HOSTS"))
+            QFAIL("the hosts file of the namespace did not take effect");
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("localhost has no IPv6 address here, and unshare is not installed");
+        const QString hosts = m_temp->filePath(QStringLiteral("hosts"));
+        QFile file(hosts);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("::1 localhost\n127.0.0.1 localhost\n");
+        file.close();
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOMEFLAG_TEST_HOSTS"), hosts);
+        child.setProcessEnvironment(environment);
+        child.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount --bind \"$HOMEFLAG_TEST_HOSTS\" /etc/hosts "
+                                             "|| exit 77; exec \"$0\" %1")
+                                  .arg(QLatin1String(kByNameArgument)),
+                              QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable("localhost has no IPv6 address here: " + output));
+        QVERIFY2(child.exitCode() == 0 &&
+                     output.contains(QStringLiteral("PASS   : TestPublisher::ipv6ServiceByName()")),
+                 qPrintable(output));
+        return;
+    }
+    const QString wrapper = m_temp->filePath(QStringLiteral("w.html"));
+    QFile file(wrapper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%IP6%");
+    file.close();
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", wrapper, "ip.html", "5"};
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+    // Signed for localhost and 127.0.0.1, not for ::1.
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
+    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
+    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
+    for (const QString &kind : QStringList{"http on ::1", "https on ::1", "http on 127.0.0.1"}) {
+        const bool listensOnIPv6 = kind.endsWith(QStringLiteral("::1"));
+        HttpServer http;
+        if (listensOnIPv6)
+            http.useIPv6();
+        if (kind.startsWith(QStringLiteral("https")))
+            http.useTls(certs.certFile(TestCertificates::Signed),
+                        certs.keyFile(TestCertificates::Signed));
+        QCOMPARE(http.start(), QString());
+        http.setReply({200, "2a01:4f8::9"});
+        const QString name = QStringLiteral("localhost:%1").arg(http.port());
+        SaveAppSetting(QStringLiteral("IpReport6Url"),
+                       kind.section(QLatin1Char(' '), 0, 0) + QStringLiteral("://") + name + "/");
+        m_controls->statusTexts.clear();
+
+        m_publisher->PublishCurrentIp(false);
+        WaitIdle();
+        if (listensOnIPv6) {
+            QVERIFY2(m_controls->statusTexts.value(0) == Starting("2a01:4f8::9"),
+                     qPrintable(kind + ": " + m_controls->lastStatus()));
+            QCOMPARE(http.hosts(), QStringList{name});
+        } else {
+            QVERIFY2(m_controls->lastStatus().endsWith(name + ": Verbindung abgelehnt" + Stamp()),
+                     qPrintable(m_controls->lastStatus()));
+            QCOMPARE(http.requests(), QStringList());
+            QCOMPARE(m_controls->beeps, 1); // no IPv6 service answered, no IPv4 was learned
+        }
+    }
+}
+
+// The invitation follows a new IPv6 address as well.
+void TestPublisher::invitationOnNewIPv6()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service;
+    QCOMPARE(service.start(), QString());
+    service.setReply({200, "OK"});
+    SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
+    FillFtpData(ftp, "%IP% %IP6%");
+    m_controls->invite = 1;
+    m_controls->inviteTexts[3] = QStringLiteral("http://%ip%/ http://[%Ip6%]/");
+    m_address = QStringLiteral("84.1.2.3");
+    for (const char *address6 : {"2a01::1", "2a01::1", "2a01::2"}) {
+        m_address6 = QString::fromLatin1(address6);
+        m_publisher->PublishCurrentIp(true);
+        WaitIdle();
+    }
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("84.1.2.3 2a01::2"));
+    QCOMPARE(service.requests().size(), 2);
+    QCOMPARE(DecodeInvitation(service.requests()[1]).value(3),
+             QStringLiteral("http://84.1.2.3/ http://[2a01::2]/"));
+}
+
 int RunPublisherTests(int argc, char **argv)
 {
     TestPublisher test;
     return QTest::qExec(&test, argc, argv);
+}
+
+int RunPublisherScenario(int argc, char **argv)
+{
+    if (argc < 2 || qstrcmp(argv[1], kByNameArgument) != 0)
+        return -1;
+    TestPublisher test;
+    return QTest::qExec(&test,
+                        {QString::fromLocal8Bit(argv[0]), QStringLiteral("ipv6ServiceByName")});
 }
 
 #include "tst_publisher.moc"

@@ -16,6 +16,8 @@ class TestIpReport : public QObject
 private slots:
     void judgeReply_data();
     void judgeReply();
+    void ipv6Reply_data();
+    void ipv6Reply();
     void pauseEnd_data();
     void pauseEnd();
     void planSearch_data();
@@ -144,6 +146,41 @@ void TestIpReport::judgeReply()
     QCOMPARE(verdict.pausedUntil.has_value(), pause >= 0);
     if (pause >= 0)
         QCOMPARE(kNow.secsTo(*verdict.pausedUntil), pause);
+}
+
+void TestIpReport::ipv6Reply_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("address"); // empty: refused
+    QTest::newRow("compressed") << QByteArray("2a01:4f8:1c0c:8a3b::1\n") << "2a01:4f8:1c0c:8a3b::1";
+    QTest::newRow("full, upper case")
+        << QByteArray("2A01:04F8:0000:0000:0000:0000:0000:0001") << "2a01:4f8::1";
+    QTest::newRow("longest zero run") << QByteArray("2a01:4f8:0:0:1:0:0:0") << "2a01:4f8:0:0:1::";
+    QTest::newRow("blanks") << QByteArray(" \t2a01:4f8::1\r\n") << "2a01:4f8::1";
+    QTest::newRow("ipv4") << QByteArray("84.1.2.3") << "";
+    QTest::newRow("ipv4-mapped") << QByteArray("::ffff:84.1.2.3") << "";
+    QTest::newRow("zone") << QByteArray("fe80::1%eth0") << "";
+    QTest::newRow("brackets") << QByteArray("[2a01:4f8::1]") << "";
+    QTest::newRow("html") << QByteArray("<html>2a01:4f8::1</html>") << "";
+    QTest::newRow("two gaps") << QByteArray("2a01::4f8::1") << "";
+    QTest::newRow("nine groups") << QByteArray("1:2:3:4:5:6:7:8:9") << "";
+    QTest::newRow("long group") << QByteArray("2a01:4f8a1::1") << "";
+    QTest::newRow("two lines") << QByteArray("2a01::1\n2a01::2") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+// An IPv6 search takes a valid IPv6 address only, in compressed form.
+void TestIpReport::ipv6Reply()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, address);
+    ServiceReply reply;
+    reply.status = 200;
+    reply.body = body;
+    const ServiceVerdict verdict = JudgeReply(reply, kNow, AddressFamily::IPv6);
+    QCOMPARE(verdict.address, address);
+    QCOMPARE(verdict.reason,
+             address.isEmpty() ? QStringLiteral("keine IPv6-Adresse in der Antwort") : QString());
 }
 
 void TestIpReport::pauseEnd_data()

@@ -113,6 +113,10 @@ private slots:
     void firstPublic_data();
     void firstPublic();
     void adaptersInNamespace();
+    void chooseIPv6_data();
+    void chooseIPv6();
+    void ipv6InNamespace_data();
+    void ipv6InNamespace();
 
     void serverNames_data();
     void serverNames();
@@ -236,6 +240,119 @@ void TestNet::adaptersInNamespace()
     QCOMPARE(lines[3], QByteArray("198.51.100.7"));
 }
 
+void TestNet::chooseIPv6_data()
+{
+    // Each entry: the address, then any of down, temp, depr, tent, pref=<s>.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("global") << QStringList{"2a01:4f8::5"} << "2a01:4f8::5";
+    QTest::newRow("none public") << QStringList{"::1",       "fe80::1", "febf::1",
+                                                "fd00::1",   "fc00::2", "2001:db8:5::1",
+                                                "::",        "ff0e::1", "::ffff:84.1.2.3",
+                                                "::84.1.2.3"}
+                                 << "";
+    QTest::newRow("after excluded")
+        << QStringList{"fe80::1", "fd12::1", "2001:db8::1", "2001:db9::5"} << "2001:db9::5";
+    QTest::newRow("temporary, deprecated, tentative")
+        << QStringList{"2a01::1 temp", "2a01::2 depr", "2a01::3 tent", "2a01::4 pref=60"}
+        << "2a01::4";
+    QTest::newRow("interface down") << QStringList{"2a01::1 down"} << "";
+    QTest::newRow("no longer preferred") << QStringList{"2a01::1 pref=0"} << "";
+    QTest::newRow("longest preferred")
+        << QStringList{"2a01::1 pref=3600", "2a01::2 pref=86400", "2a01::3 pref=7200"} << "2a01::2";
+    QTest::newRow("static beats any lifetime")
+        << QStringList{"2a01::1 pref=4294967294", "2a01::2"} << "2a01::2";
+    QTest::newRow("first of equals") << QStringList{"2a01::1", "2a01::2"} << "2a01::1";
+    QTest::newRow("compressed form")
+        << QStringList{"2A01:04F8:0000:0000:0000:0000:0000:0005"} << "2a01:4f8::5";
+}
+
+void TestNet::chooseIPv6()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, chosen);
+    QList<AdapterAddress6> addresses;
+    for (const QString &entry : entries) {
+        const QStringList words = entry.split(QLatin1Char(' '));
+        AdapterAddress6 address;
+        QVERIFY(address.address.setAddress(words[0]));
+        address.interfaceUp = !words.contains(QStringLiteral("down"));
+        address.temporary = words.contains(QStringLiteral("temp"));
+        address.deprecated = words.contains(QStringLiteral("depr"));
+        address.tentative = words.contains(QStringLiteral("tent"));
+        address.preferredSeconds = AdapterAddress6::kForever;
+        for (const QString &word : words)
+            if (word.startsWith(QStringLiteral("pref=")))
+                address.preferredSeconds = word.mid(5).toUInt();
+        addresses << address;
+    }
+    QCOMPARE(ChooseAdapterIPv6(addresses), chosen);
+}
+
+void TestNet::ipv6InNamespace_data()
+{
+    // Shell commands after ifb0 is up with privacy addresses on; then what
+    // the kernel's listing must say of some addresses, and the choice.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("marks");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("ranges") << "ip addr add fd00::5/64 dev ifb0; ip addr add 2001:db8::5/64 dev "
+                               "ifb0; ip addr add 2a01:4f8:1::5/64 dev ifb0"
+                            << QStringList{"^::1 up pref=forever$", "^fe80::\\S+ up pref=forever$",
+                                           "^fd00::5 up pref=forever$"}
+                            << "2a01:4f8:1::5";
+    QTest::newRow("temporary")
+        << "ip addr add 2a01:4f8:1::5/64 dev ifb0 mngtmpaddr"
+        << QStringList{"^2a01:4f8:1:0(:[0-9a-f]+){4} up temporary pref=\\d+$"} << "2a01:4f8:1::5";
+    QTest::newRow("deprecated, shorter lifetimes")
+        << "ip addr add 2a01:4f8:1::5/64 dev ifb0 preferred_lft 0;"
+           "ip addr add 2a01:4f8:2::6/64 dev ifb0 valid_lft 9000 preferred_lft 3600;"
+           "ip addr add 2a01:4f8:3::7/64 dev ifb0 valid_lft 9000 preferred_lft 7200;"
+           "ip addr add 2a01:4f8:4::8/64 dev ifb0 valid_lft 9000 preferred_lft 5400"
+        << QStringList{"^2a01:4f8:1::5 up deprecated pref=0$", "^2a01:4f8:3::7 up pref=7\\d{3}$"}
+        << "2a01:4f8:3::7";
+    // Duplicate address detection runs on a veth pair, not on ifb; a long
+    // wait between its probes keeps the address tentative.
+    QTest::newRow("tentative")
+        << "ip link add v0 type veth peer name v1; sysctl -qw "
+           "net.ipv6.neigh.v0.retrans_time_ms=60000;"
+           "ip link set v0 up; ip link set v1 up; ip addr add 2a01:4f8:9::1/64 dev v0;"
+           "ip addr add 2a01:4f8:1::5/64 dev ifb0 valid_lft 900 preferred_lft 600"
+        << QStringList{"^2a01:4f8:9::1 up tentative pref=forever$"} << "2a01:4f8:1::5";
+    QTest::newRow("interface down")
+        << "ip link add ifb1 type ifb; ip addr add 2a01:4f8:5::1/64 dev ifb1 nodad;"
+           "ip addr add 2a01:4f8:1::5/64 dev ifb0 valid_lft 900 preferred_lft 600"
+        << QStringList{"^2a01:4f8:5::1 down"} << "2a01:4f8:1::5";
+}
+
+// The real IPv6 listing over netlink, in a network namespace of its own.
+void TestNet::ipv6InNamespace()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, marks);
+    QFETCH(QString, chosen);
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    if (unshare.isEmpty() || ip.isEmpty())
+        QSKIP("unshare or ip is not installed");
+    const QString script = QStringLiteral("set -e; ip link set lo up; ip link add ifb0 type ifb;"
+                                          "sysctl -qw net.ipv6.conf.ifb0.use_tempaddr=2;"
+                                          "ip link set ifb0 up; ") +
+                           setup + QStringLiteral("; exec \"$0\" -6");
+    QProcess probe;
+    probe.start(unshare, {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                          QStringLiteral(ADAPTER_PROBE)});
+    QVERIFY(probe.waitForFinished(10000));
+    if (probe.exitCode() != 0)
+        QSKIP(qPrintable("no network namespace with IPv6 here: " + probe.readAllStandardError()));
+    const QStringList lines = QString::fromLatin1(probe.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &mark : marks)
+        QVERIFY2(!lines.filter(QRegularExpression(mark)).isEmpty(),
+                 qPrintable(mark + QStringLiteral(" not in:\n") + lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("= ") + chosen);
+}
+
 void TestNet::serverNames_data()
 {
     QTest::addColumn<QString>("typed");
@@ -245,14 +362,14 @@ void TestNet::serverNames_data()
     const int ftp = int(FileProtocol::Ftp);
     QTest::newRow("bare host") << "ftp.example.org" << ftp << "ftp.example.org:21";
     QTest::newRow("host and port") << "ftp.example.org:2121" << ftp << "ftp.example.org:2121";
-    QTest::newRow("ftp scheme, trailing slash") << "ftp://ftp.example.org/" << ftp
-                                                << "ftp.example.org:21";
-    QTest::newRow("explicit TLS, any case") << "FTPES://ftp.example.org" << int(FileProtocol::FtpExplicitTls)
-                                            << "ftp.example.org:21";
+    QTest::newRow("ftp scheme, trailing slash")
+        << "ftp://ftp.example.org/" << ftp << "ftp.example.org:21";
+    QTest::newRow("explicit TLS, any case")
+        << "FTPES://ftp.example.org" << int(FileProtocol::FtpExplicitTls) << "ftp.example.org:21";
     QTest::newRow("implicit TLS") << "ftps://ftp.example.org" << int(FileProtocol::FtpImplicitTls)
                                   << "ftp.example.org:990";
-    QTest::newRow("SFTP with port") << "sftp://ssh.example.org:2222" << int(FileProtocol::Sftp)
-                                    << "ssh.example.org:2222";
+    QTest::newRow("SFTP with port")
+        << "sftp://ssh.example.org:2222" << int(FileProtocol::Sftp) << "ssh.example.org:2222";
     QTest::newRow("IPv6") << "sftp://[2001:db8::1]:22" << int(FileProtocol::Sftp)
                           << "[2001:db8::1]:22";
     QTest::newRow("user") << "ftp://ich@ftp.example.org" << -1 << "";
@@ -423,42 +540,47 @@ void TestNet::uploadErrors_data()
     QTest::addColumn<QString>("reply"); // start of the server's line after CR LF, or empty
 
     const QString all = QStringLiteral("elradfmw");
-    QTest::newRow("wrong password") << all << ""
-                                    << "wrong"
-                                    << "page.html"
-                                    << ""
-                                    << "ip.html"
-                                    << "InternetConnect error code: 67 Message: Anmeldung abgelehnt "
-                                    << "530 ";
-    QTest::newRow("missing directory") << all << ""
-                                       << "secret"
-                                       << "page.html"
-                                       << "nowhere"
-                                       << "ip.html"
-                                       << "FtpSetCurrentDirectory error code: 21 Message: Verzeichnis auf dem Server nicht "
-                                       << "550 ";
-    QTest::newRow("missing local file") << all << ""
-                                        << "secret"
-                                        << "missing.html"
-                                        << ""
-                                        << "ip.html"
-                                        << "FtpPutFile error code: 26 Message: Die Seitendatei konnte nicht gelesen "
-                                        << "";
-    QTest::newRow("store refused") << "elr"
-                                   << ""
-                                   << "secret"
-                                   << "page.html"
-                                   << ""
-                                   << "ip.html"
-                                   << "FtpPutFile error code: 25 Message: Der Server hat das Speichern abgelehnt"
-                                   << "550 ";
-    QTest::newRow("nobody listening") << all << "127.0.0.1:1"
-                                      << "secret"
-                                      << "page.html"
-                                      << ""
-                                      << "ip.html"
-                                      << "InternetConnect error code: 7 Message: Verbindung zum Server abgelehnt"
-                                      << "";
+    QTest::newRow("wrong password")
+        << all << ""
+        << "wrong"
+        << "page.html"
+        << ""
+        << "ip.html"
+        << "InternetConnect error code: 67 Message: Anmeldung abgelehnt "
+        << "530 ";
+    QTest::newRow("missing directory")
+        << all << ""
+        << "secret"
+        << "page.html"
+        << "nowhere"
+        << "ip.html"
+        << "FtpSetCurrentDirectory error code: 21 Message: Verzeichnis auf dem Server nicht "
+        << "550 ";
+    QTest::newRow("missing local file")
+        << all << ""
+        << "secret"
+        << "missing.html"
+        << ""
+        << "ip.html"
+        << "FtpPutFile error code: 26 Message: Die Seitendatei konnte nicht gelesen "
+        << "";
+    QTest::newRow("store refused")
+        << "elr"
+        << ""
+        << "secret"
+        << "page.html"
+        << ""
+        << "ip.html"
+        << "FtpPutFile error code: 25 Message: Der Server hat das Speichern abgelehnt"
+        << "550 ";
+    QTest::newRow("nobody listening")
+        << all << "127.0.0.1:1"
+        << "secret"
+        << "page.html"
+        << ""
+        << "ip.html"
+        << "InternetConnect error code: 7 Message: Verbindung zum Server abgelehnt"
+        << "";
     QTest::newRow("host with user part") << all << "evil@127.0.0.1"
                                          << "secret"
                                          << "page.html"
@@ -618,8 +740,8 @@ void TestNet::cancelledUpload()
     FtpUpload upload;
     QSignalSpy finished(&upload, &FtpUpload::finished);
     FtpJob job;
-    job.serverName = storing ? server.serverName()
-                             : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    job.serverName =
+        storing ? server.serverName() : QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
     job.userName = QStringLiteral("tester");
     job.password = QStringLiteral("secret");
     job.localFile = local;
@@ -647,21 +769,27 @@ void TestNet::errorMessages_data()
     QTest::addColumn<QString>("message"); // empty: the library's own text
 
     QTest::newRow("disk full, by the reply") << 25 << "FtpPutFile"
-                                             << "552 Disk full" << "Kein Speicherplatz mehr auf dem Server";
-    QTest::newRow("disk full while storing")
-        << 18 << "FtpPutFile"
-        << "452 Insufficient storage" << "Kein Speicherplatz mehr auf dem Server";
+                                             << "552 Disk full"
+                                             << "Kein Speicherplatz mehr auf dem Server";
+    QTest::newRow("disk full while storing") << 18 << "FtpPutFile"
+                                             << "452 Insufficient storage"
+                                             << "Kein Speicherplatz mehr auf dem Server";
     QTest::newRow("directory change refused")
-        << 21 << "FtpSetCurrentDirectory" << "550 No such directory"
+        << 21 << "FtpSetCurrentDirectory"
+        << "550 No such directory"
         << "Verzeichnis auf dem Server nicht gefunden oder nicht zugänglich";
     QTest::newRow("other command refused") << 21 << "FtpPutFile"
-                                           << "500 What?" << "Der Server hat einen Befehl abgelehnt";
+                                           << "500 What?"
+                                           << "Der Server hat einen Befehl abgelehnt";
     QTest::newRow("host not found") << 6 << "InternetConnect"
-                                    << "" << "Server nicht gefunden (Name nicht aufgelöst)";
+                                    << ""
+                                    << "Server nicht gefunden (Name nicht aufgelöst)";
     QTest::newRow("transfer broken") << 55 << "FtpPutFile"
-                                     << "" << "Übertragung abgebrochen (Verbindung unterbrochen)";
+                                     << ""
+                                     << "Übertragung abgebrochen (Verbindung unterbrochen)";
     QTest::newRow("rare code") << 1 << "InternetConnect"
-                               << "" << "";
+                               << ""
+                               << "";
 }
 
 void TestNet::errorMessages()

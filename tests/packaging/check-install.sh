@@ -36,7 +36,8 @@ fi
 
 need "$app/hilfe/index.html"
 need "$app/hilfe/hilfe.css"
-for sample in weiterleitung.html 'link(beispiel).html' weiterleitung.php seite.shtml ip.txt; do
+for sample in weiterleitung.html 'link(beispiel).html' weiterleitung.php seite.shtml ip.txt \
+  zwei-adressen.html; do
   need "$app/Musterdateien/$sample"
   [ ! -f "$prefix/$app/Musterdateien/$sample" ] ||
     grep -qi '%ip%' "$prefix/$app/Musterdateien/$sample" ||

@@ -41,6 +41,8 @@ QString HttpServer::start()
                      QStringLiteral("--log"), m_state.filePath(QStringLiteral("requests.log"))};
     if (!m_certFile.isEmpty())
         args << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
+    if (m_ipv6)
+        args << QStringLiteral("--ipv6");
     return StartScriptServer(m_process, args, m_port,
                              QStringLiteral("the HTTP server ended before it listened"),
                              QStringLiteral("the HTTP server did not report its port"));
@@ -49,7 +51,8 @@ QString HttpServer::start()
 QUrl HttpServer::url(const QString &path) const
 {
     return QUrl((m_certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https")) +
-                QStringLiteral("://127.0.0.1:") + QString::number(m_port) + path);
+                (m_ipv6 ? QStringLiteral("://[::1]:") : QStringLiteral("://127.0.0.1:")) +
+                QString::number(m_port) + path);
 }
 
 bool HttpServer::setReply(const Reply &reply)
@@ -77,5 +80,13 @@ QStringList HttpServer::requests() const
     if (!log.open(QIODevice::ReadOnly))
         return {};
     // Targets arrive as raw bytes, percent escapes and all.
+    return QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList HttpServer::hosts() const
+{
+    QFile log(m_state.filePath(QStringLiteral("requests.log.host")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
     return QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""HTTP server for the tests, on 127.0.0.1 with a free port, which it prints as
+"""HTTP server for the tests, on 127.0.0.1 (or ::1) with a free port, which it prints as
 "PORT <n>" once it listens. Every GET is answered from the reply file, read
 anew for each request, so the test can change the answer while it runs."""
 import argparse
 import base64
 import json
+import socket
 import ssl
 import sys
 import time
@@ -18,6 +19,7 @@ args.add_argument("--reply", required=True,
 args.add_argument("--log", required=True, help="file that receives every request target")
 args.add_argument("--cert", help="serve HTTPS with this certificate (PEM)")
 args.add_argument("--key", help="the certificate's key (PEM)")
+args.add_argument("--ipv6", action="store_true", help="listen on ::1 instead of 127.0.0.1")
 opts = args.parse_args()
 
 
@@ -44,6 +46,8 @@ class Handler(BaseHTTPRequestHandler):
         # http.server decodes the request line as Latin-1: this gives back the bytes sent.
         with open(opts.log, "ab") as log:
             log.write(self.path.encode("latin-1") + b"\n")
+        with open(opts.log + ".host", "ab") as log:
+            log.write(self.headers.get("Host", "").encode("latin-1") + b"\n")
         reply = load_reply()
         body = base64.b64decode(reply.get("body", ""))
         time.sleep(reply.get("delay", 0))
@@ -71,7 +75,9 @@ class Server(ThreadingHTTPServer):
             ThreadingHTTPServer.handle_error(self, request, client_address)
 
 
-server = Server(("127.0.0.1", 0), Handler)
+if opts.ipv6:
+    Server.address_family = socket.AF_INET6
+server = Server(("::1" if opts.ipv6 else "127.0.0.1", 0), Handler)
 if opts.cert:
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(opts.cert, opts.key)
