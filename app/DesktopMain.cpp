@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CharacterSet.h"
 #include "DesktopModule.h"
 #include "InstanceLock.h"
 #include "Language.h"
@@ -18,6 +19,7 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
 {
     static_assert(std::is_same_v<decltype(&homeflag_desktop_main), DesktopEntry>);
     QApplication app(argc, argv);
+    UseUtf8CharacterSet();
     QApplication::setApplicationName(QStringLiteral("Homeflag"));
     QApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
     // Lets Wayland compositors match the window to its launcher and icon.
