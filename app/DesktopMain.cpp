@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CharacterSet.h"
 #include "DesktopModule.h"
 #include "InstanceLock.h"
+#include "Language.h"
 #include "Main.h"
 #include "MessageBox.h"
 #include "ShutdownSignals.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QSessionManager>
-#include <QTranslator>
 
 #include <type_traits>
 
@@ -19,6 +19,7 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
 {
     static_assert(std::is_same_v<decltype(&homeflag_desktop_main), DesktopEntry>);
     QApplication app(argc, argv);
+    UseUtf8CharacterSet();
     QApplication::setApplicationName(QStringLiteral("Homeflag"));
     QApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
     // Lets Wayland compositors match the window to its launcher and icon.
@@ -26,12 +27,9 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
     // The window hides into the tray; only "Ende" and the session end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The whole interface is German, Qt's own buttons and dialogs included.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    // German on a German desktop, Qt's own buttons and dialogs included;
+    // English everywhere else.
+    const InterfaceLanguage language(QLocale::system());
 
     // Watched from the start, so that an early signal also ends the program
     // in order: the handler runs from the event loop, when the window exists.
@@ -46,7 +44,9 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
     // One instance per user, with a window or without.
     const std::unique_ptr<QLockFile> lock = LockSingleInstance();
     if (!lock) {
-        MessageBox::Show(nullptr, kProductName + QStringLiteral(" wird bereits ausgeführt."),
+        MessageBox::Show(nullptr,
+                         QCoreApplication::translate("DesktopMain", "%1 wird bereits ausgeführt.")
+                             .arg(kProductName),
                          MsgIcon::Exclamation, MsgButtons::Ok);
         return 0;
     }

@@ -37,7 +37,7 @@ mkdir -p "$XDG_CONFIG_HOME/Quillsoft Software" "$XDG_RUNTIME_DIR"
 chmod 0700 "$XDG_RUNTIME_DIR"
 # Without a session bus the program keeps away from your secret store.
 unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
+export QT_QPA_PLATFORM=xcb LANG=de_DE.UTF-8
 
 # The settings hide their texts in hex groups (see engine/Settings.h); with the
 # key 0000 each character is simply "0", its two hex digits and "0".

@@ -39,12 +39,12 @@ QString AboutText(const QString &version, int currentYear)
 {
     const QChar cr(13);
     return kProductName + version +
-           QStringLiteral(" – Verbindet Ihren Heim-Web-Server mit dem Internet") + cr + cr +
+           InfoFormFreeware::tr(" – Verbindet Ihren Heim-Web-Server mit dem Internet") + cr + cr +
            QStringLiteral("© 1999–%1 Quillsoft Software").arg(currentYear) + cr + cr +
-           QStringLiteral("Verbesserungsvorschläge sind mir immer gern willkommen.") +
-           QStringLiteral(
-               " Weitere interessante Tools und Infos finden Sie auf meiner Web-Site unter ") +
-           kMakerHost;
+           InfoFormFreeware::tr(
+               "Verbesserungsvorschläge sind mir immer gern willkommen. Weitere interessante Tools "
+               "und Infos finden Sie auf meiner Web-Site unter %1")
+               .arg(kMakerHost);
 }
 
 QString UpdateQuery()
@@ -57,8 +57,8 @@ QString UpdateQuery()
 QString SupportMail()
 {
     return QStringLiteral("mailto:") + kSupportAddress + QStringLiteral("?subject=") +
-           QStringLiteral("Ihre Software ") + kProductName + AppVersionStr(256) +
-           QStringLiteral(" unter ") + SystemNameAndRelease();
+           InfoFormFreeware::tr("Ihre Software %1 unter %2")
+               .arg(kProductName + AppVersionStr(256), SystemNameAndRelease());
 }
 
 InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
@@ -70,15 +70,15 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
     QFont dialogFont = font();
     dialogFont.setPointSize(8); // the size the layout was drawn for
     setFont(dialogFont);
-    setWindowTitle(QStringLiteral("Info über ") + kProductName);
+    setWindowTitle(tr("Info über %1").arg(kProductName));
 
     // The banner runs down the left edge; the text lies over the rest of it.
     Image1 = new ClickableBanner(this);
     ShowPicture(Image1, QStringLiteral("side"), QRect(0, 0, Twips(0, 0, 1140, 0).width(), height()),
                 Qt::AlignTop | Qt::AlignLeft);
     Image1->setCursor(Qt::PointingHandCursor);
-    Image1->setToolTip(QStringLiteral(
-        "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
+    Image1->setToolTip(
+        tr("Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
 
     Label = new QLabel(this);
     Label->setGeometry(Twips(1140, 120, 8115, 5415));
@@ -96,9 +96,8 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(Twips(1140, 5550, 8160, 60));
 
-    const QStringList captions{
-        QStringLiteral("Auf Quillsoft nach neuer &Version dieser Software suchen"),
-        QStringLiteral("&E-Mail an Quillsoft schreiben"), QStringLiteral("&Fenster schliessen")};
+    const QStringList captions{tr("Auf Quillsoft nach neuer &Version dieser Software suchen"),
+                               tr("&E-Mail an Quillsoft schreiben"), tr("&Fenster schliessen")};
     const std::array<QRect, 3> places{Twips(1140, 5700, 2655, 555), Twips(6480, 5700, 1575, 555),
                                       Twips(8190, 5700, 1125, 555)};
     for (int i = 0; i < 3; ++i) {

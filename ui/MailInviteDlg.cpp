@@ -34,11 +34,11 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     if (owner) {
         setFont(owner->font());
         setWindowIcon(owner->windowIcon());
-        setWindowTitle(owner->windowTitle() + QStringLiteral(" - Einladungseinstellungen"));
+        setWindowTitle(tr("%1 - Einladungseinstellungen").arg(owner->windowTitle()));
     }
 
-    auto *sender = Place(new QGroupBox(QStringLiteral("Absender-Authentifizierung"), this),
-                         Twips(120, 60, 5835, 1815));
+    auto *sender =
+        Place(new QGroupBox(tr("Absender-Authentifizierung"), this), Twips(120, 60, 5835, 1815));
     // One line each where the layout puts it; a dialog font wider than the
     // one the layout was drawn for gets a little smaller. The line keeps the
     // drawn middle, level with its box.
@@ -50,39 +50,35 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
         return l;
     };
     const auto label = [&](const QString &text, const QRect &rect) { place(sender, text, rect); };
-    label(QStringLiteral("Als Absender zu verwendende Centermail-Adresse"),
-          Twips(300, 360, 3555, 195));
+    label(tr("Als Absender zu verwendende Centermail-Adresse"), Twips(300, 360, 3555, 195));
     inviteTB[0] = Place(new QLineEdit(sender), Twips(3900, 300, 1755, 315));
-    label(QStringLiteral("Ihr Centermail-Passwort von der Seite \"Konto\""),
-          Twips(570, 840, 3255, 195));
+    label(tr("Ihr Centermail-Passwort von der Seite \"Konto\""), Twips(570, 840, 3255, 195));
     inviteTB[1] = Place(new QLineEdit(sender), Twips(3900, 780, 1755, 315));
     MakePasswordBox(inviteTB[1]);
-    label(QStringLiteral("Sie kennen Centermail noch nicht?"), Twips(1320, 1320, 2475, 195));
-    getcminfoBtn = Place(new QPushButton(QStringLiteral("Infos anfordern"), sender),
-                         Twips(3900, 1260, 1755, 375));
+    label(tr("Sie kennen Centermail noch nicht?"), Twips(1320, 1320, 2475, 195));
+    getcminfoBtn =
+        Place(new QPushButton(tr("Infos anfordern"), sender), Twips(3900, 1260, 1755, 375));
 
     auto *recipients = Place(
-        new QGroupBox(
-            QStringLiteral("Email-Empfänger, mehrere durch Leerzeichen trennen (max. 100 Zeichen)"),
-            this),
+        new QGroupBox(tr("Email-Empfänger, mehrere durch Leerzeichen trennen (max. 100 Zeichen)"),
+                      this),
         Twips(120, 2040, 5835, 795));
     inviteTB[2] = Place(new QLineEdit(recipients), Twips(180, 300, 5475, 315));
 
-    auto *message = Place(new QGroupBox(QStringLiteral("Ihre Nachricht, %IP% wird durch Ihre "
-                                                       "aktuelle IP ersetzt  (max. 300 Zeichen)"),
+    auto *message = Place(new QGroupBox(tr("Ihre Nachricht, %IP% wird durch Ihre aktuelle IP "
+                                           "ersetzt  (max. 300 Zeichen)"),
                                         this),
                           Twips(120, 3000, 5835, 1875));
     messageTB = Place(new QPlainTextEdit(message), Twips(180, 300, 5475, 1395));
     messageTB->setTabChangesFocus(true);
     // Below the four of old, on the row of OK, so that nothing else moves.
-    QLabel *smtpLabel =
-        place(this, QStringLiteral("Postausgangsserver (SMTP):"), Twips(120, 5130, 2100, 195));
+    QLabel *smtpLabel = place(this, tr("Postausgangsserver (SMTP):"), Twips(120, 5130, 2100, 195));
     smtpTB = Place(new QLineEdit(this), Twips(2280, 5070, 1800, 315));
     smtpLabel->setBuddy(smtpTB);
-    smtpTB->setToolTip(QStringLiteral(
-        "Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder "
-        "smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den "
-        "Benachrichtigungsdienst."));
+    smtpTB->setToolTip(
+        tr("Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder "
+           "smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den "
+           "Benachrichtigungsdienst."));
     OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(4200, 5040, 1755, 375));
     OKButton->setDefault(true);
 

@@ -6,6 +6,7 @@
 #include "InfoFormFreeware.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "Language.h"
 #include "MailInviteDlg.h"
 #include "MessageBox.h"
 #include "NI_Private.h"
@@ -35,8 +36,6 @@
 #include <QWindow>
 
 namespace {
-
-const QString kCorrectInterval = QStringLiteral("Bitte korrigieren Sie den Update-Intervall.");
 
 // Loaded once per window: every new QIcon brings new pixmaps, and Qt's
 // pixmap cache keeps the scaled copies of each until it holds 10 MB.
@@ -112,10 +111,8 @@ void Main::BuildControls()
     Image3 = new QLabel(this);
     ShowPicture(Image3, QStringLiteral("side"), Twips(120, 120, 1935, 5595), Qt::AlignCenter);
 
-    auto *config =
-        Place(new QGroupBox(QStringLiteral("Konfiguration"), this), Twips(2160, 60, 5835, 5655));
-    auto *control =
-        Place(new QGroupBox(QStringLiteral("Steuerung"), this), Twips(60, 5820, 8025, 555));
+    auto *config = Place(new QGroupBox(tr("Konfiguration"), this), Twips(2160, 60, 5835, 5655));
+    auto *control = Place(new QGroupBox(tr("Steuerung"), this), Twips(60, 5820, 8025, 555));
     SBar = Place(
         new StatusLine(this, [this] { MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok); }),
         Twips(0, 6405, 8100, 315));
@@ -136,87 +133,76 @@ void Main::BuildControls()
         ReplaceTabsWithBlanks(FtpTB[index]);
     };
 
-    label(QStringLiteral("Name des FTP-Servers: "), 300);
+    label(tr("Name des FTP-Servers: "), 300);
     textBox(0, Twips(2100, 300, 1995, 315));
-    AppActiveChk = check(box(4080, 300, 1635), QStringLiteral("&Publisher aktiv"), 1455);
+    AppActiveChk = check(box(4080, 300, 1635), tr("&Publisher aktiv"), 1455);
 
-    label(QStringLiteral("FTP-Verzeichnis (opt.): "), 660);
+    label(tr("FTP-Verzeichnis (opt.): "), 660);
     textBox(1, Twips(2100, 660, 3615, 315));
-    label(QStringLiteral("FTP-Benutzername: "), 1020);
+    label(tr("FTP-Benutzername: "), 1020);
     textBox(2, Twips(2100, 1020, 1995, 315));
-    label(QStringLiteral("FTP-Passwort: "), 1380);
+    label(tr("FTP-Passwort: "), 1380);
     textBox(3, Twips(2100, 1380, 1995, 315));
     MakePasswordBox(FtpTB[3]);
-    label(QStringLiteral("Datenaustausch: "), 1740);
-    PassivChk = check(box(2100, 1740, 1995), QStringLiteral("&Passives FTP"), 1635);
+    label(tr("Datenaustausch: "), 1740);
+    PassivChk = check(box(2100, 1740, 1995), tr("&Passives FTP"), 1635);
 
-    label(QStringLiteral("Lokale Wrapper-Datei: "), 2280);
+    label(tr("Lokale Wrapper-Datei: "), 2280);
     textBox(4, Twips(2100, 2280, 3135, 315));
     Command1[5] =
         Place(new QPushButton(QStringLiteral("..."), config), Twips(5280, 2280, 420, 315));
-    label(QStringLiteral("Name auf FTP-Server: "), 2640);
+    label(tr("Name auf FTP-Server: "), 2640);
     textBox(5, Twips(2100, 2640, 1995, 315));
 
-    label(QStringLiteral("Internetzugang: "), 3180, 615);
+    label(tr("Internetzugang: "), 3180, 615);
     auto *access = Place(new QWidget(config), Twips(2100, 3180, 3615, 615));
-    AccessTypOpt[0] =
-        Place(new QRadioButton(QStringLiteral("N&ormale Einwahl direkt über diesen PC"), access),
-              Twips(0, 0, 3495, 270));
-    AccessTypOpt[1] =
-        Place(new QRadioButton(QStringLiteral("&Über Netzwerk (LAN) oder DSL"), access),
-              Twips(0, 300, 3495, 270));
+    AccessTypOpt[0] = Place(new QRadioButton(tr("N&ormale Einwahl direkt über diesen PC"), access),
+                            Twips(0, 0, 3495, 270));
+    AccessTypOpt[1] = Place(new QRadioButton(tr("&Über Netzwerk (LAN) oder DSL"), access),
+                            Twips(0, 300, 3495, 270));
 
-    label(QStringLiteral("IP-Update: "), 3840, 615);
+    label(tr("IP-Update: "), 3840, 615);
     auto *update = Place(new QWidget(config), Twips(2100, 3840, 3615, 615));
-    UpdateTypOpt[0] =
-        Place(new QRadioButton(QStringLiteral("Nur einmal gleich nach der Ein&wahl"), update),
-              Twips(0, 0, 2895, 270));
-    UpdateTypOpt[1] = Place(new QRadioButton(QStringLiteral("Fest über &Timer, alle"), update),
-                            Twips(0, 300, 1755, 270));
+    UpdateTypOpt[0] = Place(new QRadioButton(tr("Nur einmal gleich nach der Ein&wahl"), update),
+                            Twips(0, 0, 2895, 270));
+    UpdateTypOpt[1] =
+        Place(new QRadioButton(tr("Fest über &Timer, alle"), update), Twips(0, 300, 1755, 270));
     FtpTB[6] = Place(new QLineEdit(update), Twips(1800, 300, 495, 255));
     FtpTB[6]->installEventFilter(this);
     FtpTB[6]->setMaxLength(4);
     connect(FtpTB[6], &QLineEdit::textChanged, this, &Main::StopPublisher);
     ReplaceTabsWithBlanks(FtpTB[6]);
-    m_minutesLabel =
-        Place(new QLabel(QStringLiteral("Minuten"), update), Twips(2400, 330, 735, 255));
+    m_minutesLabel = Place(new QLabel(tr("Minuten"), update), Twips(2400, 330, 735, 255));
 
-    label(QStringLiteral("Einladungen per Email: "), 4680);
-    InviteViaEmailChk = check(box(2100, 4680, 1995), QStringLiteral("J&a"), 1755);
-    Command1[6] = Place(new QPushButton(QStringLiteral("Einstellungen"), config),
-                        Twips(4140, 4680, 1560, 315));
-    label(QStringLiteral("Autostart: "), 5220);
-    AutoStartChk = check(box(2100, 5220, 1995), QStringLiteral("J&a"), 1755);
+    label(tr("Einladungen per Email: "), 4680);
+    InviteViaEmailChk = check(box(2100, 4680, 1995), tr("J&a"), 1755);
+    Command1[6] = Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
+    label(tr("Autostart: "), 5220);
+    AutoStartChk = check(box(2100, 5220, 1995), tr("J&a"), 1755);
 
     Image1 = new ClickLabel(control, [this] {
         if (!OpenMakerWebSite())
             TellNotOpened(this, kMakerHost);
     });
     ShowPicture(Image1, QStringLiteral("banner-maker"), Twips(60, 60, 1935, 435), Qt::AlignCenter);
-    Image1->setToolTip(QStringLiteral(
-        "Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
+    Image1->setToolTip(
+        tr("Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
     Image2 = new ClickLabel(control, [this] {
         if (!OpenMagazineWebSite())
             TellNotOpened(this, kMagazineHost);
     });
     ShowPicture(Image2, QStringLiteral("logo-magazine"), Twips(660, 360, 780, 255),
                 Qt::AlignCenter);
-    Image2->setToolTip(
-        QStringLiteral("Klicken Sie hier für die neuesten Infos des Zeitfolio-Magazins!"));
+    Image2->setToolTip(tr("Klicken Sie hier für die neuesten Infos des Zeitfolio-Magazins!"));
     for (QLabel *image : {Image1, Image2})
         image->setCursor(Qt::PointingHandCursor);
     Image2->hide(); // until ChooseBanner puts it into the banner's place
 
-    Command1[4] =
-        Place(new QPushButton(QStringLiteral("Man. &Update"), control), Twips(2100, 60, 1725, 435));
-    Command1[3] =
-        Place(new QPushButton(QStringLiteral("&Hilfe"), control), Twips(4200, 60, 600, 435));
-    Command1[2] =
-        Place(new QPushButton(QStringLiteral("&Info"), control), Twips(4860, 60, 600, 435));
-    Command1[1] =
-        Place(new QPushButton(QStringLiteral("&Ende"), control), Twips(5520, 60, 660, 435));
-    Command1[0] =
-        Place(new QPushButton(QStringLiteral("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
+    Command1[4] = Place(new QPushButton(tr("Man. &Update"), control), Twips(2100, 60, 1725, 435));
+    Command1[3] = Place(new QPushButton(tr("&Hilfe"), control), Twips(4200, 60, 600, 435));
+    Command1[2] = Place(new QPushButton(tr("&Info"), control), Twips(4860, 60, 600, 435));
+    Command1[1] = Place(new QPushButton(tr("&Ende"), control), Twips(5520, 60, 660, 435));
+    Command1[0] = Place(new QPushButton(tr("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
     QFont bold = Command1[0]->font();
     bold.setBold(true);
     Command1[0]->setFont(bold);
@@ -356,12 +342,12 @@ void Main::PersistSettings(int mode)
         m_publisher->State.InstallationId = stored.installationId;
         m_publisher->State.IntervalSeconds = stored.intervalSeconds;
         if (!stored.readProblem.isEmpty())
-            MessageBox(QStringLiteral("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() +
-                           QChar(13) + QStringLiteral("kann nicht gelesen werden (") +
-                           stored.readProblem + QStringLiteral(").") + QChar(13) + QChar(13) +
-                           QStringLiteral("Homeflag beginnt mit leeren Angaben und überschreibt "
-                                          "die Datei nicht; Ihre Änderungen werden erst "
-                                          "gespeichert, wenn sie wieder lesbar ist."),
+            MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
+                           tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +
+                           QChar(13) + QChar(13) +
+                           tr("Homeflag beginnt mit leeren Angaben und überschreibt die Datei "
+                              "nicht; Ihre Änderungen werden erst gespeichert, wenn sie wieder "
+                              "lesbar ist."),
                        MsgIcon::Exclamation, MsgButtons::Ok);
     } else if (mode == 0) {
         StoredSettings current;
@@ -385,8 +371,8 @@ void Main::PersistSettings(int mode)
 void Main::ReportSaveFailure(const QString &reason)
 {
     m_saveFailed = true;
-    const QString text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:") +
-                         QChar(13) + AppSettingsPath() + QChar(13) + QStringLiteral("(") + reason +
+    const QString text = tr("Die Einstellungen konnten nicht gespeichert werden:") + QChar(13) +
+                         AppSettingsPath() + QChar(13) + QStringLiteral("(") + reason +
                          QStringLiteral(")");
     // An end that nobody watches (a signal, the end of the session) must not
     // wait for an answer.
@@ -515,8 +501,8 @@ void Main::ApplyAutostartCheck()
 void Main::ChooseWrapperFile()
 {
     FileDialog::Request request;
-    request.title = QStringLiteral("IP-Wrapper-Datei auswählen");
-    request.filters = {{QStringLiteral("Alle (*.*)"), QStringLiteral("*.*")},
+    request.title = tr("IP-Wrapper-Datei auswählen");
+    request.filters = {{tr("Alle (*.*)"), QStringLiteral("*.*")},
                        {QStringLiteral("HTML (.html, .htm)"), QStringLiteral("*.htm*")},
                        {QStringLiteral("SHTML (.shtml, .shtm)"), QStringLiteral("*.shtm*")},
                        {QStringLiteral("PHP (.php, .php3, .php4)"), QStringLiteral("*.php*")},
@@ -554,9 +540,9 @@ void Main::ShowAbout()
 
 void Main::ShowHelp(const QString &programFolder)
 {
-    const QString path = FindHelpIndex(programFolder);
+    const QString path = HelpIndexFor(programFolder, InterfaceIsGerman());
     if (path.isEmpty()) {
-        MessageBox(QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."),
+        MessageBox(tr("Die Online-Hilfe konnte leider nicht gefunden werden ..."),
                    MsgIcon::Information, MsgButtons::Ok);
         return;
     }
@@ -583,9 +569,8 @@ bool Main::Form_QueryUnload(UnloadMode mode)
     // Only the user's own "Ende" is asked: a signal or the end of the session
     // has nobody to answer, and the running publication is cancelled.
     if (mode == FormCode && m_publisher->Busy() &&
-        MessageBox(
-            QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
-            MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
+        MessageBox(tr("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
+                   MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
         return false;
     return true;
 }
@@ -665,7 +650,7 @@ bool Main::FtpTB_Validate(int index)
         return true;
     const std::optional<int32_t> minutes = TextToInt32(box->text());
     if (!minutes || *minutes < 1 || *minutes > 9999) {
-        SetStatusBarText(kCorrectInterval);
+        SetStatusBarText(tr("Bitte korrigieren Sie den Update-Intervall."));
         return false;
     }
     box->setText(QString::number(*minutes));
@@ -704,11 +689,10 @@ void Main::Command1_Click(int index)
 
 void Main::ConfirmExit()
 {
-    const QString text = QStringLiteral("Wenn Sie ") + kProductName +
-                         QStringLiteral(" jetzt beenden, können Ihre Internetverbindungen") +
-                         QChar(13) + QStringLiteral("nicht mehr überwacht werden!") + QChar(13) +
-                         QChar(13) + QStringLiteral("Soll ") + kProductName +
-                         QStringLiteral(" wirklich beendet werden?");
+    const QString text =
+        tr("Wenn Sie %1 jetzt beenden, können Ihre Internetverbindungen").arg(kProductName) +
+        QChar(13) + tr("nicht mehr überwacht werden!") + QChar(13) + QChar(13) +
+        tr("Soll %1 wirklich beendet werden?").arg(kProductName);
     if (MessageBox(text, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes)
         RequestClose(FormCode);
 }

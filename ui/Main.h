@@ -58,7 +58,8 @@ public:
     void ChooseBanner(const QString &programFile);
     void ChooseWrapperFile();
     void OfferRemoteFileName();
-    // The help's start page below the program's folder, in the browser.
+    // The help's start page below the program's folder, in the interface's
+    // language where its pages are there, in the browser.
     void ShowHelp(const QString &programFolder);
     QWidget *About() const { return m_about; }
 

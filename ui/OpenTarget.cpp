@@ -14,34 +14,45 @@
 namespace {
 
 const QString kCr(QChar(13));
+
 // Qt and most desktops hand pages and mail on through xdg-open.
-const QString kHow = QStringLiteral(" (über xdg-open aus dem Paket xdg-utils).");
+QString How()
+{
+    return QCoreApplication::translate("OpenTarget", " (über xdg-open aus dem Paket xdg-utils).");
+}
 
 } // namespace
 
 QString NotOpenedText(const QString &target)
 {
     if (target.startsWith(QLatin1Char('/')))
-        return QStringLiteral("Die Online-Hilfe kann nicht angezeigt werden: Auf diesem System ist "
-                              "kein Browser eingerichtet") +
-               kHow + kCr + kCr + QStringLiteral("Sie finden die Hilfe in der Datei") + kCr +
-               target;
+        return QCoreApplication::translate(
+                   "OpenTarget",
+                   "Die Online-Hilfe kann nicht angezeigt werden: Auf diesem System ist kein "
+                   "Browser eingerichtet") +
+               How() + kCr + kCr +
+               QCoreApplication::translate("OpenTarget", "Sie finden die Hilfe in der Datei") +
+               kCr + target;
     if (target.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive)) {
         const QUrl url(target);
-        QString text = QStringLiteral("Die E-Mail an ") + url.path() +
-                       QStringLiteral(" kann nicht angelegt werden: Auf diesem System ist kein "
-                                      "E-Mail-Programm eingerichtet") +
-                       kHow;
+        QString text =
+            QCoreApplication::translate(
+                "OpenTarget", "Die E-Mail an %1 kann nicht angelegt werden: Auf diesem System ist "
+                              "kein E-Mail-Programm eingerichtet")
+                .arg(url.path()) +
+            How();
         const QString subject =
             QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
         if (!subject.isEmpty())
-            text += kCr + kCr + QStringLiteral("Betreff: ") + subject;
+            text += kCr + kCr + QCoreApplication::translate("OpenTarget", "Betreff: ") + subject;
         return text;
     }
-    return QStringLiteral("Die Seite ") + target +
-           QStringLiteral(" kann nicht geöffnet werden: Auf diesem System ist kein Browser "
-                          "eingerichtet") +
-           kHow;
+    return QCoreApplication::translate(
+               "OpenTarget",
+               "Die Seite %1 kann nicht geöffnet werden: Auf diesem System ist kein Browser "
+               "eingerichtet")
+               .arg(target) +
+           How();
 }
 
 void TellNotOpened(QWidget *parent, const QString &target)

@@ -44,12 +44,20 @@ for sample in weiterleitung.html 'link(beispiel).html' weiterleitung.php seite.s
     fail "Musterdateien/$sample holds no placeholder"
 done
 
-# Every page the help links to is installed with it.
+need "$app/hilfe/en/index.html"
+
+# Every page the help links to is installed with it, and every German page
+# has its English twin.
+for page in "$prefix/$app"/hilfe/*.html "$prefix/$app"/hilfe/en/*.html; do
+  [ -f "$page" ] || continue
+  folder=$(dirname "$page")
+  for target in $(grep -o 'href="[^":#]*[#"]' "$page" | sed 's/^href="//; s/.$//'); do
+    [ -f "$folder/$target" ] || fail "${page#"$prefix/$app/"} links to missing $target"
+  done
+done
 for page in "$prefix/$app"/hilfe/*.html; do
   [ -f "$page" ] || continue
-  for target in $(grep -o 'href="[^":#]*[#"]' "$page" | sed 's/^href="//; s/.$//'); do
-    [ -f "$prefix/$app/hilfe/$target" ] || fail "$(basename "$page") links to missing $target"
-  done
+  [ -f "$prefix/$app/hilfe/en/$(basename "$page")" ] || fail "no English twin of hilfe/$(basename "$page")"
 done
 
 need "$datadir/applications/example.quillsoft.Homeflag.desktop"

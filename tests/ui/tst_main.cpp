@@ -8,6 +8,7 @@
 #include "InfoFormFreeware.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "Language.h"
 #include "MailInviteDlg.h"
 #include "Main.h"
 #include "MessageBox.h"
@@ -19,6 +20,7 @@
 #include "StatusLine.h"
 #include "TrayPolicy.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -40,6 +42,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +116,12 @@ private slots:
     void picturesAtScale_data();
     void picturesAtScale();
     void aboutDialog();
+    void interfaceLanguage_data();
+    void interfaceLanguage();
+    void captionsFit_data();
+    void captionsFit();
+    void helpInTheInterfaceLanguage_data();
+    void helpInTheInterfaceLanguage();
     void endsOrderlyOnSignal_data();
     void endsOrderlyOnSignal();
 
@@ -1486,6 +1495,185 @@ void TestMain::aboutDialog()
     about->Btn[2]->click();
     QTRY_VERIFY(!m_window->About()); // deleted; the next "Info" makes a new one
     SetShellOpenHook({});
+}
+
+namespace {
+
+// Every text a window and its dialogs show: titles, captions, labels, tips.
+QStringList ShownTexts(Main &window)
+{
+    window.Command1[2]->click(); // the About dialog
+    QStringList texts;
+    for (QWidget *root : {static_cast<QWidget *>(&window),
+                          static_cast<QWidget *>(window.InviteDialog()), window.About()}) {
+        texts << root->windowTitle();
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            texts << w->toolTip();
+            if (auto *label = qobject_cast<QLabel *>(w))
+                texts << label->text();
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                texts << button->text();
+            else if (auto *frame = qobject_cast<QGroupBox *>(w))
+                texts << frame->title();
+        }
+    }
+    window.About()->close();
+    texts.removeAll(QString());
+    return texts;
+}
+
+// A caption's text as drawn, its widest line: without the mnemonic's marker.
+int TextWidth(const QWidget *w, QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    int widest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = qMax(widest, w->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
+void TestMain::interfaceLanguage_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("quit");    // the "Ende" button
+    QTest::addColumn<QString>("message"); // the help that is not there
+    QTest::addColumn<QString>("qtYes");   // Qt's own button text
+    const QString missingDe =
+        QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ...");
+    const QString missingEn = QStringLiteral("Sorry, the online help could not be found ...");
+    QTest::newRow("German") << "de_DE" << true << "&Ende" << missingDe << "&Ja";
+    QTest::newRow("Austrian German") << "de_AT" << true << "&Ende" << missingDe << "&Ja";
+    QTest::newRow("English") << "en_US" << false << "&Quit" << missingEn << "&Yes";
+    QTest::newRow("French: English") << "fr_FR" << false << "&Quit" << missingEn << "&Yes";
+    QTest::newRow("C locale: English") << "C" << false << "&Quit" << missingEn << "&Yes";
+}
+
+// A German desktop sees every text exactly as written, Qt's buttons in
+// German; any other language sees English throughout, with only the texts
+// below left as they are.
+void TestMain::interfaceLanguage()
+{
+    QFETCH(QString, desktop);
+    QFETCH(bool, german);
+    QFETCH(QString, quit);
+    QFETCH(QString, message);
+    QFETCH(QString, qtYes);
+    m_window->Form_Load(QString());
+    const QStringList written = ShownTexts(*m_window); // no translator: the source texts
+    m_window.reset();
+
+    const InterfaceLanguage language{QLocale(desktop)};
+    QCOMPARE(language.German(), german);
+    QCOMPARE(InterfaceIsGerman(), german);
+    Main window;
+    window.Form_Load(QString());
+    const QStringList shown = ShownTexts(window);
+    QCOMPARE(window.Command1[1]->text(), quit);
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    window.Command1[3]->click(); // the tests' folder holds no help
+    QCOMPARE(MessageBox::LastText(), message);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), qtYes);
+    if (german) {
+        QCOMPARE(shown, written);
+        return;
+    }
+    QCOMPARE(shown.size(), written.size());
+    const QStringList same{QStringLiteral("Homeflag"), QStringLiteral("..."),
+                           QStringLiteral("Autostart: "), QStringLiteral("OK")};
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == written[i] && !same.contains(shown[i]))
+            QFAIL(qPrintable(QStringLiteral("not translated: ") + shown[i]));
+    }
+}
+
+void TestMain::captionsFit_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::newRow("German") << "de_DE";
+    QTest::newRow("English") << "en_US";
+}
+
+// The layout was drawn for the German captions: in either language every
+// caption is shown whole, every line of text within its control.
+void TestMain::captionsFit()
+{
+    QFETCH(QString, desktop);
+    const InterfaceLanguage language{QLocale(desktop)};
+    Main window;
+    window.Form_Load(QString());
+    window.Command1[2]->click();
+    QStringList cut;
+    for (QWidget *root : {static_cast<QWidget *>(&window),
+                          static_cast<QWidget *>(window.InviteDialog()), window.About()}) {
+        root->ensurePolished();
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (w->isHidden())
+                continue;
+            bool fits = true;
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(w); label && !label->text().isEmpty()) {
+                text = label->text();
+                fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                         : TextWidth(label, text) <= label->contentsRect().width();
+            } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+                // Where the style draws the caption, beside the indicator.
+                text = static_cast<QAbstractButton *>(w)->text();
+                QStyleOptionButton option;
+                option.initFrom(w);
+                option.text = text;
+                const QRect room = w->style()->subElementRect(qobject_cast<QCheckBox *>(w)
+                                                                  ? QStyle::SE_CheckBoxContents
+                                                                  : QStyle::SE_RadioButtonContents,
+                                                              &option, w);
+                fits = TextWidth(w, text) <= room.width();
+            } else if (auto *button = qobject_cast<QPushButton *>(w)) {
+                text = button->text();
+                const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
+                fits = TextWidth(button, text) + margin <= button->width();
+            } else if (auto *frame = qobject_cast<QGroupBox *>(w)) {
+                text = frame->title();
+                fits = TextWidth(frame, text) <= frame->width();
+            }
+            if (!fits || !w->parentWidget()->rect().contains(w->geometry()))
+                cut << text;
+        }
+    }
+    window.About()->close();
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+}
+
+void TestMain::helpInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("opened");
+    const QStringList both{"hilfe/index.html", "hilfe/en/index.html"};
+    QTest::newRow("German") << both << true << "hilfe/index.html";
+    QTest::newRow("English") << both << false << "hilfe/en/index.html";
+    QTest::newRow("English, no twin")
+        << QStringList{"hilfe/index.html"} << false << "hilfe/index.html";
+}
+
+// The help opens in the interface's language where its pages are there.
+void TestMain::helpInTheInterfaceLanguage()
+{
+    QFETCH(QStringList, pages);
+    QFETCH(bool, german);
+    QFETCH(QString, opened);
+    const QString folder = m_home->filePath(QStringLiteral("Home flag/"));
+    for (const QString &page : pages) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder + page).path()));
+        QFile file(folder + page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const InterfaceLanguage language{QLocale(german ? "de_DE" : "en_US")};
+    FakeOpener opener(true);
+    m_window->ShowHelp(folder);
+    QCOMPARE(opener.calls().size(), 1);
+    QVERIFY2(opener.calls()[0].contains(folder + opened), qPrintable(opener.calls()[0]));
 }
 
 namespace {

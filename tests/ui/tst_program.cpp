@@ -96,6 +96,17 @@ bool SetFileAge(const QString &path, qint64 ageMs)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+// The machine's environment on a German desktop, whatever the machine's own
+// language: the tests compare the texts as written.
+QProcessEnvironment GermanEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    return env;
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -110,6 +121,8 @@ private slots:
     void keepsItsPlace_data();
     void keepsItsPlace();
     void dialogsKeepTheirPlace();
+    void speaksTheDesktopLanguage_data();
+    void speaksTheDesktopLanguage();
     void secondCopyEndsOnSignal_data();
     void secondCopyEndsOnSignal();
     void endsOnSignalDuringSettingsMessage();
@@ -167,7 +180,7 @@ bool TestProgram::Launch(QProcess &program, const Desktop *desktop, const QStrin
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = GermanEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (desktop)
@@ -336,6 +349,44 @@ void TestProgram::dialogsKeepTheirPlace()
     QVERIFY(End(program));
 }
 
+void TestProgram::speaksTheDesktopLanguage_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QString>("key"); // the mnemonic of "Info"
+    QTest::addColumn<QString>("about");
+    QTest::newRow("German") << QStringList{"LANG=de_DE.UTF-8"} << "alt+i"
+                            << "^Info über Homeflag$";
+    QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << "alt+a"
+                             << "^About Homeflag$";
+    QTest::newRow("LC_ALL before LANG")
+        << QStringList{"LANG=de_DE.UTF-8", "LC_ALL=en_GB.UTF-8"} << "alt+a"
+        << "^About Homeflag$";
+    QTest::newRow("LC_MESSAGES before LANG")
+        << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=de_AT.UTF-8"} << "alt+i"
+        << "^Info über Homeflag$";
+}
+
+// The program picks its language from the desktop's as it starts: its
+// captions and mnemonics and its windows' titles follow it.
+void TestProgram::speaksTheDesktopLanguage()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QString, key);
+    QFETCH(QString, about);
+    Desktop desktop;
+    StartDesktop(desktop);
+    QProcess program;
+    QVERIFY(Launch(program, &desktop, variables));
+    const quint64 window = WaitForWindow(desktop, QStringLiteral("^Homeflag$"));
+    QVERIFY(window);
+    SettledFrame(desktop, window);
+    desktop.run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                 QString::number(window), QStringLiteral("key"), key});
+    QVERIFY(WaitForWindow(desktop, about));
+    QVERIFY(End(program));
+}
+
 void TestProgram::secondCopyEndsOnSignal_data()
 {
     QTest::addColumn<int>("signal");
@@ -354,7 +405,7 @@ void TestProgram::secondCopyEndsOnSignal()
     QVERIFY(Launch(running, nullptr)); // offscreen: the message is the desktop's only window
     QProcess second;
     second.setProcessEnvironment(desktop.environment([this] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = GermanEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->filePath(QStringLiteral("run")));
         return env;
     }()));
