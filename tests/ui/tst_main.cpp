@@ -1866,6 +1866,11 @@ void TestMain::StartHidden(QProcess &program, Desktop &desktop, SessionBus &bus,
     env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("TMPDIR", m_home->path());
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    // A German desktop, whatever the machine's language: the tray tip is
+    // compared as written.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("LANG", "de_DE.UTF-8");
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("/AUTOSTART")});
