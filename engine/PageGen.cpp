@@ -4,6 +4,7 @@
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstring>
@@ -106,15 +107,18 @@ NeededAddresses AddressesNeededBy(const QByteArray &wrapper)
 bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorText)
 {
     if (!FileExists(path)) {
-        *errorText = QStringLiteral("Die Wrapper-Datei %1 wurde nicht gefunden.").arg(path);
+        *errorText =
+            QCoreApplication::translate("PageGen", "Die Wrapper-Datei %1 wurde nicht gefunden.")
+                .arg(path);
         return false;
     }
     int32_t error = 0;
     QString reason;
     *content = ReadWholeFile(path, &error, &reason);
     if (error != 0) {
-        *errorText =
-            QStringLiteral("Die Wrapper-Datei %1 kann nicht gelesen werden: %2").arg(path, reason);
+        *errorText = QCoreApplication::translate(
+                         "PageGen", "Die Wrapper-Datei %1 kann nicht gelesen werden: %2")
+                         .arg(path, reason);
         return false;
     }
     return true;
@@ -140,6 +144,8 @@ bool PageFile::Create(const QByteArray &pageText, QString *errorText)
             return true;
         reason = file.errorString();
     }
-    *errorText = QStringLiteral("Die Seitendatei kann nicht geschrieben werden: %1").arg(reason);
+    *errorText =
+        QCoreApplication::translate("PageGen", "Die Seitendatei kann nicht geschrieben werden: %1")
+            .arg(reason);
     return false;
 }

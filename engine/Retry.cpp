@@ -3,6 +3,8 @@
 
 #include "common.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 
@@ -31,7 +33,7 @@ int RetryPauseSeconds(int failures)
 
 QString NextTryText(const QTime &at)
 {
-    return QStringLiteral(" – nächster Versuch um ") + TimeOfDayText(at);
+    return QCoreApplication::translate("Retry", " – nächster Versuch um %1").arg(TimeOfDayText(at));
 }
 
 int RetrySchedule::Failed()

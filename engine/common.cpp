@@ -11,6 +11,7 @@
 #include "ServerName.h"
 #include "TrustedServers.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -57,36 +58,59 @@ QString ConfiguredUrl(const QString &key)
     return GetAppSetting(key, QString()).trimmed();
 }
 
+QString StartingUploadText(const QString &addresses)
+{
+    return QCoreApplication::translate("Publisher",
+                                       "Die aktuelle IP lautet %1 ... starte FTP-Upload ...")
+        .arg(addresses);
+}
+
+QString MailProblemText(const QString &problem)
+{
+    return QCoreApplication::translate("Publisher", "Fehler beim Email-Versand: %1").arg(problem);
+}
+
 } // namespace
 
 QString CertificateQuestion(const FtpTrust &trust)
 {
     const QChar cr(13);
-    return QStringLiteral("Das Zertifikat des Servers ") + trust.server +
-           QStringLiteral(" ist nicht vertrauenswürdig (") + trust.reason + QStringLiteral(").") +
-           cr + cr + QStringLiteral("Ausgestellt für: ") + trust.subject + cr +
-           QStringLiteral("SHA-256-Fingerabdruck:") + cr + trust.fingerprint + cr + cr +
-           QStringLiteral("Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
-                          "Soll Homeflag genau diesem Zertifikat für diesen Server künftig "
-                          "vertrauen?");
+    return QCoreApplication::translate(
+               "Publisher", "Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2).")
+               .arg(trust.server, trust.reason) +
+           cr + cr +
+           QCoreApplication::translate("Publisher", "Ausgestellt für: %1").arg(trust.subject) + cr +
+           QCoreApplication::translate("Publisher", "SHA-256-Fingerabdruck:") + cr +
+           trust.fingerprint + cr + cr +
+           QCoreApplication::translate(
+               "Publisher", "Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
+                            "Soll Homeflag genau diesem Zertifikat für diesen Server künftig "
+                            "vertrauen?");
 }
 
 QString HostKeyQuestion(const FtpTrust &trust)
 {
     const QChar cr(13);
-    return QStringLiteral("Der SFTP-Server ") + trust.server +
-           QStringLiteral(" ist noch unbekannt.") + cr + cr + QStringLiteral("Schlüssel: ") +
-           trust.subject + cr + QStringLiteral("Fingerabdruck: ") + trust.fingerprint + cr + cr +
-           QStringLiteral("Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
-                          "Soll der Schlüssel gespeichert und dem Server künftig vertraut werden?");
+    return QCoreApplication::translate("Publisher", "Der SFTP-Server %1 ist noch unbekannt.")
+               .arg(trust.server) +
+           cr + cr + QCoreApplication::translate("Publisher", "Schlüssel: %1").arg(trust.subject) +
+           cr +
+           QCoreApplication::translate("Publisher", "Fingerabdruck: %1").arg(trust.fingerprint) +
+           cr + cr +
+           QCoreApplication::translate(
+               "Publisher",
+               "Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
+               "Soll der Schlüssel gespeichert und dem Server künftig vertraut werden?");
 }
 
 QString ChangedKeyAdvice(const QString &knownHostsFile)
 {
-    return QStringLiteral("Hat Ihr Anbieter den Schlüssel wirklich geändert, löschen Sie die Zeile "
-                          "dieses Servers aus der Datei ") +
-           knownHostsFile +
-           QStringLiteral(" und bestätigen Sie den neuen Schlüssel mit \"Man. Update\".");
+    return QCoreApplication::translate(
+               "Publisher",
+               "Hat Ihr Anbieter den Schlüssel wirklich geändert, löschen Sie die Zeile dieses "
+               "Servers "
+               "aus der Datei %1 und bestätigen Sie den neuen Schlüssel mit \"Man. Update\".")
+        .arg(knownHostsFile);
 }
 
 QString TimeOfDayText(const QTime &time)
@@ -132,7 +156,7 @@ QString LearnedAddressText(const QString &address, const QString &address6)
 {
     if (address.isEmpty() || address6.isEmpty())
         return address + address6;
-    return address + QStringLiteral(" und ") + address6;
+    return QCoreApplication::translate("Publisher", "%1 und %2").arg(address, address6);
 }
 
 QString OfferedRemoteName(const QString &wrapperPath)
@@ -152,10 +176,17 @@ QString OfferedRemoteName(const QString &wrapperPath)
 
 QString RemoteNameQuestion(const QString &name)
 {
-    return FormatTemplate(QStringLiteral("Soll der Name der lokalen Wrapper-Datei (%1)\\nfür die "
-                                         "hochzuladende Datei übernommen werden?\\n\\n(Achten "
-                                         "Sie bitte auf Gross-/Kleinschreibung)"),
+    return FormatTemplate(QCoreApplication::translate(
+                              "Publisher", "Soll der Name der lokalen Wrapper-Datei (%1)\\nfür die "
+                                           "hochzuladende Datei übernommen werden?\\n\\n(Achten "
+                                           "Sie bitte auf Gross-/Kleinschreibung)"),
                           {name});
+}
+
+QString AlreadyRunningText()
+{
+    return QCoreApplication::translate("Publisher",
+                                       "Es läuft bereits ein IP-Update ... bitte warten");
 }
 
 QString EncodeInviteField(const QString &text)
@@ -310,7 +341,7 @@ void Publisher::PublishCurrentIp(bool manual)
         return;
     if (Busy()) {
         if (manual)
-            SetStatusText(kAlreadyRunningText);
+            SetStatusText(AlreadyRunningText());
         return;
     }
     // A tick that comes while a message box below waits must start nothing.
@@ -320,15 +351,18 @@ void Publisher::PublishCurrentIp(bool manual)
     if (manual)
         m_retry.Reset();
     if (m_controls.AppActiveState() == 0 && !manual) {
-        SetStatusText(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
+        SetStatusText(QCoreApplication::translate(
+            "Publisher", "Automatisches IP-Publishing ist NICHT aktiviert"));
         return;
     }
     if (!IsFtpDataComplete()) {
-        m_controls.MessageBox(QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
-                                             "Passwort sind nicht vollständig - bitte überprüfen."),
-                              MsgIcon::Stop, MsgButtons::Ok);
+        m_controls.MessageBox(
+            QCoreApplication::translate("Publisher",
+                                        "Die Angaben über den Server, Ihre Kennung oder das "
+                                        "Passwort sind nicht vollständig - bitte überprüfen."),
+            MsgIcon::Stop, MsgButtons::Ok);
         PublicationFailed(PublicationFailure::LoginIncomplete,
-                          QStringLiteral("Bitte Login-Angaben prüfen!"));
+                          QCoreApplication::translate("Publisher", "Bitte Login-Angaben prüfen!"));
         return;
     }
     m_needs = WrapperNeeds();
@@ -373,8 +407,7 @@ void Publisher::ProcessLearnedAddress(const QString &address, const QString &why
         return;
     }
     if (!address.isEmpty()) {
-        SetStatusText(QStringLiteral("Die aktuelle IP lautet ") + address +
-                      QStringLiteral(" ... starte FTP-Upload ..."));
+        SetStatusText(StartingUploadText(address));
         PublishIpPage(address);
         return;
     }
@@ -402,9 +435,7 @@ void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &w
         AddressMissing(true, why);
         return;
     }
-    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") +
-                  LearnedAddressText(m_learned, address6) +
-                  QStringLiteral(" ... starte FTP-Upload ..."));
+    SetStatusText(StartingUploadText(LearnedAddressText(m_learned, address6)));
     PublishIpPage(m_learned, address6);
 }
 
@@ -412,27 +443,35 @@ void Publisher::AddressMissing(bool ipv6, const QString &why)
 {
     const QString details = why.isEmpty() ? QString() : QStringLiteral(": ") + why + TimeStamp();
     if (ipv6 && m_controls.LanAccess())
-        PublicationFailed(PublicationFailure::NoAddress,
-                          QStringLiteral("Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
-                                         "(Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server "
-                                         "nicht erreichbar.)") +
-                              details);
+        PublicationFailed(
+            PublicationFailure::NoAddress,
+            QCoreApplication::translate("Publisher",
+                                        "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
+                                        "(Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server "
+                                        "nicht erreichbar.)") +
+                details);
     else if (ipv6)
-        PublicationFailed(PublicationFailure::NoAddress,
-                          QStringLiteral("Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
-                                         "(Hat der PC eine öffentliche IPv6-Adresse? Sind Sie "
-                                         "online?)") +
-                              details);
+        PublicationFailed(
+            PublicationFailure::NoAddress,
+            QCoreApplication::translate("Publisher",
+                                        "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
+                                        "(Hat der PC eine öffentliche IPv6-Adresse? Sind Sie "
+                                        "online?)") +
+                details);
     else if (m_controls.LanAccess())
-        PublicationFailed(PublicationFailure::NoAddress,
-                          QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
-                                         "der Quillsoft-IP-Server down. Sind Sie online?)") +
-                              details);
+        PublicationFailed(
+            PublicationFailure::NoAddress,
+            QCoreApplication::translate("Publisher",
+                                        "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
+                                        "der Quillsoft-IP-Server down. Sind Sie online?)") +
+                details);
     else
-        PublicationFailed(PublicationFailure::NoAddress,
-                          QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden (Ist der "
-                                         "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)") +
-                              details);
+        PublicationFailed(
+            PublicationFailure::NoAddress,
+            QCoreApplication::translate("Publisher",
+                                        "Die aktuelle IP konnte nicht ermittelt werden (Ist der "
+                                        "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)") +
+                details);
 }
 
 void Publisher::PublishIpPage(const QString &address, const QString &address6)
@@ -440,7 +479,8 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
     if (!FileExists(wrapper)) {
         m_controls.MessageBox(
-            QStringLiteral("Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich."),
+            QCoreApplication::translate(
+                "Publisher", "Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich."),
             MsgIcon::Stop, MsgButtons::Ok);
         PublicationFailed(PublicationFailure::WrapperMissing, QString());
         return;
@@ -449,8 +489,7 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     QByteArray content;
     QString error;
     if (!ReadWrapperFile(wrapper, &content, &error)) {
-        PublicationFailed(PublicationFailure::PageNotWritten,
-                          QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+        PublicationFailed(PublicationFailure::PageNotWritten, UploadProblemText(error));
         return;
     }
 
@@ -464,8 +503,7 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     auto cycle = std::make_unique<Cycle>(*this, address, address6, m_manual);
     if (!cycle->page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
                             &error)) {
-        PublicationFailed(PublicationFailure::PageNotWritten,
-                          QStringLiteral("FTP-Upload-Problem: ") + error + TimeStamp());
+        PublicationFailed(PublicationFailure::PageNotWritten, UploadProblemText(error));
         return;
     }
     m_cycle = std::move(cycle);
@@ -546,15 +584,15 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         }
         if (!m_cycle)
             return;
-        PublicationFailed(PublicationFailure::UploadFailed,
-                          QStringLiteral("FTP-Upload-Problem: ") + text + TimeStamp());
+        PublicationFailed(PublicationFailure::UploadFailed, UploadProblemText(text));
         EndCycle();
         return;
     }
     m_retry.Reset();
-    SetStatusText(QStringLiteral("Die aktuelle IP lautet ") +
-                  LearnedAddressText(address, address6) + QStringLiteral(", IP-Daten hochgeladen") +
-                  TimeStamp());
+    SetStatusText(
+        QCoreApplication::translate("Publisher", "Die aktuelle IP lautet %1, IP-Daten hochgeladen")
+            .arg(LearnedAddressText(address, address6)) +
+        TimeStamp());
     emit PageUploaded(address);
     // Once per new address, either of them: a refused invitation is not repeated.
     if (m_controls.InviteState() != 0 &&
@@ -601,17 +639,16 @@ void Publisher::InvitationReplied(const FetchResult &reply)
 {
     // The address carries a password: it is never shown, not even in an error.
     if (!reply.ok)
-        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + reply.info);
+        SetStatusText(MailProblemText(reply.info));
     else if (reply.body.startsWith(QStringLiteral("ERR:")))
-        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") +
-                      TrimBlanks(reply.body.mid(4)));
+        SetStatusText(MailProblemText(TrimBlanks(reply.body.mid(4))));
     EndCycle();
 }
 
 void Publisher::InvitationMailed(const QString &problem)
 {
     if (!problem.isEmpty())
-        SetStatusText(QStringLiteral("Fehler beim Email-Versand: ") + problem);
+        SetStatusText(MailProblemText(problem));
     EndCycle();
 }
 
@@ -663,8 +700,9 @@ void Publisher::ShowPublisherState(int mode)
 {
     const int image = mode == 1 ? 3 : (m_controls.AppActiveState() != 0 ? 2 : 1);
     const QString word =
-        ChooseText(image - 1, {QStringLiteral("deaktiviert"), QStringLiteral("aktiviert"),
-                               QStringLiteral("IP im Update")});
+        ChooseText(image - 1, {QCoreApplication::translate("Publisher", "deaktiviert"),
+                               QCoreApplication::translate("Publisher", "aktiviert"),
+                               QCoreApplication::translate("Publisher", "IP im Update")});
     m_controls.ShowStateImage(image,
                               FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word}));
 }
@@ -684,6 +722,12 @@ void Publisher::IpReport6SearchEnded(const IpReportResult &result)
     if (result.unanswered && m_learned.isEmpty())
         m_controls.Beep();
     ProcessLearnedAddress6(result.address, result.reasons.join(QStringLiteral("; ")));
+}
+
+QString Publisher::UploadProblemText(const QString &problem) const
+{
+    return QCoreApplication::translate("Publisher", "FTP-Upload-Problem: %1").arg(problem) +
+           TimeStamp();
 }
 
 QString Publisher::TimeStamp() const

@@ -135,8 +135,7 @@ QString HostKeyQuestion(const FtpTrust &trust);
 QString ChangedKeyAdvice(const QString &knownHostsFile);
 
 // What the manual update says while a publication runs.
-inline const QString kAlreadyRunningText =
-    QStringLiteral("Es läuft bereits ein IP-Update ... bitte warten");
+QString AlreadyRunningText();
 
 // The publisher: scheduler, change watcher, publishing cycle and status
 // display, together with the handler of the search for the address.
@@ -199,6 +198,7 @@ private:
     struct Cycle;
 
     QString TimeStamp() const;
+    QString UploadProblemText(const QString &problem) const;
     // What the wrapper file asks for; read again only when the file changed,
     // as the watcher asks every few seconds.
     NeededAddresses WrapperNeeds();

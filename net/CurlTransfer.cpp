@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CurlTransfer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -84,18 +85,22 @@ QString TransferErrorMessage(int32_t code)
 {
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Server nicht gefunden (Name nicht aufgelöst)");
+        return QCoreApplication::translate("CurlTransfer",
+                                           "Server nicht gefunden (Name nicht aufgelöst)");
     case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Verbindung zum Server abgelehnt oder nicht möglich");
+        return QCoreApplication::translate("CurlTransfer",
+                                           "Verbindung zum Server abgelehnt oder nicht möglich");
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Zeitüberschreitung: der Server antwortet nicht");
+        return QCoreApplication::translate("CurlTransfer",
+                                           "Zeitüberschreitung: der Server antwortet nicht");
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        return QStringLiteral("Übertragung abgebrochen (Verbindung unterbrochen)");
+        return QCoreApplication::translate("CurlTransfer",
+                                           "Übertragung abgebrochen (Verbindung unterbrochen)");
     case CURLE_ABORTED_BY_CALLBACK:
-        return QStringLiteral("Abgebrochen");
+        return QCoreApplication::translate("CurlTransfer", "Abgebrochen");
     default:
         return {};
     }

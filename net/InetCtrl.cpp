@@ -3,6 +3,7 @@
 
 #include "Ansi.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -25,29 +26,36 @@ constexpr int32_t kCodeConnectionAborted = 12030;
 constexpr int32_t kCodeSecureChannel = 12157;
 
 const std::array<const char *, 13> kStateTexts = {
-    "Kein zu berichtender Status.",
-    "Das Tool sucht die IP-Adresse des angegebenen Host-Rechners.",
-    "Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden.",
-    "Das Tool baut die Verbindung mit dem Host-Rechner auf.",
-    "Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut.",
-    "Das Tool sendet eine Anforderung an den Host-Rechner.",
-    "Das Tool hat die Anforderung erfolgreich gesendet.",
-    "Das Tool ruft eine Antwort vom Host-Rechner ab.",
-    "Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen.",
-    "Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden.",
-    "Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet.",
-    "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.",
-    "Die Anforderung wurde beendet, und alle Daten wurden empfangen.",
+    QT_TRANSLATE_NOOP("InetCtrl", "Kein zu berichtender Status."),
+    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool sucht die IP-Adresse des angegebenen Host-Rechners."),
+    QT_TRANSLATE_NOOP("InetCtrl",
+                      "Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden."),
+    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool baut die Verbindung mit dem Host-Rechner auf."),
+    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut."),
+    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool sendet eine Anforderung an den Host-Rechner."),
+    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool hat die Anforderung erfolgreich gesendet."),
+    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool ruft eine Antwort vom Host-Rechner ab."),
+    QT_TRANSLATE_NOOP("InetCtrl",
+                      "Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen."),
+    QT_TRANSLATE_NOOP("InetCtrl",
+                      "Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden."),
+    QT_TRANSLATE_NOOP("InetCtrl",
+                      "Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet."),
+    QT_TRANSLATE_NOOP("InetCtrl",
+                      "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten."),
+    QT_TRANSLATE_NOOP("InetCtrl",
+                      "Die Anforderung wurde beendet, und alle Daten wurden empfangen."),
 };
 
 QString TimeoutText()
 {
-    return QStringLiteral("Zeitüberschreitung bei der Anforderung");
+    return QCoreApplication::translate("InetCtrl", "Zeitüberschreitung bei der Anforderung");
 }
 
 QString TooLargeText()
 {
-    return QStringLiteral("Antwort zu groß (mehr als %1 Bytes)").arg(InetCtrl::kMaxBody);
+    return QCoreApplication::translate("InetCtrl", "Antwort zu groß (mehr als %1 Bytes)")
+        .arg(InetCtrl::kMaxBody);
 }
 
 // Appends what the reply holds, up to one byte beyond the limit; false once
@@ -88,29 +96,33 @@ Outcome Classify(const QNetworkReply *reply)
     // transport failure keeps its own number even after a status arrived.
     if (status >= 400 &&
         (error == QNetworkReply::NoError || error > QNetworkReply::UnknownProxyError))
-        return {Outcome::HttpError, kCodeOther, QStringLiteral("HTTP-Fehler %1").arg(status)};
+        return {Outcome::HttpError, kCodeOther,
+                QCoreApplication::translate("InetCtrl", "HTTP-Fehler %1").arg(status)};
     switch (error) {
     case QNetworkReply::NoError:
         return {};
     case QNetworkReply::HostNotFoundError:
         return {Outcome::NetworkError, kCodeNameNotResolved,
-                QStringLiteral("Name nicht aufgelöst")};
+                QCoreApplication::translate("InetCtrl", "Name nicht aufgelöst")};
     case QNetworkReply::ConnectionRefusedError:
-        return {Outcome::NetworkError, kCodeCannotConnect,
-                QStringLiteral("Verbindung kann nicht hergestellt werden")};
+        return {
+            Outcome::NetworkError, kCodeCannotConnect,
+            QCoreApplication::translate("InetCtrl", "Verbindung kann nicht hergestellt werden")};
     case QNetworkReply::TimeoutError:
         return {Outcome::NetworkError, kCodeTimeout, TimeoutText()};
     case QNetworkReply::RemoteHostClosedError:
-        return {Outcome::NetworkError, kCodeConnectionAborted,
-                QStringLiteral("Die Verbindung mit dem Server wurde beendet")};
+        return {
+            Outcome::NetworkError, kCodeConnectionAborted,
+            QCoreApplication::translate("InetCtrl", "Die Verbindung mit dem Server wurde beendet")};
     case QNetworkReply::SslHandshakeFailedError:
         return {Outcome::NetworkError, kCodeSecureChannel,
-                QStringLiteral("Sicherer Kanal konnte nicht aufgebaut werden")};
+                QCoreApplication::translate("InetCtrl",
+                                            "Sicherer Kanal konnte nicht aufgebaut werden")};
     default:
         return {Outcome::NetworkError, kCodeOther,
-                QStringLiteral("Netzwerkfehler: ") +
-                    QString::fromLatin1(
-                        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error))};
+                QCoreApplication::translate("InetCtrl", "Netzwerkfehler: %1")
+                    .arg(QString::fromLatin1(
+                        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error)))};
     }
 }
 
@@ -127,8 +139,8 @@ void Discard(QNetworkReply *reply, const QObject *receiver)
 QString InetCtrlStateInfoStr(int16_t state)
 {
     if (state >= 0 && static_cast<size_t>(state) < kStateTexts.size())
-        return QString::fromUtf8(kStateTexts[static_cast<size_t>(state)]);
-    return QStringLiteral("Unbekannt: ") + QString::number(state);
+        return QCoreApplication::translate("InetCtrl", kStateTexts[static_cast<size_t>(state)]);
+    return QCoreApplication::translate("InetCtrl", "Unbekannt: %1").arg(state);
 }
 
 InetCtrl::InetCtrl(QObject *parent)

@@ -5,6 +5,7 @@
 #include "InetCtrl.h"
 #include "ServerTrust.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QLocale>
@@ -28,29 +29,30 @@ QString TransportReason(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("Name nicht aufgelöst");
+        return QCoreApplication::translate("IpReportSearch", "Name nicht aufgelöst");
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Verbindung abgelehnt");
+        return QCoreApplication::translate("IpReportSearch", "Verbindung abgelehnt");
     case QNetworkReply::TimeoutError:
-        return QStringLiteral("Zeitüberschreitung");
+        return QCoreApplication::translate("IpReportSearch", "Zeitüberschreitung");
     case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("Verbindung vom Server beendet");
+        return QCoreApplication::translate("IpReportSearch", "Verbindung vom Server beendet");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("keine sichere Verbindung");
+        return QCoreApplication::translate("IpReportSearch", "keine sichere Verbindung");
     case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("zu viele Umleitungen");
+        return QCoreApplication::translate("IpReportSearch", "zu viele Umleitungen");
     case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("Umleitung auf unverschlüsseltes HTTP");
+        return QCoreApplication::translate("IpReportSearch",
+                                           "Umleitung auf unverschlüsseltes HTTP");
     default:
         break;
     }
     if (error >= QNetworkReply::ProxyConnectionRefusedError &&
         error <= QNetworkReply::UnknownProxyError)
-        return QStringLiteral("Proxy-Fehler");
+        return QCoreApplication::translate("IpReportSearch", "Proxy-Fehler");
     // Qt's own message is not used: it can quote the URL.
-    return QStringLiteral("Netzwerkfehler ") +
-           QString::fromLatin1(
-               QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
+    return QCoreApplication::translate("IpReportSearch", "Netzwerkfehler %1")
+        .arg(QString::fromLatin1(
+            QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error)));
 }
 
 bool IsTransportError(QNetworkReply::NetworkError error)
@@ -132,7 +134,8 @@ QList<QUrl> ReportServices(const QString &setting)
 QString ServiceName(const QUrl &url)
 {
     const QString name = url.adjusted(QUrl::RemoveUserInfo).authority();
-    return name.isEmpty() ? QStringLiteral("(ohne Rechnername)") : name;
+    return name.isEmpty() ? QCoreApplication::translate("IpReportSearch", "(ohne Rechnername)")
+                          : name;
 }
 
 QDateTime PauseEnd(const QByteArray &retryAfter, const QDateTime &now)
@@ -156,19 +159,22 @@ ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now, Addre
     ServiceVerdict verdict;
     verdict.answered = reply.status != 0;
     if (reply.timedOut) {
-        verdict.reason = QStringLiteral("Zeitüberschreitung");
+        verdict.reason = QCoreApplication::translate("IpReportSearch", "Zeitüberschreitung");
     } else if (reply.tooLarge) {
         verdict.reason =
-            QStringLiteral("Antwort zu groß (mehr als %1 Bytes)").arg(IpReportSearch::kMaxBody);
+            QCoreApplication::translate("IpReportSearch", "Antwort zu groß (mehr als %1 Bytes)")
+                .arg(IpReportSearch::kMaxBody);
     } else if (reply.noIPv6Name) {
-        verdict.reason = QStringLiteral("keine IPv6-Adresse zum Namen");
+        verdict.reason =
+            QCoreApplication::translate("IpReportSearch", "keine IPv6-Adresse zum Namen");
     } else if (reply.certificateRefused) {
-        verdict.reason = QStringLiteral("Zertifikat abgelehnt");
+        verdict.reason = QCoreApplication::translate("IpReportSearch", "Zertifikat abgelehnt");
     } else if (IsTransportError(reply.error)) {
         // A redirect loop or a dropped connection may come after a status.
         verdict.reason = TransportReason(reply.error);
     } else if (reply.status != 0 && (reply.status < 200 || reply.status > 299)) {
-        verdict.reason = QStringLiteral("HTTP-Status %1").arg(reply.status);
+        verdict.reason =
+            QCoreApplication::translate("IpReportSearch", "HTTP-Status %1").arg(reply.status);
         if (reply.status == 429 || reply.status == 503)
             verdict.pausedUntil = PauseEnd(reply.retryAfter, now);
     } else if (reply.error != QNetworkReply::NoError) {
@@ -176,9 +182,11 @@ ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now, Addre
     } else {
         verdict.address = AddressFromReply(AnsiToText(reply.body), family);
         if (verdict.address.isEmpty())
-            verdict.reason = family == AddressFamily::IPv6
-                                 ? QStringLiteral("keine IPv6-Adresse in der Antwort")
-                                 : QStringLiteral("keine Adresse in der Antwort");
+            verdict.reason =
+                family == AddressFamily::IPv6
+                    ? QCoreApplication::translate("IpReportSearch",
+                                                  "keine IPv6-Adresse in der Antwort")
+                    : QCoreApplication::translate("IpReportSearch", "keine Adresse in der Antwort");
     }
     return verdict;
 }
@@ -192,11 +200,11 @@ QList<PlannedService> PlanSearch(const QList<QUrl> &services,
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || url.host().isEmpty() ||
             (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-            step.skip = QStringLiteral("ungültige Adresse");
+            step.skip = QCoreApplication::translate("IpReportSearch", "ungültige Adresse");
         } else if (const auto pause = pauses.constFind(url.toString());
                    pause != pauses.constEnd() && *pause > now) {
-            step.skip = QStringLiteral("ausgesetzt bis ") +
-                        pause->toLocalTime().time().toString(QStringLiteral("HH:mm:ss"));
+            step.skip = QCoreApplication::translate("IpReportSearch", "ausgesetzt bis %1")
+                            .arg(pause->toLocalTime().time().toString(QStringLiteral("HH:mm:ss")));
         }
         plan << step;
     }
@@ -259,8 +267,9 @@ void IpReportSearch::next()
         }
         const auto left = std::chrono::milliseconds(m_deadline.remainingTime());
         if (left.count() <= 0) {
-            m_result.reasons << QStringLiteral("Zeitlimit der Suche erreicht, weitere Dienste "
-                                               "nicht gefragt");
+            m_result.reasons << QCoreApplication::translate(
+                "IpReportSearch", "Zeitlimit der Suche erreicht, weitere Dienste "
+                                  "nicht gefragt");
             break;
         }
         m_boundBySearch = left <= m_limits.perService;

@@ -3,6 +3,7 @@
 
 #include "ServerName.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -74,29 +75,32 @@ QStringList MailRecipients(const QString &text)
 QString InviteSettingsProblem(const QString &sender, const QString &recipients,
                               const QString &smtpServer)
 {
-    const QString quote = QStringLiteral("\u201E");
-    const QString unquote = QStringLiteral("\u201C");
     for (const QString &recipient : MailRecipients(recipients)) {
         if (!IsMailAddress(recipient))
-            return QStringLiteral("Der Email-Empfänger ") + quote + recipient + unquote +
-                   QStringLiteral(" ist keine gültige Adresse. Bitte geben Sie vollständige "
-                                  "Adressen wie name@example.org an, mehrere durch Leerzeichen "
-                                  "getrennt.");
+            return QCoreApplication::translate(
+                       "MailSend", "Der Email-Empfänger „%1“ ist keine gültige Adresse. Bitte "
+                                   "geben Sie vollständige Adressen wie name@example.org an, "
+                                   "mehrere durch Leerzeichen getrennt.")
+                .arg(recipient);
     }
     const QString server = smtpServer.trimmed();
     if (server.isEmpty())
         return {};
     if (!ParseMailServer(server))
-        return QStringLiteral("Der Postausgangsserver ") + quote + server + unquote +
-               QStringLiteral(" ist ungültig. Bitte geben Sie ihn als smtps://Servername oder "
-                              "smtp://Servername:Port an, z. B. smtps://mail.example.org oder "
-                              "smtp://mail.example.org:587.");
+        return QCoreApplication::translate(
+                   "MailSend", "Der Postausgangsserver „%1“ ist ungültig. Bitte geben Sie ihn "
+                               "als smtps://Servername oder smtp://Servername:Port an, z. B. "
+                               "smtps://mail.example.org oder smtp://mail.example.org:587.")
+            .arg(server);
     if (!IsMailAddress(sender.trimmed()))
-        return QStringLiteral("Die Absender-Adresse ") + quote + sender.trimmed() + unquote +
-               QStringLiteral(" ist keine gültige Email-Adresse. Mit einem Postausgangsserver "
-                              "ist sie Absender und Anmeldename zugleich.");
+        return QCoreApplication::translate(
+                   "MailSend", "Die Absender-Adresse „%1“ ist keine gültige Email-Adresse. "
+                               "Mit einem Postausgangsserver ist sie Absender und Anmeldename "
+                               "zugleich.")
+            .arg(sender.trimmed());
     if (MailRecipients(recipients).isEmpty())
-        return QStringLiteral("Bitte geben Sie mindestens einen Email-Empfänger an.");
+        return QCoreApplication::translate("MailSend",
+                                           "Bitte geben Sie mindestens einen Email-Empfänger an.");
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "MailMessage.h"
 #include "ServerTrust.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
@@ -61,16 +62,20 @@ QString MailErrorMessage(CURLcode code)
 {
     switch (code) {
     case CURLE_USE_SSL_FAILED:
-        return QStringLiteral("Der Server bietet keine Verschlüsselung (STARTTLS) an; ohne sie "
-                              "sendet Homeflag weder Passwort noch Nachricht (smtps:// "
-                              "versuchen?)");
+        return QCoreApplication::translate(
+            "MailSend", "Der Server bietet keine Verschlüsselung (STARTTLS) an; ohne sie "
+                        "sendet Homeflag weder Passwort noch Nachricht (smtps:// "
+                        "versuchen?)");
     case CURLE_PEER_FAILED_VERIFICATION:
-        return QStringLiteral("Das Zertifikat des Servers ist nicht vertrauenswürdig");
+        return QCoreApplication::translate("MailSend",
+                                           "Das Zertifikat des Servers ist nicht vertrauenswürdig");
     case CURLE_SSL_CONNECT_ERROR:
-        return QStringLiteral("Keine verschlüsselte Verbindung möglich (spricht der Server an "
-                              "diesem Port TLS? Sonst smtp:// versuchen)");
+        return QCoreApplication::translate(
+            "MailSend", "Keine verschlüsselte Verbindung möglich (spricht der Server an "
+                        "diesem Port TLS? Sonst smtp:// versuchen)");
     case CURLE_LOGIN_DENIED:
-        return QStringLiteral("Anmeldung abgelehnt (Adresse oder Passwort falsch)");
+        return QCoreApplication::translate("MailSend",
+                                           "Anmeldung abgelehnt (Adresse oder Passwort falsch)");
     default:
         return TransferErrorMessage(code);
     }
@@ -84,19 +89,22 @@ QString Send(const MailJob &job, TransferControl &control)
         return whyNot;
     const std::optional<MailServer> server = ParseMailServer(job.server.trimmed());
     if (!server)
-        return QStringLiteral("Ungültiger Postausgangsserver ") + job.server;
+        return QCoreApplication::translate("MailSend", "Ungültiger Postausgangsserver %1")
+            .arg(job.server);
     // Nothing unchecked reaches a command or a header.
     const QStringList recipients = MailRecipients(job.recipients);
     if (!IsMailAddress(job.sender))
-        return QStringLiteral("Ungültige Absender-Adresse ") + job.sender;
+        return QCoreApplication::translate("MailSend", "Ungültige Absender-Adresse %1")
+            .arg(job.sender);
     if (recipients.isEmpty())
-        return QStringLiteral("Kein Email-Empfänger angegeben");
+        return QCoreApplication::translate("MailSend", "Kein Email-Empfänger angegeben");
     for (const QString &recipient : recipients) {
         if (!IsMailAddress(recipient))
-            return QStringLiteral("Ungültige Empfänger-Adresse ") + recipient;
+            return QCoreApplication::translate("MailSend", "Ungültige Empfänger-Adresse %1")
+                .arg(recipient);
     }
     if (HasLineBreak(job.password))
-        return QStringLiteral("Zeilenumbruch im Passwort nicht erlaubt");
+        return QCoreApplication::translate("MailSend", "Zeilenumbruch im Passwort nicht erlaubt");
 
     MailContent content;
     content.from = job.sender;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerTrust.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QSslConfiguration>
@@ -18,27 +19,29 @@ QString Problem(const QList<QSslError> &errors)
         switch (error.error()) {
         case QSslError::SelfSignedCertificate:
         case QSslError::SelfSignedCertificateInChain:
-            reason = QStringLiteral("selbst signiert");
+            reason = QCoreApplication::translate("ServerTrust", "selbst signiert");
             break;
         case QSslError::UnableToGetLocalIssuerCertificate:
         case QSslError::UnableToGetIssuerCertificate:
         case QSslError::UnableToVerifyFirstCertificate:
-            reason = QStringLiteral("von einer unbekannten Stelle ausgestellt");
+            reason = QCoreApplication::translate("ServerTrust",
+                                                 "von einer unbekannten Stelle ausgestellt");
             break;
         case QSslError::HostNameMismatch:
-            reason = QStringLiteral("für einen anderen Namen ausgestellt");
+            reason =
+                QCoreApplication::translate("ServerTrust", "für einen anderen Namen ausgestellt");
             break;
         case QSslError::CertificateExpired:
-            reason = QStringLiteral("abgelaufen");
+            reason = QCoreApplication::translate("ServerTrust", "abgelaufen");
             break;
         case QSslError::CertificateNotYetValid:
-            reason = QStringLiteral("noch nicht gültig");
+            reason = QCoreApplication::translate("ServerTrust", "noch nicht gültig");
             break;
         case QSslError::CertificateRevoked:
-            reason = QStringLiteral("zurückgezogen");
+            reason = QCoreApplication::translate("ServerTrust", "zurückgezogen");
             break;
         default:
-            reason = QStringLiteral("nicht überprüfbar");
+            reason = QCoreApplication::translate("ServerTrust", "nicht überprüfbar");
             break;
         }
         if (!reasons.contains(reason))
@@ -99,18 +102,18 @@ ServerCertificate ProbeCertificate(const ServerAddress &address, std::chrono::mi
         socket.connectToHost(address.host, port);
         if (!socket.waitForConnected(int(deadline.remainingTime())) ||
             ReadReply(socket, deadline) != 220) {
-            out.error = QStringLiteral("keine Antwort");
+            out.error = QCoreApplication::translate("ServerTrust", "keine Antwort");
             return out;
         }
         socket.write("AUTH TLS\r\n");
         if (ReadReply(socket, deadline) != 234) {
-            out.error = QStringLiteral("AUTH TLS abgelehnt");
+            out.error = QCoreApplication::translate("ServerTrust", "AUTH TLS abgelehnt");
             return out;
         }
         socket.startClientEncryption();
     }
     if (!socket.waitForEncrypted(int(deadline.remainingTime()))) {
-        out.error = QStringLiteral("keine verschlüsselte Verbindung");
+        out.error = QCoreApplication::translate("ServerTrust", "keine verschlüsselte Verbindung");
         return out;
     }
     const QSslCertificate certificate = socket.peerCertificate();

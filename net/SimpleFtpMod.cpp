@@ -8,6 +8,7 @@
 #include "ServerName.h"
 #include "ServerTrust.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -502,20 +503,23 @@ const QString &Operation(Phase phase)
 
 QString CertificateText(const FtpTrust &trust)
 {
-    return QStringLiteral("Das Zertifikat des Servers ") + trust.server +
-           QStringLiteral(" ist nicht vertrauenswürdig (") + trust.reason + QLatin1Char(')');
+    return QCoreApplication::translate(
+               "FtpUpload", "Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2)")
+        .arg(trust.server, trust.reason);
 }
 
 QString HostKeyText(const FtpTrust &trust)
 {
     if (trust.kind == FtpTrust::ChangedHostKey)
-        return QStringLiteral("WARNUNG: Der Schlüssel des SFTP-Servers ") + trust.server +
-               QStringLiteral(" hat sich geändert (bisher ") + trust.oldFingerprint +
-               QStringLiteral(", jetzt ") + trust.fingerprint +
-               QStringLiteral("). Nichts hochgeladen; der Server könnte ein anderer sein");
-    return QStringLiteral("Der Schlüssel des SFTP-Servers ") + trust.server +
-           QStringLiteral(" ist unbekannt (") + trust.subject + QLatin1Char(' ') +
-           trust.fingerprint + QStringLiteral("); bitte einmal mit \"Man. Update\" bestätigen");
+        return QCoreApplication::translate(
+                   "FtpUpload",
+                   "WARNUNG: Der Schlüssel des SFTP-Servers %1 hat sich geändert (bisher %2, jetzt "
+                   "%3). Nichts hochgeladen; der Server könnte ein anderer sein")
+            .arg(trust.server, trust.oldFingerprint, trust.fingerprint);
+    return QCoreApplication::translate(
+               "FtpUpload", "Der Schlüssel des SFTP-Servers %1 ist unbekannt (%2 %3); bitte "
+                            "einmal mit \"Man. Update\" bestätigen")
+        .arg(trust.server, trust.subject, trust.fingerprint);
 }
 
 } // namespace
@@ -642,7 +646,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         trust.pin = certificate.pin;
         trust.reason = certificate.error.isEmpty() ? certificate.problem : certificate.error;
         if (trust.reason.isEmpty())
-            trust.reason = QStringLiteral("nicht überprüfbar");
+            trust.reason = QCoreApplication::translate("FtpUpload", "nicht überprüfbar");
         if (certificate.error.isEmpty() && !job.trustedCertificate.isEmpty() &&
             job.trustedCertificate == certificate.fingerprint && !job.trustedPin.isEmpty()) {
             // The certificate the user accepted: its key is pinned for the
@@ -907,32 +911,40 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
     // A full disk is told by the server's reply, whatever the library made of it.
     if (serverReply.startsWith(QLatin1String("452")) ||
         serverReply.startsWith(QLatin1String("552")))
-        return QStringLiteral("Kein Speicherplatz mehr auf dem Server");
+        return QCoreApplication::translate("FtpUpload", "Kein Speicherplatz mehr auf dem Server");
     switch (code) {
     case CURLE_URL_MALFORMAT:
-        return QStringLiteral("Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
-                              "wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder "
-                              "sftp:// davor)");
+        return QCoreApplication::translate(
+            "FtpUpload", "Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
+                         "wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder "
+                         "sftp:// davor)");
     case CURLE_REMOTE_ACCESS_DENIED:
-        return QStringLiteral("Zugriff verweigert");
+        return QCoreApplication::translate("FtpUpload", "Zugriff verweigert");
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_ACCEPT_TIMEOUT:
     case CURLE_FTP_PORT_FAILED:
-        return QStringLiteral("Der Server konnte keine Datenverbindung zu diesem PC aufbauen "
-                              "(aktives FTP hinter einem Router? Dann \"Passives FTP\" ankreuzen)");
+        return QCoreApplication::translate(
+            "FtpUpload", "Der Server konnte keine Datenverbindung zu diesem PC aufbauen "
+                         "(aktives FTP hinter einem Router? Dann \"Passives FTP\" ankreuzen)");
     case CURLE_QUOTE_ERROR:
         return operation == kOpDir
-                   ? QStringLiteral("Verzeichnis auf dem Server nicht gefunden oder nicht "
-                                    "zugänglich")
-                   : QStringLiteral("Der Server hat einen Befehl abgelehnt");
+                   ? QCoreApplication::translate(
+                         "FtpUpload", "Verzeichnis auf dem Server nicht gefunden oder nicht "
+                                      "zugänglich")
+                   : QCoreApplication::translate("FtpUpload",
+                                                 "Der Server hat einen Befehl abgelehnt");
     case CURLE_UPLOAD_FAILED:
-        return QStringLiteral("Der Server hat das Speichern abgelehnt (Zugriff verweigert)");
+        return QCoreApplication::translate(
+            "FtpUpload", "Der Server hat das Speichern abgelehnt (Zugriff verweigert)");
     case CURLE_READ_ERROR:
-        return QStringLiteral("Die Seitendatei konnte nicht gelesen werden");
+        return QCoreApplication::translate("FtpUpload",
+                                           "Die Seitendatei konnte nicht gelesen werden");
     case CURLE_LOGIN_DENIED:
-        return QStringLiteral("Anmeldung abgelehnt (Benutzername oder Passwort falsch)");
+        return QCoreApplication::translate(
+            "FtpUpload", "Anmeldung abgelehnt (Benutzername oder Passwort falsch)");
     case CURLE_BAD_FUNCTION_ARGUMENT:
-        return QStringLiteral("Zeilenumbruch in Name, Verzeichnis oder Passwort nicht erlaubt");
+        return QCoreApplication::translate(
+            "FtpUpload", "Zeilenumbruch in Name, Verzeichnis oder Passwort nicht erlaubt");
     default:
         return TransferErrorMessage(code);
     }

@@ -26,7 +26,7 @@ struct FtpTrust
     QString subject;        // the certificate's subject, or the key's type
     QString fingerprint;    // "AB:CD:…" (certificate) or "SHA256:…" (key)
     QString pin;            // the certificate's public-key pin, kept with its fingerprint
-    QString reason;         // why the certificate does not verify, in German
+    QString reason;         // why the certificate does not verify, for the user
     QString oldFingerprint; // the key known so far, for a changed key
 };
 

@@ -2,10 +2,183 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>CurlTransfer</name>
+    <message>
+        <source>Server nicht gefunden (Name nicht aufgelöst)</source>
+        <translation>Server not found (name not resolved)</translation>
+    </message>
+    <message>
+        <source>Verbindung zum Server abgelehnt oder nicht möglich</source>
+        <translation>Connection to the server refused or not possible</translation>
+    </message>
+    <message>
+        <source>Zeitüberschreitung: der Server antwortet nicht</source>
+        <translation>Timed out: the server does not answer</translation>
+    </message>
+    <message>
+        <source>Übertragung abgebrochen (Verbindung unterbrochen)</source>
+        <translation>Transfer broken off (connection interrupted)</translation>
+    </message>
+    <message>
+        <source>Abgebrochen</source>
+        <translation>Cancelled</translation>
+    </message>
+</context>
+<context>
     <name>DesktopMain</name>
     <message>
         <source>%1 wird bereits ausgeführt.</source>
         <translation>%1 is already running.</translation>
+    </message>
+</context>
+<context>
+    <name>FtpUpload</name>
+    <message>
+        <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2)</source>
+        <translation>The certificate of the server %1 is not trusted (%2)</translation>
+    </message>
+    <message>
+        <source>WARNUNG: Der Schlüssel des SFTP-Servers %1 hat sich geändert (bisher %2, jetzt %3). Nichts hochgeladen; der Server könnte ein anderer sein</source>
+        <translation>WARNING: The key of the SFTP server %1 has changed (was %2, now %3). Nothing uploaded; the server may be a different one</translation>
+    </message>
+    <message>
+        <source>Der Schlüssel des SFTP-Servers %1 ist unbekannt (%2 %3); bitte einmal mit &quot;Man. Update&quot; bestätigen</source>
+        <translation>The key of the SFTP server %1 is unknown (%2 %3); please confirm it once with &quot;Update now&quot;</translation>
+    </message>
+    <message>
+        <source>nicht überprüfbar</source>
+        <translation>cannot be verified</translation>
+    </message>
+    <message>
+        <source>Kein Speicherplatz mehr auf dem Server</source>
+        <translation>No space left on the server</translation>
+    </message>
+    <message>
+        <source>Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder sftp:// davor)</source>
+        <translation>Invalid server name (allowed are a name or an address, optionally with :port and with ftp://, ftpes://, ftps:// or sftp:// in front)</translation>
+    </message>
+    <message>
+        <source>Zugriff verweigert</source>
+        <translation>Access denied</translation>
+    </message>
+    <message>
+        <source>Der Server konnte keine Datenverbindung zu diesem PC aufbauen (aktives FTP hinter einem Router? Dann &quot;Passives FTP&quot; ankreuzen)</source>
+        <translation>The server could not open a data connection to this PC (active FTP behind a router? Then tick &quot;Passive FTP&quot;)</translation>
+    </message>
+    <message>
+        <source>Verzeichnis auf dem Server nicht gefunden oder nicht zugänglich</source>
+        <translation>Folder not found on the server or not accessible</translation>
+    </message>
+    <message>
+        <source>Der Server hat einen Befehl abgelehnt</source>
+        <translation>The server refused a command</translation>
+    </message>
+    <message>
+        <source>Der Server hat das Speichern abgelehnt (Zugriff verweigert)</source>
+        <translation>The server refused to store the file (access denied)</translation>
+    </message>
+    <message>
+        <source>Die Seitendatei konnte nicht gelesen werden</source>
+        <translation>The page file could not be read</translation>
+    </message>
+    <message>
+        <source>Anmeldung abgelehnt (Benutzername oder Passwort falsch)</source>
+        <translation>Login refused (wrong user name or password)</translation>
+    </message>
+    <message>
+        <source>Zeilenumbruch in Name, Verzeichnis oder Passwort nicht erlaubt</source>
+        <translation>Line breaks are not allowed in name, folder or password</translation>
+    </message>
+</context>
+<context>
+    <name>InetCtrl</name>
+    <message>
+        <source>Kein zu berichtender Status.</source>
+        <translation>No status to report.</translation>
+    </message>
+    <message>
+        <source>Das Tool sucht die IP-Adresse des angegebenen Host-Rechners.</source>
+        <translation>The tool is looking up the IP address of the given host.</translation>
+    </message>
+    <message>
+        <source>Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden.</source>
+        <translation>The tool has found the IP address of the given host.</translation>
+    </message>
+    <message>
+        <source>Das Tool baut die Verbindung mit dem Host-Rechner auf.</source>
+        <translation>The tool is connecting to the host.</translation>
+    </message>
+    <message>
+        <source>Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut.</source>
+        <translation>The tool has connected to the host.</translation>
+    </message>
+    <message>
+        <source>Das Tool sendet eine Anforderung an den Host-Rechner.</source>
+        <translation>The tool is sending a request to the host.</translation>
+    </message>
+    <message>
+        <source>Das Tool hat die Anforderung erfolgreich gesendet.</source>
+        <translation>The tool has sent the request successfully.</translation>
+    </message>
+    <message>
+        <source>Das Tool ruft eine Antwort vom Host-Rechner ab.</source>
+        <translation>The tool is receiving a response from the host.</translation>
+    </message>
+    <message>
+        <source>Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen.</source>
+        <translation>The tool has received a response from the host successfully.</translation>
+    </message>
+    <message>
+        <source>Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden.</source>
+        <translation>The tool is closing the connection to the host.</translation>
+    </message>
+    <message>
+        <source>Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet.</source>
+        <translation>The tool has closed the connection to the host successfully.</translation>
+    </message>
+    <message>
+        <source>Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.</source>
+        <translation>An error occurred while communicating with the host.</translation>
+    </message>
+    <message>
+        <source>Die Anforderung wurde beendet, und alle Daten wurden empfangen.</source>
+        <translation>The request has completed, and all data has been received.</translation>
+    </message>
+    <message>
+        <source>Zeitüberschreitung bei der Anforderung</source>
+        <translation>The request timed out</translation>
+    </message>
+    <message>
+        <source>Antwort zu groß (mehr als %1 Bytes)</source>
+        <translation>Reply too large (more than %1 bytes)</translation>
+    </message>
+    <message>
+        <source>HTTP-Fehler %1</source>
+        <translation>HTTP error %1</translation>
+    </message>
+    <message>
+        <source>Name nicht aufgelöst</source>
+        <translation>Name not resolved</translation>
+    </message>
+    <message>
+        <source>Verbindung kann nicht hergestellt werden</source>
+        <translation>Cannot connect</translation>
+    </message>
+    <message>
+        <source>Die Verbindung mit dem Server wurde beendet</source>
+        <translation>The connection with the server was closed</translation>
+    </message>
+    <message>
+        <source>Sicherer Kanal konnte nicht aufgebaut werden</source>
+        <translation>A secure channel could not be set up</translation>
+    </message>
+    <message>
+        <source>Netzwerkfehler: %1</source>
+        <translation>Network error: %1</translation>
+    </message>
+    <message>
+        <source>Unbekannt: %1</source>
+        <translation>Unknown: %1</translation>
     </message>
 </context>
 <context>
@@ -41,6 +214,85 @@
     <message>
         <source>&amp;Fenster schliessen</source>
         <translation>&amp;Close window</translation>
+    </message>
+</context>
+<context>
+    <name>IpReportSearch</name>
+    <message>
+        <source>Name nicht aufgelöst</source>
+        <translation>name not resolved</translation>
+    </message>
+    <message>
+        <source>Verbindung abgelehnt</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>Zeitüberschreitung</source>
+        <translation>timed out</translation>
+    </message>
+    <message>
+        <source>Verbindung vom Server beendet</source>
+        <translation>connection closed by the server</translation>
+    </message>
+    <message>
+        <source>keine sichere Verbindung</source>
+        <translation>no secure connection</translation>
+    </message>
+    <message>
+        <source>zu viele Umleitungen</source>
+        <translation>too many redirects</translation>
+    </message>
+    <message>
+        <source>Umleitung auf unverschlüsseltes HTTP</source>
+        <translation>redirect to unencrypted HTTP</translation>
+    </message>
+    <message>
+        <source>Proxy-Fehler</source>
+        <translation>proxy error</translation>
+    </message>
+    <message>
+        <source>Netzwerkfehler %1</source>
+        <translation>network error %1</translation>
+    </message>
+    <message>
+        <source>(ohne Rechnername)</source>
+        <translation>(no host name)</translation>
+    </message>
+    <message>
+        <source>Antwort zu groß (mehr als %1 Bytes)</source>
+        <translation>reply too large (more than %1 bytes)</translation>
+    </message>
+    <message>
+        <source>keine IPv6-Adresse zum Namen</source>
+        <translation>no IPv6 address for the name</translation>
+    </message>
+    <message>
+        <source>Zertifikat abgelehnt</source>
+        <translation>certificate refused</translation>
+    </message>
+    <message>
+        <source>HTTP-Status %1</source>
+        <translation>HTTP status %1</translation>
+    </message>
+    <message>
+        <source>keine IPv6-Adresse in der Antwort</source>
+        <translation>no IPv6 address in the reply</translation>
+    </message>
+    <message>
+        <source>keine Adresse in der Antwort</source>
+        <translation>no address in the reply</translation>
+    </message>
+    <message>
+        <source>ungültige Adresse</source>
+        <translation>invalid address</translation>
+    </message>
+    <message>
+        <source>ausgesetzt bis %1</source>
+        <translation>paused until %1</translation>
+    </message>
+    <message>
+        <source>Zeitlimit der Suche erreicht, weitere Dienste nicht gefragt</source>
+        <translation>time limit of the search reached, further services not asked</translation>
     </message>
 </context>
 <context>
@@ -84,6 +336,61 @@
     <message>
         <source>Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den Benachrichtigungsdienst.</source>
         <translation>Your mail account&apos;s outgoing server, e.g. smtps://mail.example.org or smtp://mail.example.org:587 (STARTTLS only). Empty: sent through the notification service.</translation>
+    </message>
+</context>
+<context>
+    <name>MailSend</name>
+    <message>
+        <source>Der Email-Empfänger „%1“ ist keine gültige Adresse. Bitte geben Sie vollständige Adressen wie name@example.org an, mehrere durch Leerzeichen getrennt.</source>
+        <translation>The email recipient “%1” is not a valid address. Please enter complete addresses such as name@example.org, several separated by blanks.</translation>
+    </message>
+    <message>
+        <source>Der Postausgangsserver „%1“ ist ungültig. Bitte geben Sie ihn als smtps://Servername oder smtp://Servername:Port an, z. B. smtps://mail.example.org oder smtp://mail.example.org:587.</source>
+        <translation>The outgoing mail server “%1” is not valid. Please enter it as smtps://servername or smtp://servername:port, e.g. smtps://mail.example.org or smtp://mail.example.org:587.</translation>
+    </message>
+    <message>
+        <source>Die Absender-Adresse „%1“ ist keine gültige Email-Adresse. Mit einem Postausgangsserver ist sie Absender und Anmeldename zugleich.</source>
+        <translation>The sender address “%1” is not a valid email address. With an outgoing mail server it is both the sender and the login name.</translation>
+    </message>
+    <message>
+        <source>Bitte geben Sie mindestens einen Email-Empfänger an.</source>
+        <translation>Please enter at least one email recipient.</translation>
+    </message>
+    <message>
+        <source>Der Server bietet keine Verschlüsselung (STARTTLS) an; ohne sie sendet Homeflag weder Passwort noch Nachricht (smtps:// versuchen?)</source>
+        <translation>The server offers no encryption (STARTTLS); without it Homeflag sends neither password nor message (try smtps://?)</translation>
+    </message>
+    <message>
+        <source>Das Zertifikat des Servers ist nicht vertrauenswürdig</source>
+        <translation>The server&apos;s certificate is not trusted</translation>
+    </message>
+    <message>
+        <source>Keine verschlüsselte Verbindung möglich (spricht der Server an diesem Port TLS? Sonst smtp:// versuchen)</source>
+        <translation>No encrypted connection possible (does the server speak TLS on this port? Otherwise try smtp://)</translation>
+    </message>
+    <message>
+        <source>Anmeldung abgelehnt (Adresse oder Passwort falsch)</source>
+        <translation>Login refused (wrong address or password)</translation>
+    </message>
+    <message>
+        <source>Ungültiger Postausgangsserver %1</source>
+        <translation>Invalid outgoing mail server %1</translation>
+    </message>
+    <message>
+        <source>Ungültige Absender-Adresse %1</source>
+        <translation>Invalid sender address %1</translation>
+    </message>
+    <message>
+        <source>Kein Email-Empfänger angegeben</source>
+        <translation>No email recipient given</translation>
+    </message>
+    <message>
+        <source>Ungültige Empfänger-Adresse %1</source>
+        <translation>Invalid recipient address %1</translation>
+    </message>
+    <message>
+        <source>Zeilenumbruch im Passwort nicht erlaubt</source>
+        <translation>Line breaks are not allowed in the password</translation>
     </message>
 </context>
 <context>
@@ -278,6 +585,182 @@
     <message>
         <source>Die Seite %1 kann nicht geöffnet werden: Auf diesem System ist kein Browser eingerichtet</source>
         <translation>The page %1 cannot be opened: no browser is set up on this system</translation>
+    </message>
+</context>
+<context>
+    <name>PageGen</name>
+    <message>
+        <source>Die Wrapper-Datei %1 wurde nicht gefunden.</source>
+        <translation>The wrapper file %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Die Wrapper-Datei %1 kann nicht gelesen werden: %2</source>
+        <translation>The wrapper file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>Die Seitendatei kann nicht geschrieben werden: %1</source>
+        <translation>The page file cannot be written: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Publisher</name>
+    <message>
+        <source>Die aktuelle IP lautet %1 ... starte FTP-Upload ...</source>
+        <translation>The current IP is %1 ... starting FTP upload ...</translation>
+    </message>
+    <message>
+        <source>Fehler beim Email-Versand: %1</source>
+        <translation>Error sending the email: %1</translation>
+    </message>
+    <message>
+        <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2).</source>
+        <translation>The certificate of the server %1 is not trusted (%2).</translation>
+    </message>
+    <message>
+        <source>Ausgestellt für: %1</source>
+        <translation>Issued to: %1</translation>
+    </message>
+    <message>
+        <source>SHA-256-Fingerabdruck:</source>
+        <translation>SHA-256 fingerprint:</translation>
+    </message>
+    <message>
+        <source>Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. Soll Homeflag genau diesem Zertifikat für diesen Server künftig vertrauen?</source>
+        <translation>Compare the fingerprint with the one your provider gives. Should Homeflag trust exactly this certificate for this server from now on?</translation>
+    </message>
+    <message>
+        <source>Der SFTP-Server %1 ist noch unbekannt.</source>
+        <translation>The SFTP server %1 is not known yet.</translation>
+    </message>
+    <message>
+        <source>Schlüssel: %1</source>
+        <translation>Key: %1</translation>
+    </message>
+    <message>
+        <source>Fingerabdruck: %1</source>
+        <translation>Fingerprint: %1</translation>
+    </message>
+    <message>
+        <source>Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. Soll der Schlüssel gespeichert und dem Server künftig vertraut werden?</source>
+        <translation>Compare the fingerprint with the one your provider gives. Should the key be saved and the server be trusted from now on?</translation>
+    </message>
+    <message>
+        <source>Hat Ihr Anbieter den Schlüssel wirklich geändert, löschen Sie die Zeile dieses Servers aus der Datei %1 und bestätigen Sie den neuen Schlüssel mit &quot;Man. Update&quot;.</source>
+        <translation>If your provider really changed the key, delete this server&apos;s line from the file %1 and confirm the new key with &quot;Update now&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 und %2</source>
+        <translation>%1 and %2</translation>
+    </message>
+    <message>
+        <source>Soll der Name der lokalen Wrapper-Datei (%1)\nfür die hochzuladende Datei übernommen werden?\n\n(Achten Sie bitte auf Gross-/Kleinschreibung)</source>
+        <translation>Should the name of the local wrapper file (%1)\nbe used for the uploaded file?\n\n(Please mind upper and lower case)</translation>
+    </message>
+    <message>
+        <source>Es läuft bereits ein IP-Update ... bitte warten</source>
+        <translation>An IP update is already running ... please wait</translation>
+    </message>
+    <message>
+        <source>Automatisches IP-Publishing ist NICHT aktiviert</source>
+        <translation>Automatic IP publishing is NOT switched on</translation>
+    </message>
+    <message>
+        <source>Die Angaben über den Server, Ihre Kennung oder das Passwort sind nicht vollständig - bitte überprüfen.</source>
+        <translation>The details of the server, your user name or the password are incomplete - please check.</translation>
+    </message>
+    <message>
+        <source>Bitte Login-Angaben prüfen!</source>
+        <translation>Please check the login details!</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IPv6-Adresse konnte nicht ermittelt werden (Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server nicht erreichbar.)</source>
+        <translation>The current IPv6 address could not be found (Does your connection have IPv6? The IPv6 IP servers may be out of reach.)</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IPv6-Adresse konnte nicht ermittelt werden (Hat der PC eine öffentliche IPv6-Adresse? Sind Sie online?)</source>
+        <translation>The current IPv6 address could not be found (Does the PC have a public IPv6 address? Are you online?)</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der Quillsoft-IP-Server down. Sind Sie online?)</source>
+        <translation>The current IP could not be found (The Quillsoft IP server may be down. Are you online?)</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP konnte nicht ermittelt werden (Ist der PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)</source>
+        <translation>The current IP could not be found (Is the PC already DIALED IN to the Internet? Are you online?)</translation>
+    </message>
+    <message>
+        <source>Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich.</source>
+        <translation>The given wrapper file was not found, so no upload is possible.</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP lautet %1, IP-Daten hochgeladen</source>
+        <translation>The current IP is %1, IP data uploaded</translation>
+    </message>
+    <message>
+        <source>deaktiviert</source>
+        <translation>inactive</translation>
+    </message>
+    <message>
+        <source>aktiviert</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>IP im Update</source>
+        <translation>updating IP</translation>
+    </message>
+    <message>
+        <source>FTP-Upload-Problem: %1</source>
+        <translation>FTP upload problem: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Retry</name>
+    <message>
+        <source> – nächster Versuch um %1</source>
+        <translation> – next attempt at %1</translation>
+    </message>
+</context>
+<context>
+    <name>ServerTrust</name>
+    <message>
+        <source>selbst signiert</source>
+        <translation>self-signed</translation>
+    </message>
+    <message>
+        <source>von einer unbekannten Stelle ausgestellt</source>
+        <translation>issued by an unknown authority</translation>
+    </message>
+    <message>
+        <source>für einen anderen Namen ausgestellt</source>
+        <translation>issued for a different name</translation>
+    </message>
+    <message>
+        <source>noch nicht gültig</source>
+        <translation>not yet valid</translation>
+    </message>
+    <message>
+        <source>zurückgezogen</source>
+        <translation>revoked</translation>
+    </message>
+    <message>
+        <source>nicht überprüfbar</source>
+        <translation>cannot be verified</translation>
+    </message>
+    <message>
+        <source>keine Antwort</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>AUTH TLS abgelehnt</source>
+        <translation>AUTH TLS refused</translation>
+    </message>
+    <message>
+        <source>keine verschlüsselte Verbindung</source>
+        <translation>no encrypted connection</translation>
+    </message>
+    <message>
+        <source>abgelaufen</source>
+        <translation>expired</translation>
     </message>
 </context>
 </TS>

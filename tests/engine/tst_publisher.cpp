@@ -642,7 +642,7 @@ void TestPublisher::lanOneRequestAtATime()
     m_publisher->PublishCurrentIp(true);
     QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 10000);
     QCOMPARE(http.requests().size(), 1);
-    QCOMPARE(m_controls->statusTexts, (QStringList{kAlreadyRunningText, Starting("84.1.2.3")}));
+    QCOMPARE(m_controls->statusTexts, (QStringList{AlreadyRunningText(), Starting("84.1.2.3")}));
 }
 
 // The next service is asked only when the one before fails, and the first

@@ -122,6 +122,8 @@ private slots:
     void captionsFit();
     void helpInTheInterfaceLanguage_data();
     void helpInTheInterfaceLanguage();
+    void publisherSpeaksTheInterfaceLanguage_data();
+    void publisherSpeaksTheInterfaceLanguage();
     void endsOrderlyOnSignal_data();
     void endsOrderlyOnSignal();
 
@@ -407,7 +409,7 @@ void TestMain::exitDuringPublication()
     QVERIFY(m_window->Engine().Busy());
 
     QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
-    QCOMPARE(m_window->StatusText(), kAlreadyRunningText);
+    QCOMPARE(m_window->StatusText(), AlreadyRunningText());
     m_window->Engine().State.TickCount = m_window->Engine().State.IntervalSeconds - 1;
     m_window->AppActiveChk->setCheckState(Qt::Checked);
     m_window->Engine().Tick_Timer(); // due, and dropped
@@ -1645,6 +1647,61 @@ void TestMain::captionsFit()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
 }
 
+void TestMain::publisherSpeaksTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QString>("inactive"); // a timer's publication while the publisher is off
+    QTest::addColumn<QString>("activeTip");
+    QTest::addColumn<QString>("problem"); // a refused login, as the engine and the upload say it
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("nextTry");
+    QTest::newRow("German") << "de_DE"
+                            << "Automatisches IP-Publishing ist NICHT aktiviert"
+                            << "Homeflag (aktiviert)"
+                            << "FTP-Upload-Problem: "
+                            << "Anmeldung abgelehnt (Benutzername oder Passwort falsch)"
+                            << " – nächster Versuch um ";
+    QTest::newRow("English") << "en_US"
+                             << "Automatic IP publishing is NOT switched on"
+                             << "Homeflag (active)"
+                             << "FTP upload problem: "
+                             << "Login refused (wrong user name or password)"
+                             << " – next attempt at ";
+}
+
+// The texts the publisher composes, its own and those of the upload below
+// it, come in the interface's language; on a German desktop byte for byte
+// as written.
+void TestMain::publisherSpeaksTheInterfaceLanguage()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QString, inactive);
+    QFETCH(QString, activeTip);
+    QFETCH(QString, problem);
+    QFETCH(QString, refused);
+    QFETCH(QString, nextTry);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    m_window.reset();
+    const InterfaceLanguage language{QLocale(desktop)};
+    m_window = std::make_unique<Main>();
+    m_window->Form_Load(QString());
+    m_window->Engine().PublishCurrentIp(false);
+    QCOMPARE(m_window->StatusText(), inactive);
+
+    FillFtpData(ftp.serverName());
+    m_window->FtpTB[3]->setText(QStringLiteral("falsch"));
+    m_window->AccessTypOpt[0]->click();
+    m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
+    m_window->AppActiveChk->click();
+    QCOMPARE(TrayIconTip(), activeTip);
+    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->StatusText().startsWith(problem), 15000);
+    const QString status = m_window->StatusText();
+    QVERIFY2(status.contains(refused) && status.contains(nextTry), qPrintable(status));
+    m_window.reset(); // its texts go with the translation
+}
+
 void TestMain::helpInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QStringList>("pages");
@@ -1809,6 +1866,11 @@ void TestMain::StartHidden(QProcess &program, Desktop &desktop, SessionBus &bus,
     env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("TMPDIR", m_home->path());
     env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    // A German desktop, whatever the machine's language: the tray tip is
+    // compared as written.
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("LANG", "de_DE.UTF-8");
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("/AUTOSTART")});
