@@ -97,11 +97,6 @@ public:
     virtual void Beep() = 0;
 };
 
-// The two texts of the HTTP client that are never taken for an address.
-inline const QString kNameNotResolvedText = QStringLiteral("12007: Name nicht aufgelöst");
-inline const QString kCannotConnectText =
-    QStringLiteral("12029: Verbindung kann nicht hergestellt werden");
-
 // The time of day in the user's format, without a time zone.
 QString TimeOfDayText(const QTime &time);
 // The IP-report services, asked in this order: the URLs of the setting
