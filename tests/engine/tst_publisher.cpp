@@ -1347,9 +1347,7 @@ void TestPublisher::ipv6ServiceByName()
     // Signed for localhost and 127.0.0.1, not for ::1.
     TestCertificates certs;
     QCOMPARE(certs.create(), QString());
-    const QByteArray caBefore = qgetenv("SSL_CERT_FILE");
-    const auto restore = qScopeGuard([&] { qputenv("SSL_CERT_FILE", caBefore); });
-    qputenv("SSL_CERT_FILE", QFile::encodeName(certs.caFile()));
+    const AuthorityInEnvironment trusted(certs);
     for (const QString &kind : QStringList{"http on ::1", "https on ::1", "http on 127.0.0.1"}) {
         const bool listensOnIPv6 = kind.endsWith(QStringLiteral("::1"));
         HttpServer http;

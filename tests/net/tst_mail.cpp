@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(SmtpServer::Mode)
@@ -95,21 +97,20 @@ private:
     MailJob JobFor(const SmtpServer &server) const;
 
     TestCertificates m_certs;
-    QByteArray m_caBefore;
+    std::optional<AuthorityInEnvironment> m_authority;
 };
 
 void TestMail::initTestCase()
 {
     QCOMPARE(m_certs.create(), QString());
     // The test authority stands in for the system's, as for curl.
-    m_caBefore = qgetenv("SSL_CERT_FILE");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(m_certs.caFile()));
+    m_authority.emplace(m_certs);
     qunsetenv("CURL_CA_BUNDLE");
 }
 
 void TestMail::cleanupTestCase()
 {
-    qputenv("SSL_CERT_FILE", m_caBefore);
+    m_authority.reset();
 }
 
 MailJob TestMail::JobFor(const SmtpServer &server) const

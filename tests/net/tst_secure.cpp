@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -126,7 +127,7 @@ private:
     FtpJob JobFor(const Target &target, const QByteArray &page);
 
     TestCertificates m_certs;
-    QByteArray m_caBefore;
+    std::optional<AuthorityInEnvironment> m_authority;
     std::unique_ptr<QTemporaryDir> m_local;
 };
 
@@ -134,8 +135,7 @@ void TestSecure::initTestCase()
 {
     QCOMPARE(m_certs.create(), QString());
     // The test authority stands in for the system's, as for curl.
-    m_caBefore = qgetenv("SSL_CERT_FILE");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(m_certs.caFile()));
+    m_authority.emplace(m_certs);
     qunsetenv("CURL_CA_BUNDLE");
     qunsetenv("SSH_AUTH_SOCK");
     // pyftpdlib makes files with the mode its process's umask leaves.
@@ -144,7 +144,7 @@ void TestSecure::initTestCase()
 
 void TestSecure::cleanupTestCase()
 {
-    qputenv("SSL_CERT_FILE", m_caBefore);
+    m_authority.reset();
 }
 
 void TestSecure::init()
