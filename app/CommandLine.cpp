@@ -2,8 +2,15 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
+
+// The texts' context for the translation.
+struct CommandLineText
+{
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 Invocation Wrong(const QString &why)
 {
@@ -46,8 +53,7 @@ Invocation ParseCommandLine(const QStringList &arguments)
     // "config set password -" must keep its "-" as a value.
     if (!parser.parse(QStringList{QStringLiteral("homeflag")} + arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
-            return Wrong(QStringLiteral("Unbekannte Option: ") +
-                         parser.unknownOptionNames().first());
+            return Wrong(CommandLineText::tr("Unbekannte Option: %1").arg(parser.unknownOptionNames().first()));
         return Wrong(parser.errorText());
     }
     const QStringList words = parser.positionalArguments();
@@ -58,33 +64,32 @@ Invocation ParseCommandLine(const QStringList &arguments)
     const QString command = words.value(0);
     if (parser.isSet(headless)) {
         if (!words.isEmpty() || parser.isSet(trust))
-            return Wrong(QStringLiteral("--headless steht allein."));
+            return Wrong(CommandLineText::tr("--headless steht allein."));
         return {RunMode::Headless, {}, {}, false, {}};
     }
     if (command == QLatin1String("publish")) {
         if (words.size() > 1)
-            return Wrong(QStringLiteral("publish erwartet keine weiteren Angaben."));
+            return Wrong(CommandLineText::tr("publish erwartet keine weiteren Angaben."));
         return {RunMode::Publish, {}, {}, parser.isSet(trust), {}};
     }
     if (parser.isSet(trust))
-        return Wrong(QStringLiteral("--trust gilt nur für publish."));
+        return Wrong(CommandLineText::tr("--trust gilt nur für publish."));
     if (command == QLatin1String("config")) {
         const QString action = words.value(1);
         if (action == QLatin1String("show") && words.size() == 2)
             return {RunMode::ConfigShow, {}, {}, false, {}};
         if (action == QLatin1String("set") && words.size() == 4)
             return {RunMode::ConfigSet, words[2], words[3], false, {}};
-        return Wrong(
-            QStringLiteral("Aufruf: homeflag config show | homeflag config set NAME WERT"));
+        return Wrong(CommandLineText::tr("Aufruf: homeflag config show | homeflag config set NAME WERT"));
     }
     if (command.isEmpty())
-        return Wrong(QStringLiteral("Es fehlt ein Befehl."));
-    return Wrong(QStringLiteral("Unbekannter Befehl: ") + command);
+        return Wrong(CommandLineText::tr("Es fehlt ein Befehl."));
+    return Wrong(CommandLineText::tr("Unbekannter Befehl: %1").arg(command));
 }
 
 QString HelpText()
 {
-    return QStringLiteral(
+    return CommandLineText::tr(
         "Homeflag veröffentlicht die öffentliche IP-Adresse dieses Rechners als Seite auf "
         "Ihrem Webspace.\n"
         "\n"

@@ -23,12 +23,12 @@ struct Invocation
     QString name;  // config set
     QString value; // config set; "-" reads it from standard input
     bool trust = false;
-    QString error; // UsageError: what was wrong, in German
+    QString error; // UsageError: what was wrong, in the interface's language
 };
 
 // Decides from the arguments (without the program's name). Nothing that
 // today's window accepts changes meaning: no argument, "/AUTOSTART" in any
 // case and blanks, "--autostart", and Qt's options with one dash.
 Invocation ParseCommandLine(const QStringList &arguments);
-// The German text of --help.
+// The text of --help, in the interface's language.
 QString HelpText();

@@ -20,8 +20,11 @@
 
 namespace {
 
-const QString kRunning =
-    QStringLiteral("Homeflag läuft für diesen Benutzer bereits (mit Fenster oder als Dienst).");
+// The texts' context for the translation.
+struct CommandText
+{
+    Q_DECLARE_TR_FUNCTIONS(Commands)
+};
 
 void WriteError(const QString &text)
 {
@@ -31,8 +34,8 @@ void WriteError(const QString &text)
 
 QString UnreadableSettingsText(const QString &problem)
 {
-    return QStringLiteral("Die Einstellungsdatei ") + AppSettingsPath() +
-           QStringLiteral(" kann nicht gelesen werden (") + problem + QStringLiteral(").");
+    return CommandText::tr("Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
+        .arg(AppSettingsPath(), problem);
 }
 
 // The engine on the stored settings: what the window's run has, without the window.
@@ -62,28 +65,29 @@ int RunHeadless()
 {
     const std::unique_ptr<QLockFile> lock = LockSingleInstance();
     if (!lock) {
-        WriteError(kRunning + QStringLiteral(" Dieser Start endet."));
+        WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (mit Fenster "
+                                   "oder als Dienst). Dieser Start endet."));
         return 1;
     }
     const StoredSettings stored = LoadSettings();
     const bool active = StoredPublisherActive();
-    WriteLogLine(QStringLiteral("Homeflag läuft ohne Fenster, Einstellungen aus ") +
-                 AppSettingsPath());
+    WriteLogLine(
+        CommandText::tr("Homeflag läuft ohne Fenster, Einstellungen aus %1").arg(AppSettingsPath()));
     if (!stored.readProblem.isEmpty())
-        WriteLogLine(UnreadableSettingsText(stored.readProblem) +
-                     QStringLiteral(" Homeflag beginnt mit leeren Angaben."));
+        WriteLogLine(UnreadableSettingsText(stored.readProblem) + QLatin1Char(' ') +
+                     CommandText::tr("Homeflag beginnt mit leeren Angaben."));
     else
         KeepInstallationId(stored.installationId);
 
     Engine engine(stored, active);
     Publisher &publisher = engine.publisher;
     if (!active)
-        WriteLogLine(QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert"));
+        WriteLogLine(CommandText::tr("Automatisches IP-Publishing ist NICHT aktiviert"));
     else if (stored.updateType & 1)
-        WriteLogLine(QStringLiteral("Automatisches IP-Publishing: alle ") + stored.ftp[6] +
-                     QStringLiteral(" Minuten"));
+        WriteLogLine(CommandText::tr("Automatisches IP-Publishing: alle %1 Minuten")
+                         .arg(stored.ftp[PublisherControls::IntervalMinutes]));
     else
-        WriteLogLine(QStringLiteral("Automatisches IP-Publishing: nach jeder Adressänderung"));
+        WriteLogLine(CommandText::tr("Automatisches IP-Publishing: nach jeder Adressänderung"));
 
     // The window's schedule: the same one-second tick.
     QTimer tick;
@@ -92,7 +96,7 @@ int RunHeadless()
     WatchShutdownSignals([&] {
         tick.stop();
         publisher.EndOfRun();
-        WriteLogLine(QStringLiteral("Homeflag beendet"));
+        WriteLogLine(CommandText::tr("Homeflag beendet"));
         QCoreApplication::quit();
     });
     tick.start();
@@ -167,8 +171,9 @@ int RunConfigSet(const QString &name, const QString &given)
     // The running program writes its settings at its end, over this value.
     const std::unique_ptr<QLockFile> lock = LockSingleInstance();
     if (!lock) {
-        WriteError(kRunning + QStringLiteral(" Beenden Sie es zuerst; es würde die Einstellung "
-                                             "an seinem Ende überschreiben."));
+        WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (mit Fenster "
+                                   "oder als Dienst). Beenden Sie es zuerst; es würde die "
+                                   "Einstellung an seinem Ende überschreiben."));
         return 1;
     }
     QString value = given;
@@ -198,8 +203,8 @@ int RunConfigSet(const QString &name, const QString &given)
     else
         saved = SaveMainSettings(stored, &error);
     if (!saved) {
-        WriteError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") +
-                   AppSettingsPath() + QStringLiteral(" (") + error + QStringLiteral(")"));
+        WriteError(CommandText::tr("Die Einstellungen konnten nicht gespeichert werden: %1 (%2)")
+                       .arg(AppSettingsPath(), error));
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DesktopModule.h"
+#include "InterfaceLanguage.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -14,33 +15,27 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const Invocation invocation = ParseCommandLine(arguments);
-    const QString version = QStringLiteral("Homeflag %1.%2.%3")
-                                .arg(kVersionMajor)
-                                .arg(kVersionMinor)
-                                .arg(kVersionRevision);
-    switch (invocation.mode) {
-    case RunMode::Desktop:
+    if (ParseCommandLine(arguments).mode == RunMode::Desktop)
         return RunDesktop(argc, argv);
-    case RunMode::Help:
-        std::fputs(qPrintable(HelpText()), stdout);
-        return 0;
-    case RunMode::Version:
-        std::puts(qPrintable(version));
-        return 0;
-    case RunMode::UsageError:
-        std::fprintf(stderr, "homeflag: %s\nHilfe: homeflag --help\n",
-                     qPrintable(invocation.error));
-        return 2;
-    default:
-        break;
-    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Homeflag"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // German on a German system, English everywhere else, as the window.
+    const InterfaceLanguage language(QLocale::system());
+    // Read again for its texts, now in the interface's language.
+    const Invocation invocation = ParseCommandLine(arguments);
     switch (invocation.mode) {
+    case RunMode::Help:
+        std::fputs(qPrintable(HelpText()), stdout);
+        return 0;
+    case RunMode::Version:
+        std::printf("Homeflag %d.%d.%d\n", kVersionMajor, kVersionMinor, kVersionRevision);
+        return 0;
+    case RunMode::UsageError:
+        std::fprintf(stderr, "homeflag: %s\n%s\n", qPrintable(invocation.error),
+                     qPrintable(QCoreApplication::translate("main", "Hilfe: homeflag --help")));
+        return 2;
     case RunMode::Headless:
         return RunHeadless();
     case RunMode::Publish:
@@ -49,7 +44,8 @@ int main(int argc, char *argv[])
         return RunConfigShow();
     case RunMode::ConfigSet:
         return RunConfigSet(invocation.name, invocation.value);
-    default:
-        return 2;
+    case RunMode::Desktop:
+        break;
     }
+    return 2;
 }

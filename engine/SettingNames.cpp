@@ -6,10 +6,17 @@
 #include "MailMessage.h"
 #include "ServerName.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
+
+// The texts' context for the translation.
+struct SettingText
+{
+    Q_DECLARE_TR_FUNCTIONS(SettingNames)
+};
 
 const QString kActiveKey = QStringLiteral("Aktiv");
 const QString kSpeedKey = QStringLiteral("Speed");
@@ -92,32 +99,31 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
         return false;
     };
     if (GroupOfSetting(name) == SettingGroup::None)
-        return refuse(QStringLiteral("Unbekannte Einstellung \"") + name +
-                      QStringLiteral("\". Bekannt sind: ") +
-                      SettingNames().join(QStringLiteral(", ")));
+        return refuse(SettingText::tr("Unbekannte Einstellung \"%1\". Bekannt sind: %2")
+                          .arg(name, SettingNames().join(QStringLiteral(", "))));
     // The stored format joins the fields with TABs and cannot hold one.
     if (typed.contains(QLatin1Char('\t')))
-        return refuse(QStringLiteral("Der Wert darf keinen Tabulator enthalten."));
+        return refuse(SettingText::tr("Der Wert darf keinen Tabulator enthalten."));
     const QString value = TrimBlanks(typed);
 
     if (name == QLatin1String("interval")) {
         const std::optional<int32_t> minutes = TextToInt32(value);
         if (!minutes || *minutes < 1 || *minutes > 9999)
-            return refuse(QStringLiteral("Das Update-Intervall ist eine Zahl von 1 bis 9999 "
-                                         "(Minuten)."));
+            return refuse(
+                SettingText::tr("Das Update-Intervall ist eine Zahl von 1 bis 9999 (Minuten)."));
         s.ftp[IntervalField] = QString::number(*minutes);
         s.intervalSeconds = *minutes * 60;
         return true;
     }
     if (name == QLatin1String("server") && !value.isEmpty() && !ParseServerName(value))
-        return refuse(QStringLiteral("\"") + value +
-                      QStringLiteral("\" ist kein Servername. Möglich sind: name, name:port, "
-                                     "ftp://, ftpes://, ftps:// oder sftp:// vor dem Namen."));
+        return refuse(SettingText::tr("\"%1\" ist kein Servername. Möglich sind: name, "
+                                      "name:port, ftp://, ftpes://, ftps:// oder sftp:// vor "
+                                      "dem Namen.")
+                          .arg(value));
     if (name == QLatin1String("wrapper") && !value.isEmpty()) {
         const QFileInfo file(value);
         if (!file.isFile())
-            return refuse(QStringLiteral("Die Wrapper-Datei \"") + value +
-                          QStringLiteral("\" gibt es nicht."));
+            return refuse(SettingText::tr("Die Wrapper-Datei \"%1\" gibt es nicht.").arg(value));
         s.ftp[WrapperField] = file.absoluteFilePath();
         return true;
     }
@@ -135,13 +141,13 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     // a text for the notification service, as in the dialog.
     if (name == QLatin1String("invite-sender") && !s.inviteSmtp.isEmpty() && !value.isEmpty() &&
         !IsMailAddress(value))
-        return refuse(QStringLiteral("\"") + value +
-                      QStringLiteral("\" ist keine Email-Adresse wie name@example.org."));
+        return refuse(
+            SettingText::tr("\"%1\" ist keine Email-Adresse wie name@example.org.").arg(value));
     if (name == kSmtpName) {
         if (!value.isEmpty() && !ParseMailServer(value))
-            return refuse(QStringLiteral("\"") + value +
-                          QStringLiteral("\" ist kein Postausgangsserver. Möglich sind "
-                                         "smtps://name oder smtp://name:port."));
+            return refuse(SettingText::tr("\"%1\" ist kein Postausgangsserver. Möglich sind "
+                                          "smtps://name oder smtp://name:port.")
+                              .arg(value));
         s.inviteSmtp = value;
         return true;
     }
@@ -155,14 +161,13 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
         const QString word = value.toLower();
         const int option = word == other ? 1 : (word == QLatin1String("dialin") ? 0 : -1);
         if (option < 0)
-            return refuse(name + QStringLiteral(" ist \"") + other +
-                          QStringLiteral("\" oder \"dialin\"."));
+            return refuse(SettingText::tr("%1 ist \"%2\" oder \"dialin\".").arg(name, other));
         (name == QLatin1String("access") ? s.accessType : s.updateType) = option;
         return true;
     }
     const int on = OnOff(value);
     if (on < 0)
-        return refuse(name + QStringLiteral(" ist 1 (ja) oder 0 (nein)."));
+        return refuse(SettingText::tr("%1 ist 1 (ja) oder 0 (nein).").arg(name));
     if (name == QLatin1String("passive"))
         s.passive = on;
     else if (name == QLatin1String("invite"))

@@ -5,6 +5,7 @@
 #include "Launcher.h"
 #include "SystemInfo.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
     const QString dir = folder.isEmpty() ? GetTempFolder() : WithTrailingBackslash(folder);
     if (dir.isEmpty()) {
         if (errorText)
-            *errorText = QStringLiteral("kein temporärer Ordner vorhanden (TMPDIR prüfen)");
+            *errorText = QCoreApplication::translate("Settings", "kein temporärer Ordner vorhanden (TMPDIR prüfen)");
         return {};
     }
     const QString start = prefix.isEmpty() ? QStringLiteral("KQ") : prefix;
@@ -196,10 +197,10 @@ QString AppSettingsReadProblem()
     if (!info.exists())
         return {};
     if (info.isDir())
-        return QStringLiteral("an ihrer Stelle steht ein Ordner");
+        return QCoreApplication::translate("Settings", "an ihrer Stelle steht ein Ordner");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("keine Leseberechtigung");
+        return QCoreApplication::translate("Settings", "keine Leseberechtigung");
     return {};
 }
 
@@ -222,7 +223,7 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
     if (settings->status() == QSettings::NoError)
         return true;
     if (errorText)
-        *errorText = QStringLiteral("kein Schreibzugriff auf die Datei oder ihren Ordner");
+        *errorText = QCoreApplication::translate("Settings", "kein Schreibzugriff auf die Datei oder ihren Ordner");
     return false;
 }
 

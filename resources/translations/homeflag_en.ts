@@ -2,6 +2,142 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Unbekannte Option: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>--headless steht allein.</source>
+        <translation>--headless stands alone.</translation>
+    </message>
+    <message>
+        <source>publish erwartet keine weiteren Angaben.</source>
+        <translation>publish takes nothing more.</translation>
+    </message>
+    <message>
+        <source>--trust gilt nur für publish.</source>
+        <translation>--trust is for publish only.</translation>
+    </message>
+    <message>
+        <source>Aufruf: homeflag config show | homeflag config set NAME WERT</source>
+        <translation>Usage: homeflag config show | homeflag config set NAME VALUE</translation>
+    </message>
+    <message>
+        <source>Es fehlt ein Befehl.</source>
+        <translation>A command is missing.</translation>
+    </message>
+    <message>
+        <source>Unbekannter Befehl: %1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
+    <message>
+        <source>Homeflag veröffentlicht die öffentliche IP-Adresse dieses Rechners als Seite auf Ihrem Webspace.
+
+Aufruf:
+  homeflag                       mit Fenster und Symbol im Infobereich
+  homeflag --autostart           ebenso, versteckt und mit &quot;Publisher aktiv&quot;
+                                 (auch /AUTOSTART)
+  homeflag --headless            ohne Fenster, als Dienst: veröffentlicht wie eingestellt,
+                                 jede Meldung als Zeile mit Datum und Uhrzeit auf stderr;
+                                 endet mit SIGTERM, SIGINT oder SIGHUP
+  homeflag publish [--trust]     einmal veröffentlichen wie &quot;Man. Update&quot;, dann enden;
+                                 Ergebnis 0: Seite hochgeladen, 1: nicht (Grund auf stderr)
+  homeflag config show           alle Einstellungen (Passwörter als ********)
+  homeflag config set NAME WERT  eine Einstellung ändern; WERT - liest ihn von stdin
+  homeflag --help | --version
+
+Namen für config:
+  server, directory, user, password, wrapper, remote-name, interval (1-9999 Minuten),
+  access (lan | dialin), update (timer | dialin), passive, active, invite (1 | 0),
+  invite-sender, invite-password, invite-recipients, invite-message,
+  invite-smtp (Postausgangsserver, z. B. smtps://mail.example.org)
+  active schaltet das automatische Veröffentlichen des Dienstes (--headless); das Fenster
+  beginnt wie bisher mit &quot;Publisher aktiv&quot; aus, außer beim Autostart.
+  config set ist nicht möglich, solange Homeflag (Fenster oder Dienst) läuft.
+
+Unbekannte Server: Ein Zertifikat (ftpes://, ftps://) oder ein SFTP-Schlüssel, dem Homeflag
+noch nicht vertraut, wird abgelehnt; publish nennt den Fingerabdruck. Stimmt er mit dem
+Ihres Anbieters überein, vertraut &quot;homeflag publish --trust&quot; dem Server künftig.
+
+Ergebnis 2: falscher Aufruf.
+</source>
+        <translation>Homeflag publishes this computer&apos;s public IP address as a page on your web space.
+
+Usage:
+  homeflag                       with window and icon in the notification area
+  homeflag --autostart           the same, hidden and with &quot;Publishing on&quot;
+                                 (also /AUTOSTART)
+  homeflag --headless            without a window, as a service: publishes as set up,
+                                 each message as a line with date and time on stderr;
+                                 ends on SIGTERM, SIGINT or SIGHUP
+  homeflag publish [--trust]     publish once like &quot;Update now&quot;, then end;
+                                 exit status 0: page uploaded, 1: not (reason on stderr)
+  homeflag config show           all settings (passwords as ********)
+  homeflag config set NAME VALUE change one setting; VALUE - reads it from stdin
+  homeflag --help | --version
+
+Names for config:
+  server, directory, user, password, wrapper, remote-name, interval (1-9999 minutes),
+  access (lan | dialin), update (timer | dialin), passive, active, invite (1 | 0),
+  invite-sender, invite-password, invite-recipients, invite-message,
+  invite-smtp (outgoing mail server, e.g. smtps://mail.example.org)
+  active switches the service&apos;s automatic publishing (--headless); the window
+  starts with &quot;Publishing on&quot; off as before, except on autostart.
+  config set is not possible while Homeflag (window or service) is running.
+
+Unknown servers: a certificate (ftpes://, ftps://) or an SFTP key that Homeflag does
+not trust yet is refused; publish shows its fingerprint. If it matches your
+provider&apos;s, &quot;homeflag publish --trust&quot; trusts the server from then on.
+
+Exit status 2: wrong usage.
+</translation>
+    </message>
+</context>
+<context>
+    <name>Commands</name>
+    <message>
+        <source>Die Einstellungsdatei %1 kann nicht gelesen werden (%2).</source>
+        <translation>The settings file %1 cannot be read (%2).</translation>
+    </message>
+    <message>
+        <source>Homeflag läuft für diesen Benutzer bereits (mit Fenster oder als Dienst). Dieser Start endet.</source>
+        <translation>Homeflag is already running for this user (with a window or as a service). This start ends.</translation>
+    </message>
+    <message>
+        <source>Homeflag läuft ohne Fenster, Einstellungen aus %1</source>
+        <translation>Homeflag is running without a window, settings from %1</translation>
+    </message>
+    <message>
+        <source>Homeflag beginnt mit leeren Angaben.</source>
+        <translation>Homeflag starts with empty settings.</translation>
+    </message>
+    <message>
+        <source>Automatisches IP-Publishing ist NICHT aktiviert</source>
+        <translation>Automatic IP publishing is NOT switched on</translation>
+    </message>
+    <message>
+        <source>Automatisches IP-Publishing: alle %1 Minuten</source>
+        <translation>Automatic IP publishing: every %1 minutes</translation>
+    </message>
+    <message>
+        <source>Automatisches IP-Publishing: nach jeder Adressänderung</source>
+        <translation>Automatic IP publishing: after every address change</translation>
+    </message>
+    <message>
+        <source>Homeflag beendet</source>
+        <translation>Homeflag ended</translation>
+    </message>
+    <message>
+        <source>Homeflag läuft für diesen Benutzer bereits (mit Fenster oder als Dienst). Beenden Sie es zuerst; es würde die Einstellung an seinem Ende überschreiben.</source>
+        <translation>Homeflag is already running for this user (with a window or as a service). End it first; it would overwrite the setting when it ends.</translation>
+    </message>
+    <message>
+        <source>Die Einstellungen konnten nicht gespeichert werden: %1 (%2)</source>
+        <translation>The settings could not be saved: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>CurlTransfer</name>
     <message>
         <source>Server nicht gefunden (Name nicht aufgelöst)</source>
@@ -761,6 +897,71 @@
     <message>
         <source>abgelaufen</source>
         <translation>expired</translation>
+    </message>
+</context>
+<context>
+    <name>SettingNames</name>
+    <message>
+        <source>Unbekannte Einstellung &quot;%1&quot;. Bekannt sind: %2</source>
+        <translation>Unknown setting &quot;%1&quot;. Known are: %2</translation>
+    </message>
+    <message>
+        <source>Der Wert darf keinen Tabulator enthalten.</source>
+        <translation>The value must not contain a tab.</translation>
+    </message>
+    <message>
+        <source>Das Update-Intervall ist eine Zahl von 1 bis 9999 (Minuten).</source>
+        <translation>The update interval is a number from 1 to 9999 (minutes).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ist kein Servername. Möglich sind: name, name:port, ftp://, ftpes://, ftps:// oder sftp:// vor dem Namen.</source>
+        <translation>&quot;%1&quot; is not a server name. Possible are: name, name:port, ftp://, ftpes://, ftps:// or sftp:// before the name.</translation>
+    </message>
+    <message>
+        <source>Die Wrapper-Datei &quot;%1&quot; gibt es nicht.</source>
+        <translation>The wrapper file &quot;%1&quot; does not exist.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ist keine Email-Adresse wie name@example.org.</source>
+        <translation>&quot;%1&quot; is not an email address like name@example.org.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ist kein Postausgangsserver. Möglich sind smtps://name oder smtp://name:port.</source>
+        <translation>&quot;%1&quot; is not an outgoing mail server. Possible are smtps://name or smtp://name:port.</translation>
+    </message>
+    <message>
+        <source>%1 ist &quot;%2&quot; oder &quot;dialin&quot;.</source>
+        <translation>%1 is &quot;%2&quot; or &quot;dialin&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 ist 1 (ja) oder 0 (nein).</source>
+        <translation>%1 is 1 (yes) or 0 (no).</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>kein temporärer Ordner vorhanden (TMPDIR prüfen)</source>
+        <translation>no temporary folder (check TMPDIR)</translation>
+    </message>
+    <message>
+        <source>an ihrer Stelle steht ein Ordner</source>
+        <translation>a folder is in its place</translation>
+    </message>
+    <message>
+        <source>keine Leseberechtigung</source>
+        <translation>no permission to read it</translation>
+    </message>
+    <message>
+        <source>kein Schreibzugriff auf die Datei oder ihren Ordner</source>
+        <translation>no write access to the file or its folder</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Hilfe: homeflag --help</source>
+        <translation>Help: homeflag --help</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,8 @@ private slots:
     void shownAsTheWindowSavedIt();
     void passwordFromStandardInput();
     void refusedWhileRunning();
+    void speaksTheSystemLanguage_data();
+    void speaksTheSystemLanguage();
 
 private:
     struct Run
@@ -36,7 +38,9 @@ private:
         QString out;
         QString err;
     };
-    Run Program(const QStringList &arguments, const QByteArray &input = {}) const;
+    Run Program(const QStringList &arguments, const QByteArray &input = {},
+                const QProcessEnvironment &environment =
+                    QProcessEnvironment::systemEnvironment()) const;
     QByteArray SettingsBytes() const;
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -47,6 +51,10 @@ void TestCommands::initTestCase()
 {
     // Never the user's keyring: without a session bus the passwords stay in the file.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The texts compared below are the German ones.
+    qputenv("LANG", "de_DE.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
 }
 
 void TestCommands::init()
@@ -71,9 +79,11 @@ void TestCommands::cleanup()
     m_home.reset();
 }
 
-TestCommands::Run TestCommands::Program(const QStringList &arguments, const QByteArray &input) const
+TestCommands::Run TestCommands::Program(const QStringList &arguments, const QByteArray &input,
+                                        const QProcessEnvironment &environment) const
 {
     QProcess program;
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(HOMEFLAG_EXE), arguments);
     Run run;
     if (!program.waitForStarted())
@@ -423,6 +433,73 @@ void TestCommands::refusedWhileRunning()
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
     QCOMPARE(show.exitCode, 0);
     QVERIFY(show.out.contains(QStringLiteral("user=vorher\n")));
+}
+
+void TestCommands::speaksTheSystemLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says"); // stdout where it starts so, else all of stderr
+
+    const QStringList unknown{QStringLiteral("pubish")};
+    const QStringList interval{QStringLiteral("config"), QStringLiteral("set"),
+                               QStringLiteral("interval"), QStringLiteral("0")};
+    const QStringList show{QStringLiteral("config"), QStringLiteral("show")};
+    QTest::newRow("German help") << "de_DE.UTF-8" << "" << QStringList{QStringLiteral("--help")}
+                                 << 0 << "Homeflag veröffentlicht die öffentliche IP-Adresse";
+    QTest::newRow("English help") << "en_US.UTF-8" << "" << QStringList{QStringLiteral("--help")}
+                                  << 0 << "Homeflag publishes this computer's public IP address";
+    QTest::newRow("German usage") << "de_AT.UTF-8" << "" << unknown << 2
+                                  << "homeflag: Unbekannter Befehl: pubish\n"
+                                     "Hilfe: homeflag --help\n";
+    QTest::newRow("C is English") << "C" << "" << unknown << 2
+                                  << "homeflag: Unknown command: pubish\n"
+                                     "Help: homeflag --help\n";
+    QTest::newRow("German refusal") << "de_DE.UTF-8" << "" << interval << 2
+                                    << "Das Update-Intervall ist eine Zahl von 1 bis 9999 "
+                                       "(Minuten).\n";
+    QTest::newRow("French desktop, English refusal")
+        << "fr_FR.UTF-8" << "" << interval << 2
+        << "The update interval is a number from 1 to 9999 (minutes).\n";
+    QTest::newRow("LC_ALL before LANG") << "de_DE.UTF-8" << "en_GB.UTF-8" << interval << 2
+                                        << "The update interval is a number from 1 to 9999 "
+                                           "(minutes).\n";
+    QTest::newRow("English, unreadable settings")
+        << "en_US.UTF-8" << "" << show << 1
+        << "The settings file %SETTINGS% cannot be read (a folder is in its place).\n";
+    QTest::newRow("German, unreadable settings")
+        << "de_DE.UTF-8" << "" << show << 1
+        << "Die Einstellungsdatei %SETTINGS% kann nicht gelesen werden (an ihrer Stelle steht "
+           "ein Ordner).\n";
+}
+
+// The command line speaks German on a German system, English on any other;
+// German exactly as written.
+void TestCommands::speaksTheSystemLanguage()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, lcAll);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    const QString settings = m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf"));
+    if (says.contains(QStringLiteral("%SETTINGS%"))) {
+        QVERIFY(QDir().mkpath(settings));
+        says.replace(QStringLiteral("%SETTINGS%"), settings);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), lang);
+    if (!lcAll.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), lcAll);
+
+    const Run run = Program(arguments, {}, environment);
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0)
+        QVERIFY2(run.out.startsWith(says), qPrintable(run.out));
+    else
+        QCOMPARE(run.err, says);
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

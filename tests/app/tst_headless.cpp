@@ -118,6 +118,10 @@ void TestHeadless::initTestCase()
         QSKIP("no ifb adapter in the namespace");
     // Never the user's keyring: without a session bus the passwords stay in the file.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The log lines compared below are German unless a row says otherwise.
+    qputenv("LANG", "de_DE.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
 }
 
 void TestHeadless::init()
@@ -183,12 +187,20 @@ void TestHeadless::publish_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("byMail"); // an invitation through a real mail server
+    QTest::addColumn<QString>("lang");
     QTest::newRow("uploaded") << "secret" << 0
                               << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen"
-                              << false;
-    QTest::newRow("wrong password") << "falsch-123" << 1 << "FTP-Upload-Problem: " << false;
+                              << false << "de_DE.UTF-8";
+    QTest::newRow("wrong password")
+        << "falsch-123" << 1 << "FTP-Upload-Problem: " << false << "de_DE.UTF-8";
     QTest::newRow("uploaded and invited by mail")
-        << "secret" << 0 << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen" << true;
+        << "secret" << 0 << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen" << true
+        << "de_DE.UTF-8";
+    QTest::newRow("English system")
+        << "falsch-123" << 1
+        << "FTP upload problem: InternetConnect error code: 67 Message: Login refused (wrong user "
+           "name or password)"
+        << false << "en_US.UTF-8";
 }
 
 // One publication, whatever "active" says: the page byte for byte on the
@@ -199,6 +211,7 @@ void TestHeadless::publish()
     QFETCH(int, exitCode);
     QFETCH(QString, says);
     QFETCH(bool, byMail);
+    QFETCH(QString, lang);
     StoreSettings(password, false, byMail);
     QVERIFY(SavePublisherActive(false));
     TestCertificates certs;
@@ -218,6 +231,9 @@ void TestHeadless::publish()
     }
 
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), lang);
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("publish")});
     QVERIFY(program.waitForFinished(30000));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
