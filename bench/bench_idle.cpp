@@ -111,6 +111,10 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("TMPDIR"), tmp);
+        // The German interface, as written; the ready texts are German.
+        env.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        for (const char *name : {"LC_ALL", "LC_MESSAGES"})
+            env.remove(QString::fromLatin1(name));
         // No session bus and no display: nothing of the user's desktop is touched.
         for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));

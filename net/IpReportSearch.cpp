@@ -372,8 +372,8 @@ std::optional<QSslConfiguration> IpReportSearch::TlsConfiguration()
     if (version != m_caVersion) {
         // Added to the system's authorities, as a private service needs.
         m_tls = QSslConfiguration::defaultConfiguration();
-        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() +
-                                QSslCertificate::fromPath(caFile));
+        m_tls->setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                                 QSslCertificate::fromPath(caFile));
         m_caVersion = version;
     }
     return m_tls;

@@ -165,7 +165,9 @@ private:
     bool m_boundBySearch = false; // the running request ends with the search's limit
     Limits m_limits;
     QHash<QString, QDateTime> m_pauses; // by URL, for the lifetime of the object
-    QSslConfiguration m_tls;
+    // Made at the first request that needs it: an empty QSslConfiguration
+    // already loads the TLS library, megabytes an idle dial-in watcher never uses.
+    std::optional<QSslConfiguration> m_tls;
     QString m_caVersion; // the file and its time m_tls was made from
     IpReportResult m_result;
     ServiceReply m_incoming;
