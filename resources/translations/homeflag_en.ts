@@ -65,16 +65,16 @@ Ergebnis 2: falscher Aufruf.
         <translation>Homeflag publishes this computer&apos;s public IP address as a page on your web space.
 
 Usage:
-  homeflag                       with window and icon in the notification area
-  homeflag --autostart           the same, hidden and with &quot;Publishing on&quot;
-                                 (also /AUTOSTART)
-  homeflag --headless            without a window, as a service: publishes as set up,
-                                 each message as a line with date and time on stderr;
-                                 ends on SIGTERM, SIGINT or SIGHUP
-  homeflag publish [--trust]     publish once like &quot;Update now&quot;, then end;
-                                 exit status 0: page uploaded, 1: not (reason on stderr)
-  homeflag config show           all settings (passwords as ********)
-  homeflag config set NAME VALUE change one setting; VALUE - reads it from stdin
+  homeflag                        with window and icon in the notification area
+  homeflag --autostart            the same, hidden and with &quot;Publishing on&quot;
+                                  (also /AUTOSTART)
+  homeflag --headless             without a window, as a service: publishes as set up,
+                                  each message as a line with date and time on stderr;
+                                  ends on SIGTERM, SIGINT or SIGHUP
+  homeflag publish [--trust]      publish once like &quot;Update now&quot;, then end;
+                                  exit status 0: page uploaded, 1: not (reason on stderr)
+  homeflag config show            all settings (passwords as ********)
+  homeflag config set NAME VALUE  change one setting; VALUE - reads it from stdin
   homeflag --help | --version
 
 Names for config:
