@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "InetCtrl.h"
 #include "PageGen.h"
+#include "TemporaryHome.h"
 #include "common.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -139,11 +139,9 @@ double CurlMs(const QStringList &args)
 int main(int argc, char *argv[])
 {
     // Before anything reads a setting: the user's own settings stay untouched.
-    QTemporaryDir temp;
+    TemporaryHome temp;
     if (!temp.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     QCoreApplication app(argc, argv);
 
     // "Connection: close": every GET on a fresh connection, like curl's, and

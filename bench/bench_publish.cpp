@@ -7,13 +7,13 @@
 #include "HttpServer.h"
 #include "PageGen.h"
 #include "Settings.h"
+#include "TemporaryHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,12 +53,9 @@ int main(int argc, char *argv[])
 {
     // Before anything reads a setting: the user's own settings stay untouched,
     // and no secret store is asked.
-    QTemporaryDir temp;
+    TemporaryHome temp;
     if (!temp.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     for (const char *proxy : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY",
                               "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"})

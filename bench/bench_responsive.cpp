@@ -8,6 +8,7 @@
 #include "Main.h"
 #include "MessageBox.h"
 #include "NI_Public.h"
+#include "TemporaryHome.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,12 +34,9 @@ constexpr qint64 kReadLimit = 8 * 1024; // bytes per second: about eight seconds
 int main(int argc, char *argv[])
 {
     // Before anything reads a setting: the user's own settings stay untouched.
-    QTemporaryDir temp;
+    TemporaryHome temp;
     if (!temp.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

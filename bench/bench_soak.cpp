@@ -25,6 +25,7 @@
 #include "MessageBox.h"
 #include "NI_Public.h"
 #include "SessionBus.h"
+#include "TemporaryHome.h"
 #include "TestCertificates.h"
 #include "common.h"
 
@@ -458,12 +459,9 @@ int main(int argc, char *argv[])
     qtHookData[kHookRemoveObject] = reinterpret_cast<quintptr>(&ObjectRemoved);
 
     // Before anything reads a setting: the user's own settings stay untouched.
-    QTemporaryDir temp;
+    TemporaryHome temp;
     if (!temp.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(temp.path()));
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     // No session bus of the user's: no keyring, no panel. A desktop run may
     // bring a private one.
     if (!onDesktop)

@@ -127,13 +127,9 @@ QList<QUrl> IpReportUrls()
         return ReportServices(configured);
     // Public services of different operators whose reply to a plain GET is
     // the caller's address as text.
-    const auto https = [](const QString &a, const QString &b, const QString &c) {
-        return QUrl(
-            FormatTemplate(QStringLiteral("%1://%2.%3.%4/"), {QStringLiteral("https"), a, b, c}));
-    };
-    return {https(QStringLiteral("api"), QStringLiteral("ipify"), QStringLiteral("org")),
-            https(QStringLiteral("ipv4"), QStringLiteral("icanhazip"), QStringLiteral("com")),
-            https(QStringLiteral("checkip"), QStringLiteral("amazonaws"), QStringLiteral("com"))};
+    return {QUrl(QStringLiteral("https://api.ipify.org/")),
+            QUrl(QStringLiteral("https://ipv4.icanhazip.com/")),
+            QUrl(QStringLiteral("https://checkip.amazonaws.com/"))};
 }
 
 QList<QUrl> IpReport6Urls()
@@ -143,13 +139,9 @@ QList<QUrl> IpReport6Urls()
         return ReportServices(configured);
     // Services with an IPv6-only name, whose reply is the caller's IPv6
     // address as text.
-    const auto https = [](const QString &a, const QString &b, const QString &c) {
-        return QUrl(
-            FormatTemplate(QStringLiteral("%1://%2.%3.%4/"), {QStringLiteral("https"), a, b, c}));
-    };
-    return {https(QStringLiteral("api6"), QStringLiteral("ipify"), QStringLiteral("org")),
-            https(QStringLiteral("ipv6"), QStringLiteral("icanhazip"), QStringLiteral("com")),
-            https(QStringLiteral("v6"), QStringLiteral("ident"), QStringLiteral("me"))};
+    return {QUrl(QStringLiteral("https://api6.ipify.org/")),
+            QUrl(QStringLiteral("https://ipv6.icanhazip.com/")),
+            QUrl(QStringLiteral("https://v6.ident.me/"))};
 }
 
 QString LearnedAddressText(const QString &address, const QString &address6)
@@ -441,37 +433,28 @@ void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &w
 
 void Publisher::AddressMissing(bool ipv6, const QString &why)
 {
-    const QString details = why.isEmpty() ? QString() : QStringLiteral(": ") + why + TimeStamp();
+    QString text;
     if (ipv6 && m_controls.LanAccess())
-        PublicationFailed(
-            PublicationFailure::NoAddress,
-            QCoreApplication::translate("Publisher",
-                                        "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
-                                        "(Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server "
-                                        "nicht erreichbar.)") +
-                details);
+        text = QCoreApplication::translate(
+            "Publisher", "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
+                         "(Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server "
+                         "nicht erreichbar.)");
     else if (ipv6)
-        PublicationFailed(
-            PublicationFailure::NoAddress,
-            QCoreApplication::translate("Publisher",
-                                        "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
-                                        "(Hat der PC eine öffentliche IPv6-Adresse? Sind Sie "
-                                        "online?)") +
-                details);
+        text = QCoreApplication::translate(
+            "Publisher", "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
+                         "(Hat der PC eine öffentliche IPv6-Adresse? Sind Sie "
+                         "online?)");
     else if (m_controls.LanAccess())
-        PublicationFailed(
-            PublicationFailure::NoAddress,
-            QCoreApplication::translate("Publisher",
-                                        "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
-                                        "der Quillsoft-IP-Server down. Sind Sie online?)") +
-                details);
+        text = QCoreApplication::translate(
+            "Publisher", "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
+                         "der Quillsoft-IP-Server down. Sind Sie online?)");
     else
-        PublicationFailed(
-            PublicationFailure::NoAddress,
-            QCoreApplication::translate("Publisher",
-                                        "Die aktuelle IP konnte nicht ermittelt werden (Ist der "
-                                        "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)") +
-                details);
+        text = QCoreApplication::translate("Publisher",
+                                           "Die aktuelle IP konnte nicht ermittelt werden (Ist der "
+                                           "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)");
+    if (!why.isEmpty())
+        text += QStringLiteral(": ") + why + TimeStamp();
+    PublicationFailed(PublicationFailure::NoAddress, text);
 }
 
 void Publisher::PublishIpPage(const QString &address, const QString &address6)

@@ -94,16 +94,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// True at the first call, when nothing has been listed yet; then whether the
+// kernel has reported a change since the last call.
+bool MayHaveChanged(ChangeSocket &socket, bool &first)
+{
+    const bool changed = socket.Drain();
+    return std::exchange(first, false) || changed;
+}
+
+} // namespace
+
 bool AdapterAddressesMayHaveChanged()
 {
     static ChangeSocket socket(RTMGRP_LINK | RTMGRP_IPV4_IFADDR); // before the first listing
     static bool first = true;
-    const bool changed = socket.Drain();
-    if (first) {
-        first = false;
-        return true;
-    }
-    return changed;
+    return MayHaveChanged(socket, first);
 }
 
 // Each listing drains a socket of its own: one read must not use up the
@@ -112,12 +119,7 @@ bool Adapter6AddressesMayHaveChanged()
 {
     static ChangeSocket socket(RTMGRP_LINK | RTMGRP_IPV6_IFADDR);
     static bool first = true;
-    const bool changed = socket.Drain();
-    if (first) {
-        first = false;
-        return true;
-    }
-    return changed;
+    return MayHaveChanged(socket, first);
 }
 
 // A socket of its own: the listing's socket is read only when the watcher

@@ -5,11 +5,11 @@
 #include "InstanceLock.h"
 #include "SettingNames.h"
 #include "Settings.h"
+#include "TemporaryHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestCommands : public QObject
@@ -43,7 +43,7 @@ private:
                     QProcessEnvironment::systemEnvironment()) const;
     QByteArray SettingsBytes() const;
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
     QString m_wrapper;
 };
 
@@ -59,13 +59,8 @@ void TestCommands::initTestCase()
 
 void TestCommands::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
-    qputenv("TMPDIR", QFile::encodeName(m_home->path()));
-    QDir().mkpath(m_home->filePath(QStringLiteral("run")));
-    QFile::setPermissions(m_home->filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_home = std::make_unique<TemporaryHome>();
+    QVERIFY(m_home->isValid());
     m_wrapper = m_home->filePath(QStringLiteral("seite.html"));
     QFile wrapper(m_wrapper);
     QVERIFY(wrapper.open(QIODevice::WriteOnly));
@@ -74,8 +69,6 @@ void TestCommands::init()
 
 void TestCommands::cleanup()
 {
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
-        qunsetenv(name);
     m_home.reset();
 }
 

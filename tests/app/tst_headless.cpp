@@ -5,16 +5,15 @@
 #include "SettingNames.h"
 #include "Settings.h"
 #include "SmtpServer.h"
+#include "TemporaryHome.h"
 #include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -93,7 +92,7 @@ private:
     // Ends the service with SIGTERM; false when it did not end in order soon.
     bool EndService();
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<TemporaryHome> m_home;
     std::unique_ptr<FtpServer> m_server;
     std::unique_ptr<QProcess> m_service;
     QString m_log;
@@ -126,13 +125,8 @@ void TestHeadless::initTestCase()
 
 void TestHeadless::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("config"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->filePath(QStringLiteral("run"))));
-    qputenv("TMPDIR", QFile::encodeName(m_home->path()));
-    QDir().mkpath(m_home->filePath(QStringLiteral("run")));
-    QFile::setPermissions(m_home->filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_home = std::make_unique<TemporaryHome>();
+    QVERIFY(m_home->isValid());
     QFile wrapper(m_home->filePath(QStringLiteral("weiterleitung.html")));
     QVERIFY(wrapper.open(QIODevice::WriteOnly));
     wrapper.write(kWrapper);
@@ -151,8 +145,6 @@ void TestHeadless::cleanup()
     m_service.reset();
     m_server.reset();
     Ip(QStringLiteral("addr flush dev ifb0"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
-        qunsetenv(name);
     m_home.reset();
 }
 
@@ -189,8 +181,8 @@ void TestHeadless::publish_data()
     QTest::addColumn<bool>("byMail"); // an invitation through a real mail server
     QTest::addColumn<QString>("lang");
     QTest::newRow("uploaded") << "secret" << 0
-                              << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen"
-                              << false << "de_DE.UTF-8";
+                              << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen" << false
+                              << "de_DE.UTF-8";
     QTest::newRow("wrong password")
         << "falsch-123" << 1 << "FTP-Upload-Problem: " << false << "de_DE.UTF-8";
     QTest::newRow("uploaded and invited by mail")
