@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 constexpr int32_t kTickWrap = 600000;
@@ -312,8 +314,14 @@ void Publisher::WatchLocalAddress()
     // A new address, or none, ends the tries for the old one.
     if (changed)
         m_retry.Reset();
-    if (changed && !offline)
+    if (changed && !offline) {
+        if (needs.ipv4)
+            m_watched.address = State.CurrentAddress;
+        if (needs.ipv6)
+            m_watched.address6 = State.CurrentAddress6;
         PublishCurrentIp(false);
+        m_watched = {};
+    }
     if (changed && offline)
         SetStatusText(QStringLiteral("Offline"));
     State.LastSeenAddress = State.CurrentAddress;
@@ -339,6 +347,7 @@ void Publisher::PublishCurrentIp(bool manual)
     // A tick that comes while a message box below waits must start nothing.
     ++m_starting;
     m_manual = manual; // the address may come later, from the report request
+    m_adapter = std::exchange(m_watched, {});
     const auto started = qScopeGuard([this] { --m_starting; });
     if (manual)
         m_retry.Reset();
@@ -367,7 +376,7 @@ void Publisher::PublishCurrentIp(bool manual)
         m_search->start(IpReportUrls(), ReportLimits); // goes on in IpReportSearchEnded
         return;
     }
-    ProcessLearnedAddress(AddressSource());
+    ProcessLearnedAddress(m_adapter.address ? *m_adapter.address : AddressSource());
 }
 
 NeededAddresses Publisher::WrapperNeeds()
@@ -412,7 +421,7 @@ void Publisher::ProcessLearnedAddress(const QString &address, const QString &why
 // adapter has a public IPv6 address (a router that translates IPv6).
 void Publisher::LearnIPv6()
 {
-    const QString adapter = Address6Source();
+    const QString adapter = m_adapter.address6 ? *m_adapter.address6 : Address6Source();
     if (!adapter.isEmpty() || !m_controls.LanAccess()) {
         ProcessLearnedAddress6(adapter);
         return;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AddressChangeNotifier;
 
@@ -225,7 +226,18 @@ private:
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand
     NeededAddresses m_needs;        // of the publication under way
-    QString m_learned;              // its IPv4 address while the IPv6 one is learned
+    // The adapter addresses the watcher compared, for the publication it
+    // starts: a second look could see another one after a fast change back
+    // and forth, and the page would keep it while the watcher remembers the
+    // first. Unset: look at the adapters.
+    struct AdapterLook
+    {
+        std::optional<QString> address;
+        std::optional<QString> address6;
+    };
+    AdapterLook m_watched; // handed from the watcher to the publication it starts
+    AdapterLook m_adapter; // of the publication under way
+    QString m_learned;     // its IPv4 address while the IPv6 one is learned
     struct WrapperVersion
     {
         QString path;

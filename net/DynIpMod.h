@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Adapters.h"
+#include "AddressRules.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -10,21 +11,11 @@
 // Case-sensitive prefix test; a text shorter than the prefix never matches.
 bool StartsWith(const QString &text, const QString &prefix);
 
-// True when the dotted address starts with one of the 22 excluded prefixes
-// (this network, loopback, private, link-local, documentation) or lies in the
-// shared address space of carrier-grade NAT, 100.64.0.0/10.
-bool IsExcludedAddress(const QString &address);
-
 // The first address of the list that is not excluded, or empty.
 QString FirstPublicAddress(const QStringList &addresses);
 
 // The PC's own public IPv4 address from its adapters, or empty when offline.
 QString GetLocalPublicIp();
-
-// True for a global unicast IPv6 address (2000::/3) outside the documentation
-// range 2001:db8::/32: never loopback, link-local, unique-local, IPv4-mapped
-// or multicast.
-bool IsPublicIPv6(const QHostAddress &address);
 
 // The address that visitors can reach for long: of the public ones on an
 // interface that is up, not temporary, deprecated or tentative, the one that

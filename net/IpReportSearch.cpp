@@ -77,43 +77,6 @@ QDateTime HttpDate(const QByteArray &text)
 
 } // namespace
 
-bool IsDottedIPv4(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == QLatin1Char('0')))
-            return false;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        }
-        if (part.toInt() > 255)
-            return false;
-    }
-    return true;
-}
-
-QString CompressedIPv6(const QString &text)
-{
-    // QHostAddress also reads IPv4 text, zones and surrounding blanks.
-    if (!text.contains(QLatin1Char(':')))
-        return {};
-    for (const QChar c : text) {
-        if (!c.isDigit() && !(c >= QLatin1Char('a') && c <= QLatin1Char('f')) &&
-            !(c >= QLatin1Char('A') && c <= QLatin1Char('F')) && c != QLatin1Char(':') &&
-            c != QLatin1Char('.'))
-            return {};
-    }
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv6Protocol)
-        return {};
-    bool mapped = false;
-    address.toIPv4Address(&mapped);
-    return mapped ? QString() : address.toString();
-}
-
 QString AddressFromReply(const QString &reply, AddressFamily family)
 {
     const QString address = reply.trimmed();
@@ -180,13 +143,21 @@ ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now, Addre
     } else if (reply.error != QNetworkReply::NoError) {
         verdict.reason = TransportReason(reply.error);
     } else {
-        verdict.address = AddressFromReply(AnsiToText(reply.body), family);
-        if (verdict.address.isEmpty())
+        const QString address = AddressFromReply(AnsiToText(reply.body), family);
+        const bool isPublic = family == AddressFamily::IPv6 ? IsPublicIPv6(QHostAddress(address))
+                                                            : IsPublicIPv4(address);
+        if (address.isEmpty())
             verdict.reason =
                 family == AddressFamily::IPv6
                     ? QCoreApplication::translate("IpReportSearch",
                                                   "keine IPv6-Adresse in der Antwort")
                     : QCoreApplication::translate("IpReportSearch", "keine Adresse in der Antwort");
+        else if (!isPublic) // a proxy's or a misconfigured service's own view
+            verdict.reason =
+                QCoreApplication::translate("IpReportSearch", "keine öffentliche Adresse (%1)")
+                    .arg(address);
+        else
+            verdict.address = address;
     }
     return verdict;
 }
@@ -209,6 +180,27 @@ QList<PlannedService> PlanSearch(const QList<QUrl> &services,
         plan << step;
     }
     return plan;
+}
+
+QList<QUrl> LastAnsweredFirst(const QList<QUrl> &services, const QString &lastAnswered)
+{
+    QList<QUrl> ordered = services;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered[i].toString() == lastAnswered) {
+            ordered.move(i, 0);
+            break;
+        }
+    }
+    return ordered;
+}
+
+std::chrono::milliseconds
+IpReportSearch::RequestLimit(const Limits &limits, std::chrono::milliseconds left, bool othersWait)
+{
+    std::chrono::milliseconds limit = std::min(limits.perService, left);
+    if (othersWait)
+        limit = std::min({limit, limits.whileOthersWait, left / 3});
+    return limit;
 }
 
 IpReportSearch::IpReportSearch(InetCtrl &client, QObject *parent)
@@ -241,7 +233,7 @@ void IpReportSearch::start(const QList<QUrl> &services, Limits limits, AddressFa
     m_family = family;
     m_limits = limits;
     m_deadline = QDeadlineTimer(limits.whole);
-    m_plan = PlanSearch(services, m_pauses, Now());
+    m_plan = PlanSearch(LastAnsweredFirst(services, m_lastAnswered), m_pauses, Now());
     m_step = 0;
     m_result = {};
     m_asked = 0;
@@ -272,8 +264,12 @@ void IpReportSearch::next()
                                   "nicht gefragt");
             break;
         }
-        m_boundBySearch = left <= m_limits.perService;
-        ask(step.url, std::min(m_limits.perService, left));
+        const bool othersWait =
+            std::any_of(m_plan.cbegin() + m_step + 1, m_plan.cend(),
+                        [](const PlannedService &later) { return later.skip.isEmpty(); });
+        const std::chrono::milliseconds limit = RequestLimit(m_limits, left, othersWait);
+        m_boundBySearch = limit == left;
+        ask(step.url, limit);
         return;
     }
     conclude(m_result);
@@ -426,6 +422,7 @@ void IpReportSearch::ended(const ServiceReply &reply)
     else
         m_pauses.remove(url.toString());
     if (!verdict.address.isEmpty()) {
+        m_lastAnswered = url.toString();
         conclude({verdict.address, {}, false});
         return;
     }

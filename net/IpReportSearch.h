@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddressRules.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -29,11 +31,6 @@ enum class AddressFamily
     IPv6
 };
 
-// True for four decimal numbers 0 to 255 joined by dots, without leading zeros.
-bool IsDottedIPv4(const QString &text);
-// An IPv6 address (no IPv4 one, no IPv4-mapped one, no zone) in compressed
-// form (RFC 5952); empty for anything else.
-QString CompressedIPv6(const QString &text);
 // The reply of the IP-report service, trimmed, when it is an address of the
 // family (IPv6 in compressed form); else empty.
 QString AddressFromReply(const QString &reply, AddressFamily family = AddressFamily::IPv4);
@@ -86,6 +83,11 @@ struct PlannedService
 QList<PlannedService> PlanSearch(const QList<QUrl> &services,
                                  const QHash<QString, QDateTime> &pauses, const QDateTime &now);
 
+// The services in the order a search asks them: the one that gave the last
+// address first, so that a search does not wait for the same failing ones
+// every time; the others in their order.
+QList<QUrl> LastAnsweredFirst(const QList<QUrl> &services, const QString &lastAnswered);
+
 // The end of a search.
 struct IpReportResult
 {
@@ -119,7 +121,15 @@ public:
     {
         std::chrono::milliseconds perService{30000};
         std::chrono::milliseconds whole{60000};
+        // While other services wait for their turn, one may take at most
+        // this and a third of what is left of the search.
+        std::chrono::milliseconds whileOthersWait{10000};
     };
+
+    // The time one request may take: left of the whole search, whether
+    // other services are still to be asked after it.
+    static std::chrono::milliseconds RequestLimit(const Limits &limits,
+                                                  std::chrono::milliseconds left, bool othersWait);
 
     // The requests go through the client's network access, with its proxies.
     explicit IpReportSearch(InetCtrl &client, QObject *parent = nullptr);
@@ -165,6 +175,7 @@ private:
     bool m_boundBySearch = false; // the running request ends with the search's limit
     Limits m_limits;
     QHash<QString, QDateTime> m_pauses; // by URL, for the lifetime of the object
+    QString m_lastAnswered;             // the URL that gave the last address
     // Made at the first request that needs it: an empty QSslConfiguration
     // already loads the TLS library, megabytes an idle dial-in watcher never uses.
     std::optional<QSslConfiguration> m_tls;

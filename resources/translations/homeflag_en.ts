@@ -430,6 +430,10 @@ Exit status 2: wrong usage.
         <source>Zeitlimit der Suche erreicht, weitere Dienste nicht gefragt</source>
         <translation>time limit of the search reached, further services not asked</translation>
     </message>
+    <message>
+        <source>keine öffentliche Adresse (%1)</source>
+        <translation>no public address (%1)</translation>
+    </message>
 </context>
 <context>
     <name>MailInviteDlg</name>

@@ -79,10 +79,15 @@ private slots:
     void publish_data();
     void publish();
     void serviceFollowsAddressChanges();
+    void serviceEndsOnLastAddress_data();
+    void serviceEndsOnLastAddress();
     void servicePublishesOnTimer();
 
 private:
     bool Ip(const QString &command) const;
+    // Runs the commands in one "ip -batch" process: thousands of changes
+    // within a fraction of a second.
+    bool IpBatch(const QStringList &commands) const;
     void StoreSettings(const QString &password, bool byTimer, bool invite = false);
     QByteArray SettingsBytes() const;
     QProcess *StartService();
@@ -103,6 +108,18 @@ bool TestHeadless::Ip(const QString &command) const
     QProcess ip;
     ip.start(QStringLiteral("ip"), QProcess::splitCommand(command));
     return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit &&
+           ip.exitCode() == 0;
+}
+
+bool TestHeadless::IpBatch(const QStringList &commands) const
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-batch"), QStringLiteral("-")});
+    if (!ip.waitForStarted(5000))
+        return false;
+    ip.write(commands.join(QLatin1Char('\n')).toLatin1() + '\n');
+    ip.closeWriteChannel();
+    return ip.waitForFinished(30000) && ip.exitStatus() == QProcess::NormalExit &&
            ip.exitCode() == 0;
 }
 
@@ -310,6 +327,58 @@ void TestHeadless::serviceFollowsAddressChanges()
         QVERIFY2(m_log.contains(QString::fromUtf8(status)), qPrintable(m_log));
     }
     QVERIFY(!m_log.contains(QStringLiteral("secret")));
+}
+
+void TestHeadless::serviceEndsOnLastAddress_data()
+{
+    QTest::addColumn<int>("changes");   // between the two addresses, after the first page
+    QTest::addColumn<int>("batches");   // each a separate burst, a moment apart
+    QTest::addColumn<QString>("final"); // where the adapter ends
+    QTest::newRow("thousands, ending on the other") << 2001 << 1 << "198.51.100.7";
+    QTest::newRow("thousands, ending where it began") << 2000 << 1 << "203.0.113.5";
+    QTest::newRow("bursts during uploads, ending on the other") << 101 << 19 << "198.51.100.7";
+    QTest::newRow("bursts during uploads, ending where it began") << 100 << 20 << "203.0.113.5";
+    QTest::newRow("back and forth, then a third") << 2000 << 1 << "192.0.3.9";
+}
+
+// However fast the adapter's address flaps, the page ends on the address it
+// ends on, and stays there.
+void TestHeadless::serviceEndsOnLastAddress()
+{
+    QFETCH(int, changes);
+    QFETCH(int, batches);
+    QFETCH(QString, final);
+    StoreSettings(QStringLiteral("secret"), false);
+    QVERIFY(StartService());
+    QVERIFY2(WaitForPage("203.0.113.5", 20), qPrintable(m_log));
+
+    const QStringList addresses{QStringLiteral("203.0.113.5"), QStringLiteral("198.51.100.7")};
+    QString current = addresses[0];
+    QStringList commands;
+    for (int i = 1; i <= changes * batches; ++i) {
+        const QString next = addresses[i % 2];
+        commands << QStringLiteral("address add %1/24 dev ifb0").arg(next)
+                 << QStringLiteral("address del %1/24 dev ifb0").arg(current);
+        current = next;
+        if (i % changes == 0) {
+            QVERIFY(IpBatch(commands));
+            commands.clear();
+            m_service->waitForReadyRead(30); // a moment, a publication may start
+            CollectLog();
+        }
+    }
+    if (current != final) {
+        QVERIFY(IpBatch({QStringLiteral("address add %1/24 dev ifb0").arg(final),
+                         QStringLiteral("address del %1/24 dev ifb0").arg(current)}));
+    }
+    QVERIFY2(WaitForPage(final.toLatin1(), 20), qPrintable(m_log));
+    // Past the watcher's next look and an upload that may still run: it stays.
+    for (const QDeadlineTimer settle(8000); !settle.hasExpired();) {
+        m_service->waitForReadyRead(200);
+        CollectLog();
+    }
+    QCOMPARE(m_server->fileContent("ip.html"), Page(final.toLatin1()));
+    QVERIFY2(EndService(), qPrintable(m_log));
 }
 
 // Timer mode publishes every interval (one minute), an unchanged address too.

@@ -96,7 +96,7 @@ private slots:
     void lanPausedService_data();
     void lanPausedService();
     void lanSearchFailsWithReasons();
-    void lanSearchBounded();
+    void lanHangingServicesShareTheSearch();
     void lanSearchCancelled();
     void lanHttpsService_data();
     void lanHttpsService();
@@ -117,6 +117,8 @@ private slots:
     void wrapperDecides_data();
     void wrapperDecides();
     void watcherWithIPv6();
+    void watcherPublishesWhatItCompared_data();
+    void watcherPublishesWhatItCompared();
     void lanIPv6Service_data();
     void lanIPv6Service();
     void ipv6ServiceByName();
@@ -708,11 +710,13 @@ void TestPublisher::lanPausedService()
     UseReportServers({busy.url(), good.url()});
     LanWithoutWrapper();
 
-    for (int i = 0; i < 2; ++i) {
-        m_publisher->PublishCurrentIp(false);
-        WaitIdle();
-        QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.3"));
-    }
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.3"));
+    // The good one, asked first now, fails: only a pause keeps the other one out.
+    QVERIFY(good.setReply({500, "84.1.2.3"}));
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
     QCOMPARE(busy.requests().size(), skipped ? 1 : 2);
     QCOMPARE(good.requests().size(), 2);
 }
@@ -750,24 +754,28 @@ void TestPublisher::lanSearchFailsWithReasons()
     QCOMPARE(m_controls->beeps, 0); // some answered: the network is there
 }
 
-// The whole search has a limit of its own: services after it are not asked.
-void TestPublisher::lanSearchBounded()
+// Hanging services ahead of a working one share the search's time: the
+// working one is reached in the first search, and asked first in the next.
+void TestPublisher::lanHangingServicesShareTheSearch()
 {
     HttpServer hanging({200, "84.1.2.3", 60});
-    HttpServer good({200, "84.1.2.4"});
-    QCOMPARE(hanging.start(), QString());
-    QCOMPARE(good.start(), QString());
-    UseReportServers({hanging.url(), good.url()});
-    m_publisher->ReportLimits = {std::chrono::milliseconds(5000), std::chrono::milliseconds(500)};
+    HttpServer stuck({200, "84.1.2.4", 60});
+    HttpServer good({200, "84.1.2.5"});
+    for (HttpServer *http : {&hanging, &stuck, &good})
+        QCOMPARE(http->start(), QString());
+    UseReportServers({hanging.url(), stuck.url(), good.url()});
+    m_publisher->ReportLimits = {std::chrono::milliseconds(30000), std::chrono::milliseconds(3000),
+                                 std::chrono::milliseconds(1000)};
     LanWithoutWrapper();
 
-    m_publisher->PublishCurrentIp(false);
-    WaitIdle();
-    QCOMPARE(m_controls->statusTexts,
-             QStringList{NoAddressBecause(
-                 {QStringLiteral("127.0.0.1:%1: Zeitüberschreitung").arg(hanging.port()),
-                  "Zeitlimit der Suche erreicht, weitere Dienste nicht gefragt"})});
-    QCOMPARE(good.requests(), QStringList());
+    for (int i = 0; i < 2; ++i) {
+        m_publisher->PublishCurrentIp(false);
+        WaitIdle();
+        QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.5"));
+    }
+    QCOMPARE(hanging.requests().size(), 1);
+    QCOMPARE(stuck.requests().size(), 1);
+    QCOMPARE(good.requests().size(), 2);
 }
 
 // Cancelling stops the search at once: nothing comes of it afterwards, and
@@ -1243,6 +1251,49 @@ void TestPublisher::watcherWithIPv6()
     QCOMPARE(m_controls->statusTexts.filter(QRegularExpression("^(Offline|Die aktuelle IP)")),
              (QStringList{Starting("2a01::1"), QStringLiteral("Offline"), Starting("2a01::2"),
                           Starting("84.1.2.9 und 2a01::2"), Starting("84.1.2.10 und 2a01::2")}));
+}
+
+void TestPublisher::watcherPublishesWhatItCompared_data()
+{
+    QTest::addColumn<QByteArray>("wrapper");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("IPv4") << QByteArray("%IP%") << "84.1.2.3"
+                          << "84.1.2.9";
+    QTest::newRow("IPv6") << QByteArray("[%IP6%]") << "2a01::1"
+                          << "2a01::2";
+}
+
+// The adapter changes back and forth between the watcher's look and the
+// publication: the page gets the address the watcher compared, so that the
+// page and the watcher's memory end on the same one.
+void TestPublisher::watcherPublishesWhatItCompared()
+{
+    QFETCH(QByteArray, wrapper);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QString path = m_temp->filePath(QStringLiteral("w.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(wrapper);
+    file.close();
+    m_controls->appActive = 1;
+    m_controls->ftp = {"127.0.0.1:1", "", "u", "p", path, "ip.html", "5"};
+    QStringList looks; // what each look at the adapter sees; the last one stays
+    const auto adapter = [&looks] { return looks.size() > 1 ? looks.takeFirst() : looks.first(); };
+    if (first.contains(QLatin1Char(':')))
+        m_publisher->Address6Source = adapter;
+    else
+        m_publisher->AddressSource = adapter;
+
+    for (const QStringList &pattern :
+         {QStringList{first}, QStringList{second, first, second}, QStringList{second}}) {
+        looks = pattern;
+        m_publisher->WatchLocalAddress();
+        WaitIdle();
+    }
+    QCOMPARE(m_controls->statusTexts.filter(QStringLiteral("Die aktuelle IP lautet")),
+             (QStringList{Starting(first), Starting(second)}));
 }
 
 void TestPublisher::lanIPv6Service_data()

@@ -22,6 +22,10 @@ private slots:
     void pauseEnd();
     void planSearch_data();
     void planSearch();
+    void lastAnsweredFirst_data();
+    void lastAnsweredFirst();
+    void requestLimit_data();
+    void requestLimit();
     void serviceNames_data();
     void serviceNames();
 };
@@ -54,6 +58,13 @@ void TestIpReport::judgeReply_data()
                           << ""
                           << ""
                           << "keine Adresse in der Antwort" << true << -1;
+    // Only an address the Internet can reach is an answer.
+    for (const char *address : {"0.0.0.0", "127.0.0.1", "10.1.2.3", "192.168.178.1", "100.64.0.1",
+                                "198.18.0.1", "224.0.0.1", "255.255.255.255"}) {
+        QTest::addRow("not public: %s", address)
+            << int(R::NoError) << 200 << QByteArray(address) << QByteArray() << ""
+            << "" << QStringLiteral("keine öffentliche Adresse (%1)").arg(address) << true << -1;
+    }
     QTest::newRow("500") << int(R::InternalServerError) << 500 << QByteArray("84.1.2.3")
                          << QByteArray("60") << ""
                          << ""
@@ -158,6 +169,10 @@ void TestIpReport::ipv6Reply_data()
     QTest::newRow("longest zero run") << QByteArray("2a01:4f8:0:0:1:0:0:0") << "2a01:4f8:0:0:1::";
     QTest::newRow("blanks") << QByteArray(" \t2a01:4f8::1\r\n") << "2a01:4f8::1";
     QTest::newRow("ipv4") << QByteArray("84.1.2.3") << "";
+    QTest::newRow("documentation") << QByteArray("2001:db8::1") << "not public";
+    QTest::newRow("unique-local") << QByteArray("fd00::1") << "not public";
+    QTest::newRow("link-local") << QByteArray("fe80::1") << "not public";
+    QTest::newRow("loopback") << QByteArray("::1") << "not public";
     QTest::newRow("ipv4-mapped") << QByteArray("::ffff:84.1.2.3") << "";
     QTest::newRow("zone") << QByteArray("fe80::1%eth0") << "";
     QTest::newRow("brackets") << QByteArray("[2a01:4f8::1]") << "";
@@ -178,6 +193,12 @@ void TestIpReport::ipv6Reply()
     reply.status = 200;
     reply.body = body;
     const ServiceVerdict verdict = JudgeReply(reply, kNow, AddressFamily::IPv6);
+    if (address == QLatin1String("not public")) {
+        QCOMPARE(verdict.address, QString());
+        QCOMPARE(verdict.reason,
+                 QStringLiteral("keine öffentliche Adresse (%1)").arg(QString::fromLatin1(body)));
+        return;
+    }
     QCOMPARE(verdict.address, address);
     QCOMPARE(verdict.reason,
              address.isEmpty() ? QStringLiteral("keine IPv6-Adresse in der Antwort") : QString());
@@ -245,6 +266,52 @@ void TestIpReport::planSearch()
         QCOMPARE(plan[i].url, urls[i]);
         QCOMPARE(plan[i].skip, skips[i] == QLatin1String("paused") ? pausedText : skips[i]);
     }
+}
+
+void TestIpReport::lastAnsweredFirst_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("none yet") << "" << QStringList{"a", "b", "c"};
+    QTest::newRow("the first") << "https://a.example/" << QStringList{"a", "b", "c"};
+    QTest::newRow("the last") << "https://c.example/" << QStringList{"c", "a", "b"};
+    QTest::newRow("no longer listed") << "https://d.example/" << QStringList{"a", "b", "c"};
+}
+
+// The service that gave the last address is asked first; the others keep
+// their order.
+void TestIpReport::lastAnsweredFirst()
+{
+    QFETCH(QString, last);
+    QFETCH(QStringList, order);
+    QStringList hosts;
+    for (const QUrl &url : LastAnsweredFirst(
+             ReportServices("https://a.example/ https://b.example/ https://c.example/"), last))
+        hosts << url.host().section(QLatin1Char('.'), 0, 0);
+    QCOMPARE(hosts, order);
+}
+
+void TestIpReport::requestLimit_data()
+{
+    QTest::addColumn<int>("left"); // of the whole search, ms
+    QTest::addColumn<bool>("othersWait");
+    QTest::addColumn<int>("limit");
+    // The defaults: 30 s a service, 10 s while others wait.
+    QTest::newRow("first of several") << 60000 << true << 10000;
+    QTest::newRow("a third of what is left") << 24000 << true << 8000;
+    QTest::newRow("the last one: all that is left") << 40000 << false << 30000;
+    QTest::newRow("the last one, little left") << 1200 << false << 1200;
+    QTest::newRow("nothing left") << 0 << true << 0;
+}
+
+// A hanging service cannot use up the search while others wait their turn.
+void TestIpReport::requestLimit()
+{
+    QFETCH(int, left);
+    QFETCH(bool, othersWait);
+    QFETCH(int, limit);
+    QCOMPARE(IpReportSearch::RequestLimit({}, std::chrono::milliseconds(left), othersWait).count(),
+             limit);
 }
 
 void TestIpReport::serviceNames_data()

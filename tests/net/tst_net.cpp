@@ -180,8 +180,19 @@ void TestNet::excluded_data()
     QTest::newRow("172.31") << "172.31.255.255" << true;
     QTest::newRow("172.32") << "172.32.0.1" << false;
     QTest::newRow("172.3 is no prefix") << "172.3.0.1" << false;
+    QTest::newRow("this network, all zero") << "0.0.0.0" << true;
+    QTest::newRow("benchmarking") << "198.18.0.1" << true;
+    QTest::newRow("benchmarking, last") << "198.19.255.255" << true;
+    QTest::newRow("198.20") << "198.20.0.1" << false;
+    QTest::newRow("documentation 2 and 3 stay") << "198.51.100.7" << false;
+    QTest::newRow("multicast") << "224.0.0.1" << true;
+    QTest::newRow("multicast, last") << "239.255.255.250" << true;
+    QTest::newRow("reserved") << "240.0.0.1" << true;
+    QTest::newRow("broadcast") << "255.255.255.255" << true;
+    QTest::newRow("223, last unicast") << "223.255.255.254" << false;
     QTest::newRow("public") << "80.130.7.21" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("no address") << "" << true;
+    QTest::newRow("leading zero") << "080.130.7.21" << true;
 }
 
 void TestNet::excluded()
