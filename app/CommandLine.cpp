@@ -12,10 +12,16 @@ struct CommandLineText
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 };
 
+Invocation Run(RunMode mode)
+{
+    Invocation run;
+    run.mode = mode;
+    return run;
+}
+
 Invocation Wrong(const QString &why)
 {
-    Invocation wrong;
-    wrong.mode = RunMode::UsageError;
+    Invocation wrong = Run(RunMode::UsageError);
     wrong.error = why;
     return wrong;
 }
@@ -42,6 +48,18 @@ Invocation ParseCommandLine(const QStringList &arguments)
     if (DesktopArguments(arguments))
         return {};
 
+    // "--trust=FINGERPRINT": the flag, with the fingerprint the user compared.
+    QStringList words = arguments;
+    QString trustFingerprint;
+    for (QString &word : words) {
+        if (word.startsWith(QLatin1String("--trust="))) {
+            trustFingerprint = word.mid(8);
+            if (trustFingerprint.isEmpty())
+                return Wrong(CommandLineText::tr("--trust= ohne Fingerabdruck."));
+            word = QStringLiteral("--trust");
+        }
+    }
+
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(
@@ -51,36 +69,45 @@ Invocation ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption trust(QStringLiteral("trust"));
     parser.addOptions({help, version, headless, trust});
     // "config set password -" must keep its "-" as a value.
-    if (!parser.parse(QStringList{QStringLiteral("homeflag")} + arguments)) {
+    if (!parser.parse(QStringList{QStringLiteral("homeflag")} + words)) {
         if (!parser.unknownOptionNames().isEmpty())
-            return Wrong(CommandLineText::tr("Unbekannte Option: %1").arg(parser.unknownOptionNames().first()));
+            return Wrong(CommandLineText::tr("Unbekannte Option: %1")
+                             .arg(parser.unknownOptionNames().first()));
         return Wrong(parser.errorText());
     }
-    const QStringList words = parser.positionalArguments();
+    words = parser.positionalArguments();
     if (parser.isSet(help))
-        return {RunMode::Help, {}, {}, false, {}};
+        return Run(RunMode::Help);
     if (parser.isSet(version))
-        return {RunMode::Version, {}, {}, false, {}};
+        return Run(RunMode::Version);
     const QString command = words.value(0);
     if (parser.isSet(headless)) {
         if (!words.isEmpty() || parser.isSet(trust))
             return Wrong(CommandLineText::tr("--headless steht allein."));
-        return {RunMode::Headless, {}, {}, false, {}};
+        return Run(RunMode::Headless);
     }
     if (command == QLatin1String("publish")) {
         if (words.size() > 1)
             return Wrong(CommandLineText::tr("publish erwartet keine weiteren Angaben."));
-        return {RunMode::Publish, {}, {}, parser.isSet(trust), {}};
+        Invocation publish = Run(RunMode::Publish);
+        publish.trust = parser.isSet(trust);
+        publish.trustFingerprint = trustFingerprint;
+        return publish;
     }
     if (parser.isSet(trust))
         return Wrong(CommandLineText::tr("--trust gilt nur für publish."));
     if (command == QLatin1String("config")) {
         const QString action = words.value(1);
         if (action == QLatin1String("show") && words.size() == 2)
-            return {RunMode::ConfigShow, {}, {}, false, {}};
-        if (action == QLatin1String("set") && words.size() == 4)
-            return {RunMode::ConfigSet, words[2], words[3], false, {}};
-        return Wrong(CommandLineText::tr("Aufruf: homeflag config show | homeflag config set NAME WERT"));
+            return Run(RunMode::ConfigShow);
+        if (action == QLatin1String("set") && words.size() == 4) {
+            Invocation set = Run(RunMode::ConfigSet);
+            set.name = words[2];
+            set.value = words[3];
+            return set;
+        }
+        return Wrong(
+            CommandLineText::tr("Aufruf: homeflag config show | homeflag config set NAME WERT"));
     }
     if (command.isEmpty())
         return Wrong(CommandLineText::tr("Es fehlt ein Befehl."));
@@ -127,7 +154,10 @@ QString HelpText()
         "dem Homeflag\n"
         "noch nicht vertraut, wird abgelehnt; publish nennt den Fingerabdruck. Stimmt er "
         "mit dem\n"
-        "Ihres Anbieters überein, vertraut \"homeflag publish --trust\" dem Server künftig.\n"
+        "Ihres Anbieters überein, vertraut \"homeflag publish --trust=FINGERABDRUCK\" genau\n"
+        "diesem Zertifikat oder Schlüssel künftig. \"--trust\" allein vertraut nur einem "
+        "Server,\n"
+        "dem Homeflag zum ersten Mal begegnet, nie einem geänderten Zertifikat.\n"
         "\n"
         "Ergebnis 2: falscher Aufruf.\n");
 }

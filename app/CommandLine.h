@@ -23,7 +23,8 @@ struct Invocation
     QString name;  // config set
     QString value; // config set; "-" reads it from standard input
     bool trust = false;
-    QString error; // UsageError: what was wrong, in the interface's language
+    QString error;            // UsageError: what was wrong, in the interface's language
+    QString trustFingerprint; // --trust=FINGERPRINT: only the server with this one
 };
 
 // Decides from the arguments (without the program's name). Nothing that

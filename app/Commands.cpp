@@ -71,8 +71,8 @@ int RunHeadless()
     }
     const StoredSettings stored = LoadSettings();
     const bool active = StoredPublisherActive();
-    WriteLogLine(
-        CommandText::tr("Homeflag läuft ohne Fenster, Einstellungen aus %1").arg(AppSettingsPath()));
+    WriteLogLine(CommandText::tr("Homeflag läuft ohne Fenster, Einstellungen aus %1")
+                     .arg(AppSettingsPath()));
     if (!stored.readProblem.isEmpty())
         WriteLogLine(UnreadableSettingsText(stored.readProblem) + QLatin1Char(' ') +
                      CommandText::tr("Homeflag beginnt mit leeren Angaben."));
@@ -104,7 +104,7 @@ int RunHeadless()
     return QCoreApplication::exec();
 }
 
-int RunPublish(bool trust)
+int RunPublish(bool trust, const QString &fingerprint)
 {
     const StoredSettings stored = LoadSettings();
     if (!stored.readProblem.isEmpty()) {
@@ -112,7 +112,7 @@ int RunPublish(bool trust)
         return 1;
     }
     Engine engine(stored, StoredPublisherActive());
-    engine.controls.AnswerYes(trust);
+    engine.controls.TrustAsTold(trust, fingerprint);
     Publisher &publisher = engine.publisher;
     bool uploaded = false;
     QObject::connect(&publisher, &Publisher::PageUploaded, [&uploaded] { uploaded = true; });

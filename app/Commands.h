@@ -11,7 +11,7 @@
 int RunHeadless();
 // One publication like "Man. Update"; trust answers the question about an
 // unknown server with Yes.
-int RunPublish(bool trust);
+int RunPublish(bool trust, const QString &fingerprint = {});
 int RunConfigShow();
 // value "-" reads the value from standard input.
 int RunConfigSet(const QString &name, const QString &value);

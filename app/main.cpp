@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     case RunMode::Headless:
         return RunHeadless();
     case RunMode::Publish:
-        return RunPublish(invocation.trust);
+        return RunPublish(invocation.trust, invocation.trustFingerprint);
     case RunMode::ConfigShow:
         return RunConfigShow();
     case RunMode::ConfigSet:

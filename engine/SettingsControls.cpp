@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsControls.h"
 
+#include "Printable.h"
+
 #include <QRegularExpression>
 
 SettingsControls::SettingsControls(StoredSettings settings, bool active, LineWriter writeLine)
@@ -61,15 +63,50 @@ MsgAnswer SettingsControls::MessageBox(const QString &text, MsgIcon, MsgButtons 
                                        MsgAnswer defaultAnswer)
 {
     m_writeLine(OneLine(text));
-    if (buttons == MsgButtons::Ok)
-        return MsgAnswer::Ok;
-    return m_answerYes ? MsgAnswer::Yes : defaultAnswer;
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : defaultAnswer;
+}
+
+bool SettingsControls::TrustServer(const FtpTrust &trust, const QString &question, MsgIcon)
+{
+    m_writeLine(OneLine(question));
+    return m_trust && CommandLineTrusts(trust, m_fingerprint);
 }
 
 void SettingsControls::Beep() {}
 
+namespace {
+
+// A certificate's fingerprint as upper-case hexadecimal digits alone.
+QString HexDigits(QString text)
+{
+    if (text.startsWith(QLatin1String("SHA256:"), Qt::CaseInsensitive))
+        text.remove(0, 7);
+    text.remove(QLatin1Char(':'));
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    return hex.match(text).hasMatch() ? text.toUpper() : QString();
+}
+
+} // namespace
+
+bool CommandLineTrusts(const FtpTrust &trust, const QString &fingerprint)
+{
+    if (trust.fingerprint.isEmpty())
+        return false;
+    const QString given = fingerprint.trimmed();
+    if (given.isEmpty())
+        return trust.kind == FtpTrust::HostKey ||
+               (trust.kind == FtpTrust::Certificate && trust.oldFingerprint.isEmpty());
+    if (trust.kind == FtpTrust::HostKey)
+        return given == trust.fingerprint;
+    if (trust.kind == FtpTrust::Certificate) {
+        const QString digits = HexDigits(given);
+        return !digits.isEmpty() && digits == HexDigits(trust.fingerprint);
+    }
+    return false;
+}
+
 QString OneLine(const QString &text)
 {
     static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
-    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
+    return PrintableText(text).replace(breaks, QStringLiteral(" ")).trimmed();
 }

@@ -18,9 +18,13 @@ public:
     SettingsControls(StoredSettings settings, bool active, LineWriter writeLine);
 
     const StoredSettings &Settings() const { return m_settings; }
-    // Answers Yes to the engine's questions (whether to trust a server)
-    // instead of their default No: for a user who checked the fingerprint.
-    void AnswerYes(bool yes) { m_answerYes = yes; }
+    // Trusts a server the engine asks about (instead of the default No) as
+    // CommandLineTrusts decides: for a user who checked the fingerprint.
+    void TrustAsTold(bool trust, const QString &fingerprint = {})
+    {
+        m_trust = trust;
+        m_fingerprint = fingerprint;
+    }
 
     QString FtpText(FtpField field) const override;
     int AppActiveState() const override;
@@ -34,13 +38,23 @@ public:
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                          MsgAnswer defaultAnswer = MsgAnswer::Ok) override;
     void Beep() override;
+    bool TrustServer(const FtpTrust &trust, const QString &question, MsgIcon icon) override;
 
 private:
     StoredSettings m_settings;
     bool m_active;
-    bool m_answerYes = false;
+    bool m_trust = false;
+    QString m_fingerprint;
     LineWriter m_writeLine;
 };
 
-// A text of the engine as one log line: its line breaks become blanks.
+// A text of the engine as one log line: its line breaks become blanks, and
+// control characters '?'.
 QString OneLine(const QString &text);
+
+// Whether "publish --trust" may trust the server: with the fingerprint the
+// user compared (a certificate's as hexadecimal pairs with or without
+// colons, a key's as "SHA256:…"), exactly that certificate or key; without
+// one, only a server met for the first time, never one whose trusted
+// certificate changed.
+bool CommandLineTrusts(const FtpTrust &trust, const QString &fingerprint);

@@ -8,6 +8,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "MailMessage.h"
 #include "PageGen.h"
+#include "Printable.h"
 #include "ServerName.h"
 #include "TrustedServers.h"
 
@@ -77,13 +78,31 @@ QString MailProblemText(const QString &problem)
 QString CertificateQuestion(const FtpTrust &trust)
 {
     const QChar cr(13);
-    return QCoreApplication::translate(
-               "Publisher", "Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2).")
-               .arg(trust.server, trust.reason) +
-           cr + cr +
-           QCoreApplication::translate("Publisher", "Ausgestellt für: %1").arg(trust.subject) + cr +
-           QCoreApplication::translate("Publisher", "SHA-256-Fingerabdruck:") + cr +
+    const QString subject = ServerText(trust.subject);
+    const QString reason = ServerText(trust.reason);
+    if (!trust.oldFingerprint.isEmpty())
+        return QCoreApplication::translate(
+                   "Publisher", "WARNUNG: Das Zertifikat des Servers %1 hat sich GEÄNDERT.")
+                   .arg(trust.server) +
+               cr + cr + QCoreApplication::translate("Publisher", "Neuer SHA-256-Fingerabdruck:") +
+               cr + trust.fingerprint + cr +
+               QCoreApplication::translate("Publisher", "Bisher vertrauter Fingerabdruck:") + cr +
+               trust.oldFingerprint + cr + cr +
+               QCoreApplication::translate("Publisher", "Ausgestellt für: %1").arg(subject) + cr +
+               QCoreApplication::translate("Publisher", "Grund: %1").arg(reason) + cr + cr +
+               QCoreApplication::translate(
+                   "Publisher",
+                   "Ein anderer Server könnte sich als Ihrer ausgeben. Vertrauen Sie dem neuen "
+                   "Zertifikat nur, wenn Ihr Anbieter es erneuert hat und genau diesen "
+                   "Fingerabdruck nennt. Soll Homeflag künftig diesem neuen Zertifikat "
+                   "vertrauen?");
+    return QCoreApplication::translate("Publisher",
+                                       "Das Zertifikat des Servers %1 ist nicht vertrauenswürdig.")
+               .arg(trust.server) +
+           cr + cr + QCoreApplication::translate("Publisher", "SHA-256-Fingerabdruck:") + cr +
            trust.fingerprint + cr + cr +
+           QCoreApplication::translate("Publisher", "Ausgestellt für: %1").arg(subject) + cr +
+           QCoreApplication::translate("Publisher", "Grund: %1").arg(reason) + cr + cr +
            QCoreApplication::translate(
                "Publisher", "Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
                             "Soll Homeflag genau diesem Zertifikat für diesen Server künftig "
@@ -95,9 +114,11 @@ QString HostKeyQuestion(const FtpTrust &trust)
     const QChar cr(13);
     return QCoreApplication::translate("Publisher", "Der SFTP-Server %1 ist noch unbekannt.")
                .arg(trust.server) +
-           cr + cr + QCoreApplication::translate("Publisher", "Schlüssel: %1").arg(trust.subject) +
-           cr +
+           cr + cr +
            QCoreApplication::translate("Publisher", "Fingerabdruck: %1").arg(trust.fingerprint) +
+           cr +
+           QCoreApplication::translate("Publisher", "Schlüssel: %1")
+               .arg(ServerText(trust.subject)) +
            cr + cr +
            QCoreApplication::translate(
                "Publisher",
@@ -533,23 +554,24 @@ void Publisher::StartUpload()
 
 bool Publisher::AcceptedTrust(const FtpTrust &trust)
 {
-    if (!m_cycle->manual || m_cycle->asked)
+    // Nothing to compare, nothing to keep: never a question.
+    if (!m_cycle->manual || m_cycle->asked || trust.fingerprint.isEmpty())
         return false;
     m_cycle->asked = true;
     // The run may end while the question waits (a signal): then no cycle is
     // left to go on with.
     if (trust.kind == FtpTrust::Certificate) {
-        if (m_controls.MessageBox(CertificateQuestion(trust), MsgIcon::Question, MsgButtons::YesNo,
-                                  MsgAnswer::No) != MsgAnswer::Yes ||
+        if (trust.pin.isEmpty() ||
+            !m_controls.TrustServer(trust, CertificateQuestion(trust),
+                                    trust.oldFingerprint.isEmpty() ? MsgIcon::Question
+                                                                   : MsgIcon::Exclamation) ||
             !m_cycle)
             return false;
         TrustCertificate(trust.server, {trust.fingerprint, trust.pin});
         return true;
     }
     if (trust.kind == FtpTrust::HostKey) {
-        if (m_controls.MessageBox(HostKeyQuestion(trust), MsgIcon::Question, MsgButtons::YesNo,
-                                  MsgAnswer::No) != MsgAnswer::Yes ||
-            !m_cycle)
+        if (!m_controls.TrustServer(trust, HostKeyQuestion(trust), MsgIcon::Question) || !m_cycle)
             return false;
         m_cycle->acceptedHostKey = trust.fingerprint;
         return true;
@@ -633,7 +655,7 @@ void Publisher::InvitationReplied(const FetchResult &reply)
     if (!reply.ok)
         SetStatusText(MailProblemText(reply.info));
     else if (reply.body.startsWith(QStringLiteral("ERR:")))
-        SetStatusText(MailProblemText(TrimBlanks(reply.body.mid(4))));
+        SetStatusText(MailProblemText(ServerText(TrimBlanks(reply.body.mid(4)))));
     EndCycle();
 }
 
@@ -685,7 +707,7 @@ void Publisher::EndOfRun()
 
 void Publisher::SetStatusText(const QString &text)
 {
-    m_controls.SetStatusBarText(text);
+    m_controls.SetStatusBarText(PrintableText(text));
 }
 
 void Publisher::ShowPublisherState(int mode)

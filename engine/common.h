@@ -96,6 +96,14 @@ public:
     virtual MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                                  MsgAnswer defaultAnswer = MsgAnswer::Ok) = 0;
     virtual void Beep() = 0;
+    // Whether to trust a server that did not verify from now on: the question
+    // with No as its default answer. A run without a window answers as the
+    // user told it beforehand, knowing the certificate or key.
+    virtual bool TrustServer(const FtpTrust &trust, const QString &question, MsgIcon icon)
+    {
+        Q_UNUSED(trust);
+        return MessageBox(question, icon, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes;
+    }
 };
 
 // The time of day in the user's format, without a time zone.
@@ -126,6 +134,7 @@ QString InviteEndpoint();
 
 // The questions about a server that is not trusted, and the advice for a
 // host key that changed.
+// The fingerprint comes before anything the server chose.
 QString CertificateQuestion(const FtpTrust &trust);
 QString HostKeyQuestion(const FtpTrust &trust);
 QString ChangedKeyAdvice(const QString &knownHostsFile);

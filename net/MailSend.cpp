@@ -3,6 +3,7 @@
 
 #include "CurlTransfer.h"
 #include "MailMessage.h"
+#include "Printable.h"
 #include "ServerTrust.h"
 
 #include <QCoreApplication>
@@ -174,7 +175,7 @@ QString Send(const MailJob &job, TransferControl &control)
     // However the server words it, the password never shows.
     if (!job.password.isEmpty())
         problem.replace(job.password, QStringLiteral("***"));
-    return problem;
+    return ServerText(problem);
 }
 
 } // namespace

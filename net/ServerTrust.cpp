@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServerTrust.h"
 
+#include "Printable.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -127,7 +129,7 @@ ServerCertificate ProbeCertificate(const ServerAddress &address, std::chrono::mi
         for (const QString &value : certificate.subjectInfo(field))
             subject << QLatin1String(name) + QLatin1Char('=') + value;
     }
-    out.subject = subject.join(QStringLiteral(", "));
+    out.subject = ServerText(subject.join(QStringLiteral(", ")));
     out.fingerprint =
         QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     out.pin = QStringLiteral("sha256//") +

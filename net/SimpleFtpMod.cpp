@@ -4,6 +4,7 @@
 #include "Ansi.h"
 #include "CurlTransfer.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "Printable.h"
 #include "RemoteMode.h"
 #include "ServerName.h"
 #include "ServerTrust.h"
@@ -89,7 +90,10 @@ struct Session
     {
         if (replies.isEmpty() || replies.last().Code() < 400)
             return {};
-        return replies.last().lines.join(QStringLiteral("\r\n"));
+        QStringList lines;
+        for (const QString &line : replies.last().lines)
+            lines << ServerText(line);
+        return lines.join(QStringLiteral("\r\n"));
     }
 };
 
@@ -503,6 +507,12 @@ const QString &Operation(Phase phase)
 
 QString CertificateText(const FtpTrust &trust)
 {
+    if (!trust.oldFingerprint.isEmpty())
+        return QCoreApplication::translate(
+                   "FtpUpload",
+                   "WARNUNG: Das Zertifikat des Servers %1 hat sich geändert (bisher %2, jetzt "
+                   "%3). Nichts hochgeladen; der Server könnte ein anderer sein")
+            .arg(trust.server, trust.oldFingerprint, trust.fingerprint);
     return QCoreApplication::translate(
                "FtpUpload", "Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2)")
         .arg(trust.server, trust.reason);
@@ -647,6 +657,15 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         trust.reason = certificate.error.isEmpty() ? certificate.problem : certificate.error;
         if (trust.reason.isEmpty())
             trust.reason = QCoreApplication::translate("FtpUpload", "nicht überprüfbar");
+        if (certificate.fingerprint.isEmpty()) {
+            // No certificate to show or to pin: nobody can be asked about it.
+            statusText = QCoreApplication::translate(
+                             "FtpUpload", "Der Server %1 konnte nicht überprüft werden (%2)")
+                             .arg(trust.server, trust.reason);
+            return int16_t(-1);
+        }
+        if (!job.trustedCertificate.isEmpty() && job.trustedCertificate != trust.fingerprint)
+            trust.oldFingerprint = job.trustedCertificate;
         if (certificate.error.isEmpty() && !job.trustedCertificate.isEmpty() &&
             job.trustedCertificate == certificate.fingerprint && !job.trustedPin.isEmpty()) {
             // The certificate the user accepted: its key is pinned for the

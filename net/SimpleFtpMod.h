@@ -22,12 +22,14 @@ struct FtpTrust
         ChangedHostKey, // an SSH host key other than the one known: never accepted here
     };
     Kind kind = None;
-    QString server;         // "host:port"
-    QString subject;        // the certificate's subject, or the key's type
-    QString fingerprint;    // "AB:CD:…" (certificate) or "SHA256:…" (key)
-    QString pin;            // the certificate's public-key pin, kept with its fingerprint
-    QString reason;         // why the certificate does not verify, for the user
-    QString oldFingerprint; // the key known so far, for a changed key
+    QString server;      // "host:port"
+    QString subject;     // the certificate's subject, or the key's type
+    QString fingerprint; // "AB:CD:…" (certificate) or "SHA256:…" (key)
+    QString pin;         // the certificate's public-key pin, kept with its fingerprint
+    QString reason;      // why the certificate does not verify, for the user
+    // The key known so far, for a changed key; the certificate trusted so
+    // far, for a changed certificate.
+    QString oldFingerprint;
 };
 
 // One upload: the nine arguments of FtpUploadSingleFile, its time limits and

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessageBox.h"
 
+#include "Printable.h"
+
 #include <QMessageBox>
 
 QList<MsgAnswer> MessageBox::s_next;
@@ -14,7 +16,9 @@ MsgAnswer MessageBox::Show(QWidget *parent, const QString &text, MsgIcon icon, M
         return s_next.takeFirst();
     QMessageBox box(parent);
     box.setWindowTitle(kProductName);
-    box.setText(text);
+    // Plain text: a server's words in it must not become markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(PrintableText(text));
     // A path or an address in the text can be copied.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (icon) {

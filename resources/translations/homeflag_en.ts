@@ -32,6 +32,10 @@
         <translation>Unknown command: %1</translation>
     </message>
     <message>
+        <source>--trust= ohne Fingerabdruck.</source>
+        <translation>--trust= without a fingerprint.</translation>
+    </message>
+    <message>
         <source>Homeflag veröffentlicht die öffentliche IP-Adresse dieses Rechners als Seite auf Ihrem Webspace.
 
 Aufruf:
@@ -58,7 +62,9 @@ Namen für config:
 
 Unbekannte Server: Ein Zertifikat (ftpes://, ftps://) oder ein SFTP-Schlüssel, dem Homeflag
 noch nicht vertraut, wird abgelehnt; publish nennt den Fingerabdruck. Stimmt er mit dem
-Ihres Anbieters überein, vertraut &quot;homeflag publish --trust&quot; dem Server künftig.
+Ihres Anbieters überein, vertraut &quot;homeflag publish --trust=FINGERABDRUCK&quot; genau
+diesem Zertifikat oder Schlüssel künftig. &quot;--trust&quot; allein vertraut nur einem Server,
+dem Homeflag zum ersten Mal begegnet, nie einem geänderten Zertifikat.
 
 Ergebnis 2: falscher Aufruf.
 </source>
@@ -88,7 +94,9 @@ Names for config:
 
 Unknown servers: a certificate (ftpes://, ftps://) or an SFTP key that Homeflag does
 not trust yet is refused; publish shows its fingerprint. If it matches your
-provider&apos;s, &quot;homeflag publish --trust&quot; trusts the server from then on.
+provider&apos;s, &quot;homeflag publish --trust=FINGERPRINT&quot; trusts exactly that
+certificate or key from then on. &quot;--trust&quot; alone trusts only a server Homeflag
+meets for the first time, never a changed certificate.
 
 Exit status 2: wrong usage.
 </translation>
@@ -224,6 +232,14 @@ Exit status 2: wrong usage.
     <message>
         <source>Zeilenumbruch in Name, Verzeichnis oder Passwort nicht erlaubt</source>
         <translation>Line breaks are not allowed in name, folder or password</translation>
+    </message>
+    <message>
+        <source>WARNUNG: Das Zertifikat des Servers %1 hat sich geändert (bisher %2, jetzt %3). Nichts hochgeladen; der Server könnte ein anderer sein</source>
+        <translation>WARNING: The certificate of the server %1 has changed (before %2, now %3). Nothing uploaded; the server may be another one</translation>
+    </message>
+    <message>
+        <source>Der Server %1 konnte nicht überprüft werden (%2)</source>
+        <translation>The server %1 could not be checked (%2)</translation>
     </message>
 </context>
 <context>
@@ -753,10 +769,6 @@ Exit status 2: wrong usage.
         <translation>Error sending the email: %1</translation>
     </message>
     <message>
-        <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2).</source>
-        <translation>The certificate of the server %1 is not trusted (%2).</translation>
-    </message>
-    <message>
         <source>Ausgestellt für: %1</source>
         <translation>Issued to: %1</translation>
     </message>
@@ -851,6 +863,30 @@ Exit status 2: wrong usage.
     <message>
         <source>FTP-Upload-Problem: %1</source>
         <translation>FTP upload problem: %1</translation>
+    </message>
+    <message>
+        <source>WARNUNG: Das Zertifikat des Servers %1 hat sich GEÄNDERT.</source>
+        <translation>WARNING: The certificate of the server %1 has CHANGED.</translation>
+    </message>
+    <message>
+        <source>Neuer SHA-256-Fingerabdruck:</source>
+        <translation>New SHA-256 fingerprint:</translation>
+    </message>
+    <message>
+        <source>Bisher vertrauter Fingerabdruck:</source>
+        <translation>Fingerprint trusted so far:</translation>
+    </message>
+    <message>
+        <source>Grund: %1</source>
+        <translation>Reason: %1</translation>
+    </message>
+    <message>
+        <source>Ein anderer Server könnte sich als Ihrer ausgeben. Vertrauen Sie dem neuen Zertifikat nur, wenn Ihr Anbieter es erneuert hat und genau diesen Fingerabdruck nennt. Soll Homeflag künftig diesem neuen Zertifikat vertrauen?</source>
+        <translation>Another server may be posing as yours. Trust the new certificate only if your provider renewed it and gives exactly this fingerprint. Should Homeflag trust this new certificate from now on?</translation>
+    </message>
+    <message>
+        <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig.</source>
+        <translation>The certificate of the server %1 is not trusted.</translation>
     </message>
 </context>
 <context>

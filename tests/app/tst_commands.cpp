@@ -38,9 +38,9 @@ private:
         QString out;
         QString err;
     };
-    Run Program(const QStringList &arguments, const QByteArray &input = {},
-                const QProcessEnvironment &environment =
-                    QProcessEnvironment::systemEnvironment()) const;
+    Run Program(
+        const QStringList &arguments, const QByteArray &input = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const;
     QByteArray SettingsBytes() const;
 
     std::unique_ptr<TemporaryHome> m_home;
@@ -107,10 +107,12 @@ void TestCommands::commandLine_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("trust");
+    QTest::addColumn<QString>("fingerprint");
 
     const auto row = [](const char *tag, const QStringList &arguments, RunMode mode,
-                        const QString &name = {}, const QString &value = {}, bool trust = false) {
-        QTest::newRow(tag) << arguments << int(mode) << name << value << trust;
+                        const QString &name = {}, const QString &value = {}, bool trust = false,
+                        const QString &fingerprint = {}) {
+        QTest::newRow(tag) << arguments << int(mode) << name << value << trust << fingerprint;
     };
     // What started the window before starts it now.
     row("nothing", {}, RunMode::Desktop);
@@ -122,6 +124,9 @@ void TestCommands::commandLine_data()
     row("publish", {QStringLiteral("publish")}, RunMode::Publish);
     row("publish --trust", {QStringLiteral("publish"), QStringLiteral("--trust")}, RunMode::Publish,
         {}, {}, true);
+    row("publish --trust=fingerprint",
+        {QStringLiteral("publish"), QStringLiteral("--trust=SHA256:abc+/DEF")}, RunMode::Publish,
+        {}, {}, true, QStringLiteral("SHA256:abc+/DEF"));
     row("config show", {QStringLiteral("config"), QStringLiteral("show")}, RunMode::ConfigShow);
     row("config set",
         {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user"),
@@ -145,6 +150,11 @@ void TestCommands::commandLine_data()
         RunMode::UsageError);
     row("--trust without publish", {QStringLiteral("--headless"), QStringLiteral("--trust")},
         RunMode::UsageError);
+    row("--trust= without a fingerprint", {QStringLiteral("publish"), QStringLiteral("--trust=")},
+        RunMode::UsageError);
+    row("--trust=fingerprint without publish",
+        {QStringLiteral("config"), QStringLiteral("show"), QStringLiteral("--trust=AB")},
+        RunMode::UsageError);
     row("config set without value",
         {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user")},
         RunMode::UsageError);
@@ -158,11 +168,13 @@ void TestCommands::commandLine()
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(bool, trust);
+    QFETCH(QString, fingerprint);
     const Invocation invocation = ParseCommandLine(arguments);
     QCOMPARE(int(invocation.mode), mode);
     QCOMPARE(invocation.name, name);
     QCOMPARE(invocation.value, value);
     QCOMPARE(invocation.trust, trust);
+    QCOMPARE(invocation.trustFingerprint, fingerprint);
     QCOMPARE(invocation.error.isEmpty(), mode != int(RunMode::UsageError));
 }
 
@@ -440,30 +452,38 @@ void TestCommands::speaksTheSystemLanguage_data()
     const QStringList interval{QStringLiteral("config"), QStringLiteral("set"),
                                QStringLiteral("interval"), QStringLiteral("0")};
     const QStringList show{QStringLiteral("config"), QStringLiteral("show")};
-    QTest::newRow("German help") << "de_DE.UTF-8" << "" << QStringList{QStringLiteral("--help")}
-                                 << 0 << "Homeflag veröffentlicht die öffentliche IP-Adresse";
-    QTest::newRow("English help") << "en_US.UTF-8" << "" << QStringList{QStringLiteral("--help")}
-                                  << 0 << "Homeflag publishes this computer's public IP address";
-    QTest::newRow("German usage") << "de_AT.UTF-8" << "" << unknown << 2
+    QTest::newRow("German help") << "de_DE.UTF-8"
+                                 << "" << QStringList{QStringLiteral("--help")} << 0
+                                 << "Homeflag veröffentlicht die öffentliche IP-Adresse";
+    QTest::newRow("English help") << "en_US.UTF-8"
+                                  << "" << QStringList{QStringLiteral("--help")} << 0
+                                  << "Homeflag publishes this computer's public IP address";
+    QTest::newRow("German usage") << "de_AT.UTF-8"
+                                  << "" << unknown << 2
                                   << "homeflag: Unbekannter Befehl: pubish\n"
                                      "Hilfe: homeflag --help\n";
-    QTest::newRow("C is English") << "C" << "" << unknown << 2
+    QTest::newRow("C is English") << "C"
+                                  << "" << unknown << 2
                                   << "homeflag: Unknown command: pubish\n"
                                      "Help: homeflag --help\n";
-    QTest::newRow("German refusal") << "de_DE.UTF-8" << "" << interval << 2
+    QTest::newRow("German refusal") << "de_DE.UTF-8"
+                                    << "" << interval << 2
                                     << "Das Update-Intervall ist eine Zahl von 1 bis 9999 "
                                        "(Minuten).\n";
     QTest::newRow("French desktop, English refusal")
-        << "fr_FR.UTF-8" << "" << interval << 2
-        << "The update interval is a number from 1 to 9999 (minutes).\n";
-    QTest::newRow("LC_ALL before LANG") << "de_DE.UTF-8" << "en_GB.UTF-8" << interval << 2
+        << "fr_FR.UTF-8"
+        << "" << interval << 2 << "The update interval is a number from 1 to 9999 (minutes).\n";
+    QTest::newRow("LC_ALL before LANG") << "de_DE.UTF-8"
+                                        << "en_GB.UTF-8" << interval << 2
                                         << "The update interval is a number from 1 to 9999 "
                                            "(minutes).\n";
     QTest::newRow("English, unreadable settings")
-        << "en_US.UTF-8" << "" << show << 1
+        << "en_US.UTF-8"
+        << "" << show << 1
         << "The settings file %SETTINGS% cannot be read (a folder is in its place).\n";
     QTest::newRow("German, unreadable settings")
-        << "de_DE.UTF-8" << "" << show << 1
+        << "de_DE.UTF-8"
+        << "" << show << 1
         << "Die Einstellungsdatei %SETTINGS% kann nicht gelesen werden (an ihrer Stelle steht "
            "ein Ordner).\n";
 }
@@ -477,7 +497,8 @@ void TestCommands::speaksTheSystemLanguage()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, says);
-    const QString settings = m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf"));
+    const QString settings =
+        m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf"));
     if (says.contains(QStringLiteral("%SETTINGS%"))) {
         QVERIFY(QDir().mkpath(settings));
         says.replace(QStringLiteral("%SETTINGS%"), settings);

@@ -3,6 +3,7 @@
 #include "FtpServer.h"
 #include "HttpServer.h"
 #include "KQSAMMLUNG.h"
+#include "SettingsControls.h"
 #include "SmtpServer.h"
 #include "SshServer.h"
 #include "TestCertificates.h"
@@ -111,6 +112,8 @@ private slots:
     void invitationByMail_data();
     void invitationByMail();
     void untrustedCertificate_data();
+    void commandLineTrust_data();
+    void commandLineTrust();
     void untrustedCertificate();
     void unknownHostKey();
 
@@ -1070,31 +1073,53 @@ void TestPublisher::untrustedCertificate_data()
     QTest::addColumn<bool>("manual");
     QTest::addColumn<int>("answer"); // to the question; -1 none asked
     QTest::addColumn<bool>("uploads");
-    QTest::newRow("automatic: refused, nothing asked") << false << -1 << false;
-    QTest::newRow("manual, No: refused") << true << int(MsgAnswer::No) << false;
-    QTest::newRow("manual, Yes: trusted from now on") << true << int(MsgAnswer::Yes) << true;
+    QTest::addColumn<int>("shown");         // TestCertificates::Kind
+    QTest::addColumn<bool>("pinnedBefore"); // another certificate was trusted for the server
+    const int self = TestCertificates::SelfSigned;
+    QTest::newRow("automatic: refused, nothing asked") << false << -1 << false << self << false;
+    QTest::newRow("manual, No: refused") << true << int(MsgAnswer::No) << false << self << false;
+    QTest::newRow("manual, Yes: trusted from now on")
+        << true << int(MsgAnswer::Yes) << true << self << false;
+    QTest::newRow("hostile subject: the fingerprint first, one plain line")
+        << true << int(MsgAnswer::No) << false << int(TestCertificates::Hostile) << false;
+    QTest::newRow("automatic, changed: a warning with both fingerprints")
+        << false << -1 << false << self << true;
+    QTest::newRow("manual, changed: a warning, No")
+        << true << int(MsgAnswer::No) << false << self << true;
+    QTest::newRow("manual, changed, Yes: the new one trusted")
+        << true << int(MsgAnswer::Yes) << true << self << true;
 }
 
 // A self-signed certificate: an automatic run says why it uploads nothing; a
 // manual update asks once, and Yes trusts exactly that certificate, also in
-// the automatic runs after it.
+// the automatic runs after it. Another one than the trusted one is a warning,
+// and nothing the server wrote into its certificate can change what the
+// question shows.
 void TestPublisher::untrustedCertificate()
 {
     QFETCH(bool, manual);
     QFETCH(int, answer);
     QFETCH(bool, uploads);
+    QFETCH(int, shown);
+    QFETCH(bool, pinnedBefore);
     TestCertificates certs;
     QCOMPARE(certs.create(), QString());
     const AuthorityInEnvironment trusted(certs);
     FtpServer::Options options;
     options.tls = FtpServer::Tls::Explicit;
-    options.certFile = certs.certFile(TestCertificates::SelfSigned);
-    options.keyFile = certs.keyFile(TestCertificates::SelfSigned);
+    options.certFile = certs.certFile(TestCertificates::Kind(shown));
+    options.keyFile = certs.keyFile(TestCertificates::Kind(shown));
     FtpServer ftp(options);
     QCOMPARE(ftp.start(), QString());
     ftp.putFile(QStringLiteral("ip.html"), "alt");
     FillFtpData(ftp);
     const QString server = QStringLiteral("ftpes://") + ftp.serverName();
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(ftp.port());
+    const QString fingerprint = TestCertificates::fingerprint(options.certFile);
+    const QString before =
+        TestCertificates::fingerprint(certs.certFile(TestCertificates::OtherSelfSigned));
+    if (pinnedBefore)
+        TrustCertificate(hostPort, {before, QStringLiteral("sha256//AAAA")});
     m_controls->ftp[PublisherControls::ServerName] = server;
     m_controls->appActive = 1;
     m_address = QStringLiteral("84.1.2.3");
@@ -1106,19 +1131,43 @@ void TestPublisher::untrustedCertificate()
     QCOMPARE(m_controls->messages.size(), answer >= 0 ? 1 : 0);
     if (answer >= 0) {
         const QString question = m_controls->messages[0];
-        QVERIFY2(question.startsWith(QStringLiteral("Das Zertifikat des Servers 127.0.0.1:")),
+        const QStringList lines = question.split(QChar(13));
+        QVERIFY2(question.startsWith(
+                     pinnedBefore ? QStringLiteral("WARNUNG: Das Zertifikat des Servers ") +
+                                        hostPort + QStringLiteral(" hat sich GEÄNDERT.")
+                                  : QStringLiteral("Das Zertifikat des Servers ") + hostPort),
                  qPrintable(question));
-        QVERIFY2(question.contains(TestCertificates::fingerprint(options.certFile)),
-                 qPrintable(question));
+        // The fingerprint on a line of its own, before anything the server chose.
+        QCOMPARE(lines.value(lines.indexOf(QRegularExpression(".*SHA-256-Fingerabdruck:$")) + 1),
+                 fingerprint);
+        QVERIFY(question.indexOf(fingerprint) < question.indexOf(QStringLiteral("Ausgestellt")));
+        QCOMPARE(question.contains(before), pinnedBefore);
+        const QString subject =
+            lines.filter(QRegularExpression(QStringLiteral("^Ausgestellt für: "))).value(0);
+        QVERIFY2(!subject.isEmpty(), qPrintable(question));
+        QVERIFY(subject.size() < 240);
+        for (const QChar c : question) {
+            QVERIFY2(c == QChar(13) || (c.category() != QChar::Other_Control &&
+                                        c.category() != QChar::Other_Format),
+                     qPrintable(question));
+        }
     }
-    const std::optional<PinnedCertificate> pin =
-        TrustedCertificate(QStringLiteral("127.0.0.1:%1").arg(ftp.port()));
-    QCOMPARE(pin.has_value(), uploads);
+    const std::optional<PinnedCertificate> pin = TrustedCertificate(hostPort);
+    QCOMPARE(pin.has_value() && pin->fingerprint == fingerprint, uploads);
     if (!uploads) {
-        QVERIFY2(m_controls->lastStatus().startsWith(
-                     QStringLiteral("FTP-Upload-Problem: Das Zertifikat des Servers 127.0.0.1:")),
-                 qPrintable(m_controls->lastStatus()));
-        QVERIFY(m_controls->lastStatus().contains(QStringLiteral("(selbst signiert)")));
+        const QString status = m_controls->lastStatus();
+        if (pinnedBefore) {
+            QCOMPARE(status, "FTP-Upload-Problem: WARNUNG: Das Zertifikat des Servers " + hostPort +
+                                 " hat sich geändert (bisher " + before + ", jetzt " + fingerprint +
+                                 "). Nichts hochgeladen; der Server könnte ein anderer sein" +
+                                 Stamp());
+            QCOMPARE(pin->fingerprint, before);
+        } else {
+            QVERIFY2(
+                status.startsWith("FTP-Upload-Problem: Das Zertifikat des Servers " + hostPort),
+                qPrintable(status));
+            QVERIFY(status.contains(QStringLiteral("(selbst signiert)")));
+        }
         QCOMPARE(ftp.fileContent("ip.html"), QByteArray("alt"));
         return;
     }
@@ -1128,6 +1177,61 @@ void TestPublisher::untrustedCertificate()
     WaitIdle();
     QCOMPARE(m_controls->messages.size(), 1);
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.4/\">"));
+}
+
+void TestPublisher::commandLineTrust_data()
+{
+    QTest::addColumn<int>("kind");       // FtpTrust::Kind
+    QTest::addColumn<QString>("before"); // the fingerprint trusted so far
+    QTest::addColumn<QString>("given");  // --trust=…; empty: plain --trust
+    QTest::addColumn<bool>("trusted");
+    const QString cert =
+        QStringLiteral("AB:") + QStringLiteral("01:").repeated(29) + QStringLiteral("CD:EF");
+    const QString bare = QString(cert).remove(QLatin1Char(':'));
+    const int certificate = FtpTrust::Certificate;
+    const int key = FtpTrust::HostKey;
+    QTest::newRow("certificate, first contact") << certificate << ""
+                                                << "" << true;
+    QTest::newRow("certificate, changed: plain --trust refused") << certificate << "00:11"
+                                                                 << "" << false;
+    QTest::newRow("certificate, the one compared") << certificate << "" << cert << true;
+    QTest::newRow("certificate, changed, the one compared")
+        << certificate << "00:11" << cert << true;
+    QTest::newRow("certificate, bare lower-case hex")
+        << certificate << "" << bare.toLower() << true;
+    QTest::newRow("certificate, SHA256: in front") << certificate << ""
+                                                   << "SHA256:" + cert << true;
+    QTest::newRow("certificate, another one")
+        << certificate << "" << QString(cert).replace("AB", "AC") << false;
+    QTest::newRow("certificate, a part of it") << certificate << "" << cert.left(20) << false;
+    QTest::newRow("key, first contact") << key << ""
+                                        << "" << true;
+    QTest::newRow("key, the one compared") << key << ""
+                                           << "SHA256:k3y+/Fp" << true;
+    QTest::newRow("key, another case") << key << ""
+                                       << "SHA256:K3Y+/FP" << false;
+    QTest::newRow("changed key: never") << int(FtpTrust::ChangedHostKey) << "SHA256:old"
+                                        << "SHA256:k3y+/Fp" << false;
+}
+
+// What "publish --trust[=FINGERPRINT]" may trust.
+void TestPublisher::commandLineTrust()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, before);
+    QFETCH(QString, given);
+    QFETCH(bool, trusted);
+    FtpTrust trust;
+    trust.kind = FtpTrust::Kind(kind);
+    trust.server = QStringLiteral("127.0.0.1:21");
+    trust.fingerprint =
+        kind == FtpTrust::Certificate
+            ? QStringLiteral("AB:") + QStringLiteral("01:").repeated(29) + QStringLiteral("CD:EF")
+            : QStringLiteral("SHA256:k3y+/Fp");
+    trust.oldFingerprint = before;
+    QCOMPARE(CommandLineTrusts(trust, given), trusted);
+    trust.fingerprint.clear(); // nothing fetched: nothing to trust
+    QVERIFY(!CommandLineTrusts(trust, given));
 }
 
 // An unknown SFTP server: Yes on a manual update adds its key to the

@@ -344,8 +344,12 @@ void TestSecure::certificateTrust()
     QVERIFY2(outcome.trust.pin.startsWith(QStringLiteral("sha256//")),
              qPrintable(outcome.trust.pin));
     QCOMPARE(outcome.trust.reason, reason);
+    QCOMPARE(outcome.trust.oldFingerprint,
+             accepted.fingerprint); // a changed one is no first contact
     QCOMPARE(status, FtpTrustText(outcome.trust));
-    QVERIFY2(status.startsWith(QStringLiteral("Das Zertifikat des Servers 127.0.0.1:")),
+    QVERIFY2(status.startsWith(
+                 pinned >= 0 ? QStringLiteral("WARNUNG: Das Zertifikat des Servers 127.0.0.1:")
+                             : QStringLiteral("Das Zertifikat des Servers 127.0.0.1:")),
              qPrintable(status));
     if (target.ftp) // the probe and the refused session sent no login
         QCOMPARE(target.ftp->commands().filter(QRegularExpression("^(USER|PASS)")), QStringList());

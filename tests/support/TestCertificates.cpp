@@ -28,7 +28,8 @@ QString TestCertificates::caFile() const
 
 QString TestCertificates::path(Kind kind, const char *suffix) const
 {
-    static const char *const names[] = {"signed", "self-signed", "other-self-signed", "wrong-name"};
+    static const char *const names[] = {"signed", "self-signed", "other-self-signed", "wrong-name",
+                                        "hostile"};
     return m_dir.filePath(QLatin1String(names[kind]) + QLatin1String(suffix));
 }
 

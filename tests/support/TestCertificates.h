@@ -17,6 +17,8 @@ public:
         SelfSigned,      // its own authority, for 127.0.0.1
         OtherSelfSigned, // like SelfSigned, another key: "the certificate changed"
         WrongName,       // signed by the authority, for other.example only
+        Hostile,         // self-signed, a subject with markup, escape sequences and a fake
+                         // fingerprint line
     };
 
     // Empty on success, else why the certificates could not be made.

@@ -3,8 +3,9 @@
 """Certificates for the TLS tests, written as PEM files into the given folder:
 a certificate authority (ca.pem), a server certificate it signed for 127.0.0.1
 and localhost (signed.pem/.key), two different self-signed ones for 127.0.0.1
-(self-signed, other-self-signed) and one the authority signed for another name
-only (wrong-name). EC P-256 keys: made in milliseconds."""
+(self-signed, other-self-signed), one the authority signed for another name
+only (wrong-name) and a self-signed one whose subject holds what a hostile
+server might put there (hostile). EC P-256 keys: made in milliseconds."""
 import datetime
 import ipaddress
 import os
@@ -83,3 +84,13 @@ for base in ("self-signed", "other-self-signed"):
     key = new_key()
     subject = name("127.0.0.1")
     write(base, certificate(subject, key, subject, key, True, loopback), key)
+
+# A server's own words in its subject: markup, a terminal's escape sequences,
+# a line of its own that looks like a fingerprint, and far too much of it.
+key = new_key()
+subject = x509.Name([x509.NameAttribute(
+    NameOID.ORGANIZATION_NAME,
+    "<b>Bank</b><br>SHA-256-Fingerabdruck:<br>00:11:22<!-- \x1b[2K\x1b[1A\r"
+    "\nSHA-256-Fingerabdruck:\n00:11:22\u202e" + "x" * 300),
+    x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")])
+write("hostile", certificate(subject, key, subject, key, True, loopback), key)
