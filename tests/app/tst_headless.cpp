@@ -7,6 +7,7 @@
 #include "SmtpServer.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
+#include "TrustedServers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -78,6 +79,8 @@ private slots:
 
     void publish_data();
     void publish();
+    void publishTrustsWhatWasCompared_data();
+    void publishTrustsWhatWasCompared();
     void serviceFollowsAddressChanges();
     void serviceEndsOnLastAddress_data();
     void serviceEndsOnLastAddress();
@@ -99,6 +102,7 @@ private:
 
     std::unique_ptr<TemporaryHome> m_home;
     std::unique_ptr<FtpServer> m_server;
+    QString m_scheme; // in front of the server's name in the settings, e.g. "ftpes://"
     std::unique_ptr<QProcess> m_service;
     QString m_log;
 };
@@ -150,6 +154,7 @@ void TestHeadless::init()
     QVERIFY(Ip(QStringLiteral("addr add 203.0.113.5/24 dev ifb0")));
     m_server = std::make_unique<FtpServer>();
     QCOMPARE(m_server->start(), QString());
+    m_scheme.clear();
     m_log.clear();
 }
 
@@ -169,7 +174,7 @@ void TestHeadless::cleanup()
 void TestHeadless::StoreSettings(const QString &password, bool byTimer, bool invite)
 {
     StoredSettings s;
-    s.ftp = {m_server->serverName(),
+    s.ftp = {m_scheme + m_server->serverName(),
              QString(),
              m_server->options().user,
              password,
@@ -262,6 +267,70 @@ void TestHeadless::publish()
         QCOMPARE(m_server->fileContent("ip.html"), Page("203.0.113.5"));
     else
         QVERIFY(!m_server->files().contains(QStringLiteral("ip.html")));
+}
+
+void TestHeadless::publishTrustsWhatWasCompared_data()
+{
+    QTest::addColumn<bool>("changed");  // another certificate was trusted for the server
+    QTest::addColumn<QString>("trust"); // the option; "RIGHT" stands for the right fingerprint
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("first contact, --trust") << false << "--trust" << 0;
+    QTest::newRow("first contact, the fingerprint compared") << false << "--trust=RIGHT" << 0;
+    QTest::newRow("first contact, another fingerprint")
+        << false
+        << "--trust=00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:"
+           "00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF"
+        << 1;
+    QTest::newRow("changed, --trust: refused") << true << "--trust" << 1;
+    QTest::newRow("changed, the fingerprint compared") << true << "--trust=RIGHT" << 0;
+}
+
+// A self-signed certificate: "publish --trust" takes a server met for the
+// first time, "--trust=FINGERPRINT" exactly the certificate compared, and a
+// changed certificate only that way. The fingerprint is in the log before
+// anything the server chose.
+void TestHeadless::publishTrustsWhatWasCompared()
+{
+    QFETCH(bool, changed);
+    QFETCH(QString, trust);
+    QFETCH(int, exitCode);
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    FtpServer::Options options;
+    options.tls = FtpServer::Tls::Explicit;
+    options.certFile = certs.certFile(TestCertificates::SelfSigned);
+    options.keyFile = certs.keyFile(TestCertificates::SelfSigned);
+    m_server = std::make_unique<FtpServer>(options);
+    QCOMPARE(m_server->start(), QString());
+    m_scheme = QStringLiteral("ftpes://");
+    StoreSettings(QStringLiteral("secret"), false);
+    const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    const QString fingerprint = TestCertificates::fingerprint(options.certFile);
+    const QString before =
+        TestCertificates::fingerprint(certs.certFile(TestCertificates::OtherSelfSigned));
+    if (changed)
+        TrustCertificate(hostPort, {before, QStringLiteral("sha256//AAAA")});
+
+    QProcess program;
+    program.start(QStringLiteral(HOMEFLAG_EXE),
+                  {QStringLiteral("publish"), QString(trust).replace("RIGHT", fingerprint)});
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
+    QVERIFY2(err.contains(fingerprint), qPrintable(err));
+    QVERIFY2(err.indexOf(fingerprint) < err.indexOf(QStringLiteral("Ausgestellt für")),
+             qPrintable(err));
+    QCOMPARE(err.contains(QStringLiteral("hat sich GEÄNDERT")), changed);
+    const std::optional<PinnedCertificate> pin = TrustedCertificate(hostPort);
+    if (exitCode == 0) {
+        QCOMPARE(m_server->fileContent("ip.html"), Page("203.0.113.5"));
+        QVERIFY(pin && pin->fingerprint == fingerprint);
+    } else {
+        QVERIFY(!m_server->files().contains(QStringLiteral("ip.html")));
+        QCOMPARE(pin.has_value(), changed);
+        if (pin)
+            QCOMPARE(pin->fingerprint, before);
+    }
 }
 
 QProcess *TestHeadless::StartService()

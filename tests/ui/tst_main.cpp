@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -59,6 +60,7 @@ private slots:
     void cleanup();
 
     void publishesEndToEnd();
+    void messageBoxShowsPlainText();
     void editingStopsPublisher_data();
     void editingStopsPublisher();
     void intervalCheck_data();
@@ -338,6 +340,29 @@ void TestMain::inviteButtonFollowsCheck()
     QVERIFY(m_window->Command1[6]->isEnabled());
     m_window->InviteViaEmailChk->click();
     QVERIFY(!m_window->Command1[6]->isEnabled());
+}
+
+// A server's words in a box stay words: no markup, no control characters.
+void TestMain::messageBoxShowsPlainText()
+{
+    MessageBox::ClearAnswers();
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            format = box->textFormat();
+            shown = box->text();
+            box->done(QMessageBox::No);
+        }
+    });
+    closer.start(10);
+    const MsgAnswer answer = MessageBox::Show(
+        nullptr, QStringLiteral("Ausgestellt für: <b>Bank</b><br>00:11<!-- \x1b[2K"),
+        MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No);
+    QCOMPARE(answer, MsgAnswer::No);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, QStringLiteral("Ausgestellt für: <b>Bank</b><br>00:11<!-- ?[2K"));
 }
 
 void TestMain::exitButton()

@@ -4,6 +4,7 @@
 #include "FakeOpener.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "Printable.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@ private slots:
     void cleanup();
 
     void formatTemplate_data();
+    void serverText_data();
+    void serverText();
     void formatTemplate();
     void smallHelpers();
     void hexPadded_data();
@@ -95,6 +98,48 @@ void TestUtil::cleanup()
 {
     qunsetenv("XDG_CONFIG_HOME");
     m_config.reset();
+}
+
+void TestUtil::serverText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("oneLine"); // as ServerText shows it
+    QTest::addColumn<QString>("whole");   // as PrintableText shows it
+    QTest::newRow("plain") << "550 Permission denied"
+                           << "550 Permission denied"
+                           << "550 Permission denied";
+    QTest::newRow("markup stays text") << "<b>x</b><!--"
+                                       << "<b>x</b><!--"
+                                       << "<b>x</b><!--";
+    QTest::newRow("a line of its own") << "fehlgeschlagen\r\nIP-Daten hochgeladen"
+                                       << "fehlgeschlagen  IP-Daten hochgeladen"
+                                       << "fehlgeschlagen\r\nIP-Daten hochgeladen";
+    QTest::newRow("escape sequences")
+        << QStringLiteral("\x1b[2K\x1b[1Aok") + QChar(0x9b) + QStringLiteral("31m")
+        << "?[2K?[1Aok?31m"
+        << "?[2K?[1Aok?31m";
+    QTest::newRow("NUL, tab, DEL") << QString::fromUtf8("a\0b\tc\x7f", 6) << "a?b c?"
+                                   << "a?b?c?";
+    QTest::newRow("bidirectional override, zero width")
+        << QString::fromUtf8("AB\u202eDC\u200b") << "AB?DC?"
+        << "AB?DC?";
+    QTest::newRow("umlauts stay") << "Übertragung abgebrochen"
+                                  << "Übertragung abgebrochen"
+                                  << "Übertragung abgebrochen";
+    QTest::newRow("far too long") << QString(250, QLatin1Char('x'))
+                                  << QString(200, QLatin1Char('x')) + QChar(0x2026)
+                                  << QString(250, QLatin1Char('x'));
+}
+
+// What a server says cannot move the cursor, recolour the terminal or add
+// a line of its own.
+void TestUtil::serverText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, oneLine);
+    QFETCH(QString, whole);
+    QCOMPARE(ServerText(text), oneLine);
+    QCOMPARE(PrintableText(text), whole);
 }
 
 void TestUtil::formatTemplate_data()
