@@ -235,7 +235,7 @@ Exit status 2: wrong usage.
     </message>
     <message>
         <source>WARNUNG: Das Zertifikat des Servers %1 hat sich geändert (bisher %2, jetzt %3). Nichts hochgeladen; der Server könnte ein anderer sein</source>
-        <translation>WARNING: The certificate of the server %1 has changed (before %2, now %3). Nothing uploaded; the server may be another one</translation>
+        <translation>WARNING: The certificate of the server %1 has changed (was %2, now %3). Nothing uploaded; the server may be a different one</translation>
     </message>
     <message>
         <source>Der Server %1 konnte nicht überprüft werden (%2)</source>
