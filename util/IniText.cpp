@@ -217,11 +217,11 @@ QByteArray IniValueText(const QString &value)
     QByteArray out;
     bool quotes = false;
     bool hexBefore = false; // a digit right after \x or \0 must be escaped too
-    for (const QChar qc : std::as_const(text)) {
-        const char16_t c = qc.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
         if (c == ';' || c == ',' || c == '=')
             quotes = true;
-        if (hexBefore && HexDigit(c < 0x80 ? char(c) : 'g') >= 0) {
+        if (hexBefore && c < 0x80 && HexDigit(char(c)) >= 0) {
             out += "\\x" + QByteArray::number(c, 16);
             continue;
         }
@@ -262,7 +262,11 @@ QByteArray IniValueText(const QString &value)
                 out += "\\x" + QByteArray::number(c, 16);
                 hexBefore = true;
             } else {
-                out += QString(qc).toUtf8();
+                // A character beyond the first 65536 comes as two halves.
+                const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() &&
+                                  text[i + 1].isLowSurrogate();
+                out += text.mid(i, pair ? 2 : 1).toUtf8();
+                i += pair ? 1 : 0;
             }
         }
     }
