@@ -193,8 +193,13 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
             return fail(QCoreApplication::translate(
                             "Settings", "ein anderer Vorgang speichert gerade (Sperrdatei %1)")
                             .arg(lockPath));
-        return fail(QCoreApplication::translate(
-            "Settings", "kein Schreibzugriff auf die Datei oder ihren Ordner"));
+        // Qt does not tell why it could not make the lock file (a full disk
+        // comes as an unknown error): a file of one's own does.
+        const QString problem = FolderWriteProblem(QFileInfo(path).absolutePath());
+        return fail(problem.isEmpty() ? QCoreApplication::translate(
+                                            "Settings", "die Sperrdatei %1 lässt sich nicht anlegen")
+                                            .arg(lockPath)
+                                      : problem);
     }
     // A file that exists but cannot be read is never replaced: the values it
     // holds would be lost.

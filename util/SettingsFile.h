@@ -21,5 +21,8 @@ SettingsFileContent ReadSettingsFile(const QString &path);
 // of the link's target, then renames it over that file: readers see the old
 // content or the new one, never a part. False with a German reason.
 bool ReplaceSettingsFile(const QString &path, const QByteArray &bytes, QString *reason);
+// Why no small file can be written in the folder, in German; empty when one
+// can. For failures that do not tell their cause (a lock file not made).
+QString FolderWriteProblem(const QString &folder);
 // Why a file operation failed, in German, for an errno value.
 QString FileErrorText(int errorNumber);

@@ -244,3 +244,13 @@ bool ReplaceSettingsFile(const QString &path, const QByteArray &bytes, QString *
     }
     return true;
 }
+
+QString FolderWriteProblem(const QString &folder)
+{
+    TemporaryFile probe(QFile::encodeName(folder) + "/.homeflag-probe.XXXXXX");
+    if (probe.fd() < 0)
+        return FileErrorText(errno);
+    if (!WriteAll(probe.fd(), QByteArray(512, ' ')) || ::fsync(probe.fd()) != 0 || !probe.Close())
+        return FileErrorText(errno);
+    return {};
+}
