@@ -588,8 +588,8 @@ void TestCommands::damagedFile()
     else
         ftpLine.chop(1);
     const QByteArray foreign = "IpReportUrl=http://127.0.0.1:1/ ; von Hand";
-    const QByteArray before =
-        prefix + "[Homeflag]\n" + access + "\n" + ftpLine + "\n" + foreign + "\nPassiv=1\n";
+    const QByteArray before = prefix + "[Homeflag]\n" + access + "\n" + ftpLine + "\n" + foreign +
+                              "\nPassiv=1\nAktiv=0\n";
     QVERIFY(QDir().mkpath(QFileInfo(SettingsPath()).path()));
     QFile file(SettingsPath());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -614,14 +614,31 @@ void TestCommands::damagedFile()
                                   }),
                      qPrintable(show.out));
         QVERIFY(lines.contains(QStringLiteral("passive=1")));
+
+        // The service says so in its log, and runs on.
+        QProcess service;
+        service.setReadChannel(QProcess::StandardError);
+        service.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("--headless")});
+        QVERIFY(service.waitForStarted());
+        QString log;
+        while (!log.contains(QStringLiteral("Automatisches IP-Publishing")) &&
+               service.waitForReadyRead(10000))
+            log += QString::fromUtf8(service.readAllStandardError());
+        service.kill();
+        service.waitForFinished();
+        QVERIFY2(log.contains(QStringLiteral(" Der Eintrag %1 (").arg(unreadable)),
+                 qPrintable(log));
+        QVERIFY(SettingsBytes().split('\n').contains(unreadable == QLatin1String("FTP") ? ftpLine
+                                                                                        : access));
     }
 
+    const QByteArray beforeSet = SettingsBytes();
     const Run set = Program({QStringLiteral("config"), QStringLiteral("set"), name, value});
     QCOMPARE(set.exitCode, setExit);
     const QByteArray after = SettingsBytes();
     if (setExit != 0) {
         QVERIFY2(set.err.contains(QStringLiteral("Der Eintrag FTP (")), qPrintable(set.err));
-        QCOMPARE(after, before);
+        QCOMPARE(after, beforeSet);
         return;
     }
     QVERIFY2(!set.err.contains(QStringLiteral("gespeichert")), qPrintable(set.err));
