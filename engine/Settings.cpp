@@ -52,44 +52,29 @@ int Mask(int key, qsizetype position)
     return static_cast<int>(std::nearbyint(divided)) & 0xFF;
 }
 
-// The value of the leading hex digits, either case; 0 when there is none.
+// A hex digit's value, either case; -1 for any other character.
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+// The value of the leading hex digits; 0 when there is none.
 int LeadingHex(QStringView digits)
 {
     int value = 0;
     for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        if (digit < 0)
+        if (HexDigit(c) < 0)
             break;
-        value = value * 16 + digit;
+        value = value * 16 + HexDigit(c);
     }
     return value;
-}
-
-// The value of exactly four hex digits, either case; -1 for anything else.
-int HexGroup(QStringView digits)
-{
-    int value = 0;
-    for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
-    return digits.size() == 4 ? value : -1;
 }
 
 QString Scramble(const QString &text)
@@ -172,10 +157,8 @@ std::optional<QString> UnscrambleChecked(const QString &text)
 {
     if (text.size() % 4 != 0)
         return std::nullopt;
-    for (qsizetype at = 0; at < text.size(); at += 4) {
-        if (HexGroup(QStringView(text).mid(at, 4)) < 0)
-            return std::nullopt;
-    }
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return HexDigit(c) < 0; }))
+        return std::nullopt;
     return Unscramble(text);
 }
 

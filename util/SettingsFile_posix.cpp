@@ -78,12 +78,13 @@ public:
     explicit TemporaryFile(QByteArray pattern) : m_name(std::move(pattern))
     {
         m_fd = ::mkostemp(m_name.data(), O_CLOEXEC);
+        m_kept = m_fd < 0; // nothing made, nothing to remove
     }
     ~TemporaryFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_kept && !m_name.isEmpty())
+        if (!m_kept)
             ::unlink(m_name.constData());
     }
     TemporaryFile(const TemporaryFile &) = delete;
