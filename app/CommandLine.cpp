@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -112,6 +113,14 @@ Invocation ParseCommandLine(const QStringList &arguments)
     if (command.isEmpty())
         return Wrong(CommandLineText::tr("Es fehlt ein Befehl."));
     return Wrong(CommandLineText::tr("Unbekannter Befehl: %1").arg(command));
+}
+
+std::optional<RunMode> HomeflagRunMode(const QStringList &commandLine)
+{
+    if (commandLine.isEmpty() ||
+        QFileInfo(commandLine.first()).fileName() != QLatin1String("homeflag"))
+        return std::nullopt;
+    return ParseCommandLine(commandLine.mid(1)).mode;
 }
 
 QString HelpText()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The ways the program runs, chosen by its command line.
 enum class RunMode
 {
@@ -33,3 +35,6 @@ struct Invocation
 Invocation ParseCommandLine(const QStringList &arguments);
 // The text of --help, in the interface's language.
 QString HelpText();
+// How a Homeflag process runs, from its command line (the program, then its
+// arguments); nothing for another program.
+std::optional<RunMode> HomeflagRunMode(const QStringList &commandLine);

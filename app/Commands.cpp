@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Commands.h"
 
+#include "CommandLine.h"
 #include "InetCtrl.h"
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
@@ -11,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,6 +39,49 @@ QString UnreadableSettingsText(const QString &problem)
 {
     return CommandText::tr("Die Einstellungsdatei %1 kann nicht gelesen werden (%2).")
         .arg(AppSettingsPath(), problem);
+}
+
+// How long a start waits for another "config set" to let go of the lock.
+constexpr int kLockWaitSeconds = 5;
+
+// The lock; waits a few seconds while its holder is no window or service,
+// which would hold it for their whole run: another "config set" is done in
+// a moment, and an ownerless lock file is taken over once it is a second old.
+std::unique_ptr<QLockFile> LockAfterOthers(LockHolder &holder)
+{
+    const QDeadlineTimer deadline(kLockWaitSeconds * 1000);
+    for (;;) {
+        std::unique_ptr<QLockFile> lock = LockSingleInstance(&holder);
+        if (lock || deadline.hasExpired())
+            return lock;
+        const std::optional<RunMode> mode = HomeflagRunMode(holder.commandLine);
+        if (mode == RunMode::Desktop || mode == RunMode::Headless)
+            return lock;
+        QThread::msleep(100);
+    }
+}
+
+// Who holds the lock, as far as it is known.
+QString HolderText(const LockHolder &holder)
+{
+    if (holder.pid == 0)
+        return CommandText::tr("Sperrdatei ohne Prozessangabe");
+    const std::optional<RunMode> mode = HomeflagRunMode(holder.commandLine);
+    if (mode == RunMode::Desktop)
+        return CommandText::tr("mit Fenster, Prozess %1").arg(holder.pid);
+    if (mode == RunMode::Headless)
+        return CommandText::tr("als Dienst, Prozess %1").arg(holder.pid);
+    if (holder.commandLine.isEmpty())
+        return CommandText::tr("Prozess %1").arg(holder.pid);
+    return CommandText::tr("Prozess %1: %2")
+        .arg(holder.pid)
+        .arg(holder.commandLine.join(QLatin1Char(' ')));
+}
+
+void LogUnreadable(const StoredSettings &stored)
+{
+    for (const QString &key : stored.unreadable)
+        WriteLogLine(UnreadableSettingText(key));
 }
 
 // The engine on the stored settings: what the window's run has, without the window.
@@ -63,10 +109,12 @@ void WriteLogLine(const QString &text)
 
 int RunHeadless()
 {
-    const std::unique_ptr<QLockFile> lock = LockSingleInstance();
+    LockHolder holder;
+    const std::unique_ptr<QLockFile> lock = LockAfterOthers(holder);
     if (!lock) {
-        WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (mit Fenster "
-                                   "oder als Dienst). Dieser Start endet."));
+        WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (%1). Dieser "
+                                   "Start endet.")
+                       .arg(HolderText(holder)));
         return 1;
     }
     const StoredSettings stored = LoadSettings();
@@ -78,6 +126,7 @@ int RunHeadless()
                      CommandText::tr("Homeflag beginnt mit leeren Angaben."));
     else
         KeepInstallationId(stored.installationId);
+    LogUnreadable(stored);
 
     Engine engine(stored, active);
     Publisher &publisher = engine.publisher;
@@ -111,6 +160,7 @@ int RunPublish(bool trust, const QString &fingerprint)
         WriteLogLine(UnreadableSettingsText(stored.readProblem));
         return 1;
     }
+    LogUnreadable(stored);
     Engine engine(stored, StoredPublisherActive());
     engine.controls.TrustAsTold(trust, fingerprint);
     Publisher &publisher = engine.publisher;
@@ -151,9 +201,14 @@ int RunConfigShow()
         return 1;
     }
     QTextStream out(stdout);
-    for (const NamedSetting &setting : ShownSettings(stored, StoredPublisherActive()))
-        out << setting.name << QLatin1Char('=') << setting.value << Qt::endl;
-    return 0;
+    // A value that could not be read is left out rather than shown empty.
+    for (const NamedSetting &setting : ShownSettings(stored, StoredPublisherActive())) {
+        if (!stored.unreadable.contains(StoredKeyOfSetting(setting.name)))
+            out << setting.name << QLatin1Char('=') << setting.value << Qt::endl;
+    }
+    for (const QString &key : stored.unreadable)
+        WriteError(UnreadableSettingText(key));
+    return stored.unreadable.isEmpty() ? 0 : 1;
 }
 
 int RunConfigSet(const QString &name, const QString &given)
@@ -169,11 +224,21 @@ int RunConfigSet(const QString &name, const QString &given)
         return 2;
     }
     // The running program writes its settings at its end, over this value.
-    const std::unique_ptr<QLockFile> lock = LockSingleInstance();
+    LockHolder holder;
+    const std::unique_ptr<QLockFile> lock = LockAfterOthers(holder);
     if (!lock) {
-        WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (mit Fenster "
-                                   "oder als Dienst). Beenden Sie es zuerst; es würde die "
-                                   "Einstellung an seinem Ende überschreiben."));
+        if (HomeflagRunMode(holder.commandLine) == RunMode::ConfigSet)
+            WriteError(CommandText::tr("Ein anderes \"homeflag config set\" (Prozess %1) ändert "
+                                       "die Einstellungen und ist nach %2 Sekunden noch nicht "
+                                       "fertig. Versuchen Sie es noch einmal, wenn es beendet "
+                                       "ist.")
+                           .arg(holder.pid)
+                           .arg(kLockWaitSeconds));
+        else
+            WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (%1). Beenden "
+                                       "Sie es zuerst; es würde die Einstellung an seinem Ende "
+                                       "überschreiben.")
+                           .arg(HolderText(holder)));
         return 1;
     }
     QString value = given;
@@ -189,6 +254,19 @@ int RunConfigSet(const QString &name, const QString &given)
         WriteError(UnreadableSettingsText(stored.readProblem));
         return 1;
     }
+    // A value of its own may replace a spoilt one; one of several in a key
+    // may not, as it would write the others' defaults over their text.
+    const QString key = StoredKeyOfSetting(name);
+    if (stored.unreadable.contains(key)) {
+        if (SettingsInKey(key).size() > 1) {
+            WriteError(CommandText::tr("%1 wird nicht gesetzt, da der Eintrag %2 auch die "
+                                       "übrigen Werte darin hält:")
+                           .arg(name, key));
+            WriteError(UnreadableSettingText(key));
+            return 1;
+        }
+        stored.unreadable.removeAll(key);
+    }
     active = StoredPublisherActive();
     if (!ApplySetting(stored, active, name, value, &reason)) {
         WriteError(reason);
@@ -199,7 +277,7 @@ int RunConfigSet(const QString &name, const QString &given)
     if (group == SettingGroup::Active)
         saved = SavePublisherActive(active, &error);
     else if (group == SettingGroup::Invite)
-        saved = SaveInviteSettings(stored.invite, stored.inviteSmtp, &error);
+        saved = SaveInviteSettingsFrom(stored, &error);
     else
         saved = SaveMainSettings(stored, &error);
     if (!saved) {
@@ -207,5 +285,7 @@ int RunConfigSet(const QString &name, const QString &given)
                        .arg(AppSettingsPath(), error));
         return 1;
     }
+    for (const QString &other : stored.unreadable)
+        WriteError(UnreadableSettingText(other));
     return 0;
 }

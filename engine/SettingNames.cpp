@@ -37,6 +37,13 @@ const QStringList kSwitchNames = {QStringLiteral("access"), QStringLiteral("upda
                                   QStringLiteral("passive"), QStringLiteral("active"),
                                   QStringLiteral("invite")};
 
+// One line per setting: a line break (of the message) shows as \n or \r.
+QString ShownOnOneLine(QString value)
+{
+    return value.replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+}
+
 QString Hidden(const QString &password)
 {
     return password.isEmpty() ? QString() : kHiddenPassword;
@@ -87,6 +94,8 @@ QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
     for (int i = 0; i < kInviteNames.size(); ++i)
         shown.append({kInviteNames[i], i == 1 ? Hidden(s.invite[i]) : s.invite[i]});
     shown.append({kSmtpName, s.inviteSmtp});
+    for (NamedSetting &setting : shown)
+        setting.value = ShownOnOneLine(setting.value);
     return shown;
 }
 
@@ -101,9 +110,11 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     if (GroupOfSetting(name) == SettingGroup::None)
         return refuse(SettingText::tr("Unbekannte Einstellung \"%1\". Bekannt sind: %2")
                           .arg(name, SettingNames().join(QStringLiteral(", "))));
-    // The stored format joins the fields with TABs and cannot hold one.
-    if (typed.contains(QLatin1Char('\t')))
-        return refuse(SettingText::tr("Der Wert darf keinen Tabulator enthalten."));
+    // What the stored format cannot hold, or an upload would refuse: the
+    // window's rule. Only the message has several lines there.
+    if (const QString problem = StoredTextProblem(typed, name == QLatin1String("invite-message"));
+        !problem.isEmpty())
+        return refuse(problem);
     const QString value = TrimBlanks(typed);
 
     if (name == QLatin1String("interval")) {
@@ -189,7 +200,53 @@ bool SavePublisherActive(bool active, QString *errorText)
 
 bool KeepInstallationId(const QString &id, QString *errorText)
 {
-    if (ScrambleText(GetAppSetting(kSpeedKey, QString()), 0) == id)
+    const AppSettingsContent file = ReadAppSettings();
+    const IniValue stored = file.values.value(kSpeedKey);
+    const std::optional<QString> kept = UnscrambleChecked(stored.text);
+    // A spoilt id stays as it is, like every value that cannot be read.
+    if (!file.problem.isEmpty() || !stored.intact || !kept || *kept == id)
         return true;
     return SaveAppSetting(kSpeedKey, ScrambleText(id, 1), errorText);
+}
+
+QString StoredKeyOfSetting(const QString &name)
+{
+    if (kFtpNames.contains(name))
+        return QStringLiteral("FTP");
+    if (kInviteNames.contains(name))
+        return QStringLiteral("InviteData");
+    if (name == kSmtpName)
+        return QStringLiteral("InviteSmtp");
+    if (name == QLatin1String("access"))
+        return QStringLiteral("AccessType");
+    if (name == QLatin1String("update"))
+        return QStringLiteral("UpdateType");
+    if (name == QLatin1String("passive"))
+        return QStringLiteral("Passiv");
+    if (name == QLatin1String("invite"))
+        return QStringLiteral("Invite");
+    if (name == QLatin1String("active"))
+        return kActiveKey;
+    return {};
+}
+
+QStringList SettingsInKey(const QString &key)
+{
+    QStringList names;
+    for (const QString &name : SettingNames()) {
+        if (StoredKeyOfSetting(name) == key)
+            names.append(name);
+    }
+    return names;
+}
+
+QString UnreadableSettingText(const QString &key)
+{
+    const QStringList names = SettingsInKey(key);
+    const QString holds = names.isEmpty() ? SettingText::tr("die Kennung dieser Installation")
+                                          : names.join(QStringLiteral(", "));
+    return SettingText::tr("Der Eintrag %1 (%2) in der Einstellungsdatei %3 ist beschädigt und "
+                           "kann nicht gelesen werden. Homeflag lässt ihn unverändert; berichtigen "
+                           "oder löschen Sie die Zeile \"%1=\" von Hand.")
+        .arg(key, holds, AppSettingsPath());
 }

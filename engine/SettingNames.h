@@ -29,11 +29,12 @@ enum class SettingGroup
 // Every name, in the order "config show" lists them.
 QStringList SettingNames();
 SettingGroup GroupOfSetting(const QString &name);
-// Every setting by name, the passwords hidden.
+// Every setting by name, the passwords hidden, each value on one line (a line
+// break shows as \n).
 QList<NamedSetting> ShownSettings(const StoredSettings &settings, bool active);
-// Checks a value as the window does (trimmed, no TAB, an interval of 1 to
-// 9999 minutes, a server name of a known form, a wrapper file that exists)
-// and puts it into settings or active. False with a German reason, and
+// Checks a value as the window does (trimmed, StoredTextProblem, an interval
+// of 1 to 9999 minutes, a server name of a known form, a wrapper file that
+// exists) and puts it into settings or active. False with a German reason, and
 // nothing changed, when the name or the value is refused.
 bool ApplySetting(StoredSettings &settings, bool &active, const QString &name, const QString &value,
                   QString *reason);
@@ -46,5 +47,15 @@ bool ApplySetting(StoredSettings &settings, bool &active, const QString &name, c
 bool StoredPublisherActive();
 bool SavePublisherActive(bool active, QString *errorText = nullptr);
 // Stores an installation id that LoadSettings had to make, so that every run
-// without a window sends the same one; writes nothing when it is stored.
+// without a window sends the same one; writes nothing when it is stored, nor
+// over a stored one that cannot be read.
 bool KeepInstallationId(const QString &id, QString *errorText = nullptr);
+
+// The stored key that holds a name's value ("FTP" for server ... interval);
+// empty for an unknown name.
+QString StoredKeyOfSetting(const QString &name);
+// The names whose values a stored key holds; none for "Speed".
+QStringList SettingsInKey(const QString &key);
+// For the command line and the service's log: a stored key that could not
+// be read, with the names it holds, and what to do.
+QString UnreadableSettingText(const QString &key);

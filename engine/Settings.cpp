@@ -6,6 +6,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "SecretStore.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ const QString kInviteKey = QStringLiteral("Invite");
 const QString kAccessTypeKey = QStringLiteral("AccessType");
 const QString kUpdateTypeKey = QStringLiteral("UpdateType");
 const QString kPassiveKey = QStringLiteral("Passiv");
+const QString kActiveKey = QStringLiteral("Aktiv");
 
 constexpr qsizetype kIdLength = 24;
 
@@ -50,22 +52,27 @@ int Mask(int key, qsizetype position)
     return static_cast<int>(std::nearbyint(divided)) & 0xFF;
 }
 
-// The value of the leading hex digits, either case; 0 when there is none.
+// A hex digit's value, either case; -1 for any other character.
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+// The value of the leading hex digits; 0 when there is none.
 int LeadingHex(QStringView digits)
 {
     int value = 0;
     for (const QChar c : digits) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        if (digit < 0)
+        if (HexDigit(c) < 0)
             break;
-        value = value * 16 + digit;
+        value = value * 16 + HexDigit(c);
     }
     return value;
 }
@@ -146,11 +153,76 @@ QString ScrambleText(const QString &text, int16_t scramble)
     return scramble != 0 ? Scramble(text) : Unscramble(text);
 }
 
+std::optional<QString> UnscrambleChecked(const QString &text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return HexDigit(c) < 0; }))
+        return std::nullopt;
+    return Unscramble(text);
+}
+
+QString StoredTextProblem(const QString &text, bool severalLines)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\t')
+            return QCoreApplication::translate("Settings",
+                                               "Der Wert darf keinen Tabulator enthalten.");
+        if ((u == '\n' || u == '\r') && !severalLines)
+            return QCoreApplication::translate("Settings",
+                                               "Der Wert darf keinen Zeilenumbruch enthalten.");
+        if ((u < 0x20 && u != '\n') || u == 0x7F)
+            return QCoreApplication::translate(
+                       "Settings", "Der Wert darf keine Steuerzeichen enthalten (hier U+%1).")
+                .arg(HexPadded(u, 4));
+    }
+    const qsizetype bad = FirstNonAnsi(text);
+    if (bad < 0)
+        return {};
+    // A character beyond the first 65536 comes as two halves.
+    const qsizetype length =
+        text[bad].isHighSurrogate() && bad + 1 < text.size() && text[bad + 1].isLowSurrogate() ? 2
+                                                                                               : 1;
+    const QString character = text.mid(bad, length);
+    return QCoreApplication::translate(
+               "Settings", "Das Zeichen \"%1\" (U+%2) kann Homeflag nicht speichern: Die "
+                           "Einstellungen fassen nur die Zeichen von Windows-1252 (westeuropäische "
+                           "Schrift).")
+        .arg(character, QString::number(character.toUcs4().value(0), 16)
+                            .toUpper()
+                            .rightJustified(4, QLatin1Char('0')));
+}
+
 StoredSettings LoadSettings()
 {
     StoredSettings s;
-    s.readProblem = AppSettingsReadProblem();
-    const QStringList ftp = Pieces(ScrambleText(GetAppSetting(kFtpKey, QString()), 0));
+    const AppSettingsContent file = ReadAppSettings();
+    s.readProblem = file.problem;
+    // A key's text; nothing, and the key noted, where its line is spoilt.
+    const auto stored = [&](const QString &key) -> std::optional<QString> {
+        const auto found = file.values.constFind(key);
+        if (found == file.values.cend())
+            return QString();
+        if (found->intact)
+            return found->text;
+        s.unreadable.append(key);
+        return std::nullopt;
+    };
+    // A scrambled key's text, with at least the given number of fields.
+    const auto unscrambled = [&](const QString &key, qsizetype fields) {
+        const std::optional<QString> text = stored(key);
+        if (!text)
+            return QString();
+        const std::optional<QString> plain = UnscrambleChecked(*text);
+        if (!plain || (!plain->isEmpty() && Pieces(*plain).size() < fields)) {
+            s.unreadable.append(key);
+            return QString();
+        }
+        return *plain;
+    };
+
+    const QStringList ftp = Pieces(unscrambled(kFtpKey, qsizetype(s.ftp.size())));
     if (ftp.size() >= static_cast<qsizetype>(s.ftp.size())) {
         std::copy_n(ftp.cbegin(), s.ftp.size(), s.ftp.begin());
         s.ftp[3] = PasswordFromStore(s.ftp[3], kFtpPasswordSecret);
@@ -158,19 +230,20 @@ StoredSettings LoadSettings()
         s.ftp[6] = QStringLiteral("1");
     }
 
-    const QStringList invite = Pieces(ScrambleText(GetAppSetting(kInviteDataKey, QString()), 0));
+    const QStringList invite = Pieces(unscrambled(kInviteDataKey, qsizetype(s.invite.size())));
     if (invite.size() >= static_cast<qsizetype>(s.invite.size())) {
         std::copy_n(invite.cbegin(), s.invite.size(), s.invite.begin());
         s.invite[1] = PasswordFromStore(s.invite[1], kMailPasswordSecret);
     }
-    s.inviteSmtp = ScrambleText(GetAppSetting(kInviteSmtpKey, QString()), 0);
+    s.inviteSmtp = unscrambled(kInviteSmtpKey, 0);
+    s.installationId = unscrambled(kSpeedKey, 0);
 
-    s.inviteChecked = CheckState(GetAppSetting(kInviteKey, 0));
-    s.accessType = OptionNumber(GetAppSetting(kAccessTypeKey, 0));
-    s.updateType = OptionNumber(GetAppSetting(kUpdateTypeKey, 0));
-    s.passive = CheckState(GetAppSetting(kPassiveKey, 0));
+    s.inviteChecked = CheckState(stored(kInviteKey).value_or(QString()));
+    s.accessType = OptionNumber(stored(kAccessTypeKey).value_or(QString()));
+    s.updateType = OptionNumber(stored(kUpdateTypeKey).value_or(QString()));
+    s.passive = CheckState(stored(kPassiveKey).value_or(QString()));
+    stored(kActiveKey); // read by the service itself; noted here where it is spoilt
 
-    s.installationId = ScrambleText(GetAppSetting(kSpeedKey, QString()), 0);
     if (s.installationId.size() != kIdLength ||
         !s.installationId.startsWith(QStringLiteral("KQ"))) {
         Randomize(TimeOfDaySeed());
@@ -183,19 +256,33 @@ StoredSettings LoadSettings()
     return s;
 }
 
+namespace {
+
+// The values to store, without those whose stored text could not be read.
+QList<QPair<QString, QString>> Readable(QList<QPair<QString, QString>> values,
+                                        const QStringList &unreadable)
+{
+    values.removeIf([&](const auto &value) { return unreadable.contains(value.first); });
+    return values;
+}
+
+} // namespace
+
 bool SaveMainSettings(const StoredSettings &s, QString *errorText)
 {
     std::array<QString, 7> ftp = TrimmedFields(s.ftp);
     // Where the secret store took the password, the file keeps an empty field.
-    if (SecretStore::Write(kFtpPasswordSecret, ftp[3]))
+    // An unreadable entry leaves the store alone too: its password is unknown.
+    if (!s.unreadable.contains(kFtpKey) && SecretStore::Write(kFtpPasswordSecret, ftp[3]))
         ftp[3].clear();
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    return SaveAppSettings({{kFtpKey, ScrambleText(Joined(ftp), 1)},
-                            {kSpeedKey, ScrambleText(s.installationId, 1)},
-                            {kInviteKey, bit(s.inviteChecked != 0)},
-                            {kAccessTypeKey, bit(s.accessType & 1)},
-                            {kUpdateTypeKey, bit(s.updateType & 1)},
-                            {kPassiveKey, bit(s.passive != 0)}},
+    return SaveAppSettings(Readable({{kFtpKey, ScrambleText(Joined(ftp), 1)},
+                                     {kSpeedKey, ScrambleText(s.installationId, 1)},
+                                     {kInviteKey, bit(s.inviteChecked != 0)},
+                                     {kAccessTypeKey, bit(s.accessType & 1)},
+                                     {kUpdateTypeKey, bit(s.updateType & 1)},
+                                     {kPassiveKey, bit(s.passive != 0)}},
+                                    s.unreadable),
                            errorText);
 }
 
@@ -221,7 +308,17 @@ bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText
 bool SaveInviteSettings(const std::array<QString, 4> &invite, const QString &smtpServer,
                         QString *errorText)
 {
-    return SaveAppSettings({{kInviteDataKey, InviteData(invite)},
-                            {kInviteSmtpKey, ScrambleText(TrimBlanks(smtpServer), 1)}},
-                           errorText);
+    StoredSettings s;
+    s.invite = invite;
+    s.inviteSmtp = smtpServer;
+    return SaveInviteSettingsFrom(s, errorText);
+}
+
+bool SaveInviteSettingsFrom(const StoredSettings &s, QString *errorText)
+{
+    QList<QPair<QString, QString>> values;
+    if (!s.unreadable.contains(kInviteDataKey))
+        values.append({kInviteDataKey, InviteData(s.invite)});
+    values.append({kInviteSmtpKey, ScrambleText(TrimBlanks(s.inviteSmtp), 1)});
+    return SaveAppSettings(Readable(values, s.unreadable), errorText);
 }

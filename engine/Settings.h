@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // Scrambles a text (scramble != 0) or unscrambles it (scramble == 0).
 // Scrambled: one group of four upper-case hex digits per character, then the
@@ -12,6 +14,17 @@
 // Windows-1252 code, masked by the key, between two random nibbles.
 // Unscrambling never fails: whatever does not fit reads as 0.
 QString ScrambleText(const QString &text, int16_t scramble);
+// Unscrambles a well-formed text only: empty, or groups of four hex digits
+// (either case), the last group the key. Nothing for any other text, which
+// no save wrote: a damaged value that must not be taken for an empty one.
+std::optional<QString> UnscrambleChecked(const QString &text);
+
+// Why a text cannot be stored as typed, in German for the user; empty when
+// it can. The stored fields are joined by TABs and hold the characters of
+// Windows-1252 only, and every upload refuses a line break or a NUL; only a
+// text of several lines (the invitation message) keeps its line breaks (LF).
+// One rule for the window and the command line.
+QString StoredTextProblem(const QString &text, bool severalLines = false);
 
 // The stored configuration, copied into and out of the main window.
 struct StoredSettings
@@ -29,6 +42,10 @@ struct StoredSettings
     // Why the stored file could not be read (the values above are then the
     // defaults); empty when it was read or does not exist yet.
     QString readProblem;
+    // The stored keys ("FTP", "Passiv" ...) whose values could not be
+    // decoded; their values above are the defaults. The saves below never
+    // write them, so that the file keeps their text as it is.
+    QStringList unreadable;
 };
 
 // Names of the two passwords in the desktop's secret store (service
@@ -40,8 +57,9 @@ inline const QString kMailPasswordSecret = QStringLiteral("Centermail-Passwort")
 // Reads the stored configuration, repairing what is missing or out of range:
 // a new installation id when none is valid, an interval of 1 to 9999 minutes.
 StoredSettings LoadSettings();
-// Stores "FTP", "Speed", "Invite", "AccessType", "UpdateType" and "Passiv".
-// False with the reason in *errorText when the file was not written.
+// Stores "FTP", "Speed", "Invite", "AccessType", "UpdateType" and "Passiv",
+// those in s.unreadable left out. False with the reason in *errorText when
+// the file was not written.
 bool SaveMainSettings(const StoredSettings &s, QString *errorText = nullptr);
 // Stores "InviteData" only.
 bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText = nullptr);
@@ -49,3 +67,5 @@ bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText
 // scrambled, in one write.
 bool SaveInviteSettings(const std::array<QString, 4> &invite, const QString &smtpServer,
                         QString *errorText = nullptr);
+// The same from s.invite and s.inviteSmtp, those in s.unreadable left out.
+bool SaveInviteSettingsFrom(const StoredSettings &s, QString *errorText = nullptr);

@@ -5,9 +5,10 @@
 #include "KQSAMMLUNG.h"
 #include "MailMessage.h"
 #include "MessageBox.h"
-#include "NoTabs.h"
 #include "OpenTarget.h"
 #include "PasswordBox.h"
+#include "Settings.h"
+#include "TextGuard.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
 #include "common.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 
 namespace {
 
@@ -82,14 +84,26 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(4200, 5040, 1755, 375));
     OKButton->setDefault(true);
 
+    // Told once the edit is over.
+    const auto refused = [this](const QString &why) {
+        QTimer::singleShot(0, this, [this, why] {
+            MessageBox::Show(this, why, MsgIcon::Exclamation, MsgButtons::Ok);
+        });
+    };
     for (QLineEdit *box : {inviteTB[0], inviteTB[1], inviteTB[2], smtpTB}) {
         box->setMaxLength(100);
-        ReplaceTabsWithBlanks(box);
+        KeepStorableText(box, refused);
     }
-    connect(messageTB, &QPlainTextEdit::textChanged, this, [this] {
+    // The message keeps its line breaks; otherwise the rule of the other boxes.
+    connect(messageTB, &QPlainTextEdit::textChanged, this, [this, refused] {
         const QString text = messageTB->toPlainText();
         QString fixed = QString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
         fixed.truncate(kMessageLimit);
+        if (const QString problem = StoredTextProblem(fixed, true); !problem.isEmpty()) {
+            fixed = m_acceptedMessage;
+            refused(problem);
+        }
+        m_acceptedMessage = fixed;
         if (fixed == text)
             return;
         const int cursor = std::min(messageTB->textCursor().position(), int(fixed.size()));

@@ -45,4 +45,5 @@ private:
 
     std::array<QString, 4> m_confirmed;
     QString m_confirmedSmtp;
+    QString m_acceptedMessage; // the message box's last text that can be stored
 };

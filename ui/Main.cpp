@@ -11,12 +11,12 @@
 #include "MessageBox.h"
 #include "NI_Private.h"
 #include "NI_Public.h"
-#include "NoTabs.h"
 #include "OpenTarget.h"
 #include "PasswordBox.h"
 #include "Picture.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "TextGuard.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
 
@@ -74,6 +74,36 @@ private:
     std::function<void()> m_onClick;
 };
 
+// The stored keys that could not be read, each with what it holds.
+QString UnreadableEntries(const QStringList &keys)
+{
+    QStringList entries;
+    for (const QString &key : keys) {
+        QString holds;
+        if (key == QLatin1String("FTP"))
+            holds = Main::tr("Server, Verzeichnis, Benutzername, Passwort, Wrapper-Datei, Name auf "
+                             "dem FTP-Server, Minuten");
+        else if (key == QLatin1String("InviteData"))
+            holds = Main::tr("Absender, Passwort, Empfänger und Nachricht der Einladungen");
+        else if (key == QLatin1String("InviteSmtp"))
+            holds = Main::tr("Postausgangsserver der Einladungen");
+        else if (key == QLatin1String("Speed"))
+            holds = Main::tr("Kennung dieser Installation");
+        else if (key == QLatin1String("Invite"))
+            holds = Main::tr("Einladungen per Email");
+        else if (key == QLatin1String("AccessType"))
+            holds = Main::tr("Internetzugang");
+        else if (key == QLatin1String("UpdateType"))
+            holds = Main::tr("IP-Update");
+        else if (key == QLatin1String("Passiv"))
+            holds = Main::tr("Passives FTP");
+        else
+            holds = Main::tr("Publisher aktiv des Dienstes");
+        entries.append(QStringLiteral("%1 (%2)").arg(key, holds));
+    }
+    return entries.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 Main::Main(QWidget *parent)
@@ -130,7 +160,7 @@ void Main::BuildControls()
         FtpTB[index] = Place(new QLineEdit(config), rect);
         FtpTB[index]->installEventFilter(this);
         connect(FtpTB[index], &QLineEdit::textChanged, this, &Main::StopPublisher);
-        ReplaceTabsWithBlanks(FtpTB[index]);
+        KeepStorableText(FtpTB[index], [this](const QString &why) { TellRefusedText(why); });
     };
 
     label(tr("Name des FTP-Servers: "), 300);
@@ -171,7 +201,7 @@ void Main::BuildControls()
     FtpTB[6]->installEventFilter(this);
     FtpTB[6]->setMaxLength(4);
     connect(FtpTB[6], &QLineEdit::textChanged, this, &Main::StopPublisher);
-    ReplaceTabsWithBlanks(FtpTB[6]);
+    KeepStorableText(FtpTB[6], [this](const QString &why) { TellRefusedText(why); });
     m_minutesLabel = Place(new QLabel(tr("Minuten"), update), Twips(2400, 330, 735, 255));
 
     label(tr("Einladungen per Email: "), 4680);
@@ -341,6 +371,7 @@ void Main::PersistSettings(int mode)
         PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
         m_publisher->State.InstallationId = stored.installationId;
         m_publisher->State.IntervalSeconds = stored.intervalSeconds;
+        m_unreadable = stored.unreadable;
         if (!stored.readProblem.isEmpty())
             MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
                            tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +
@@ -348,6 +379,16 @@ void Main::PersistSettings(int mode)
                            tr("Homeflag beginnt mit leeren Angaben und überschreibt die Datei "
                               "nicht; Ihre Änderungen werden erst gespeichert, wenn sie wieder "
                               "lesbar ist."),
+                       MsgIcon::Exclamation, MsgButtons::Ok);
+        else if (!m_unreadable.isEmpty())
+            MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
+                           tr("ist beschädigt. Diese Einträge lassen sich nicht lesen: %1.")
+                               .arg(UnreadableEntries(m_unreadable)) +
+                           QChar(13) + QChar(13) +
+                           tr("Homeflag beginnt für diese Angaben mit der Voreinstellung und lässt "
+                              "sie in der Datei unverändert; was Sie daran ändern, wird nicht "
+                              "gespeichert. Berichtigen oder löschen Sie die Zeilen von Hand, "
+                              "während Homeflag nicht läuft."),
                        MsgIcon::Exclamation, MsgButtons::Ok);
     } else if (mode == 0) {
         StoredSettings current;
@@ -358,12 +399,17 @@ void Main::PersistSettings(int mode)
         current.updateType = UpdateByTimer() ? 1 : 0;
         current.passive = PassiveState() != 0 ? 1 : 0;
         current.installationId = m_publisher->State.InstallationId;
+        current.unreadable = m_unreadable;
         QString error;
         if (!SaveMainSettings(current, &error))
             ReportSaveFailure(error);
     } else if (mode == -1) {
+        StoredSettings invite;
+        invite.invite = InviteDialog()->Texts();
+        invite.inviteSmtp = InviteDialog()->Text(4);
+        invite.unreadable = m_unreadable;
         QString error;
-        if (!SaveInviteSettings(InviteDialog()->Texts(), InviteDialog()->Text(4), &error))
+        if (!SaveInviteSettingsFrom(invite, &error))
             ReportSaveFailure(error);
     }
 }
@@ -382,6 +428,13 @@ void Main::ReportSaveFailure(const QString &reason)
         return;
     }
     MessageBox(text, MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+void Main::TellRefusedText(const QString &why)
+{
+    // Queued: the box's edit is still being handled.
+    QTimer::singleShot(0, this,
+                       [this, why] { MessageBox(why, MsgIcon::Exclamation, MsgButtons::Ok); });
 }
 
 MailInviteDlg *Main::InviteDialog()

@@ -126,6 +126,8 @@ private:
     void MinimiseSoon();
     // A box, or standard error where the end runs unwatched.
     void ReportSaveFailure(const QString &reason);
+    // A text refused in a box: told once the edit is over.
+    void TellRefusedText(const QString &why);
 
     InetCtrl *m_inet;
     Publisher *m_publisher;
@@ -139,4 +141,6 @@ private:
     bool m_minimiseWhenExposed = false; // shown only to be minimised
     UnloadMode m_closeMode = FormCode;  // why the window was unloaded
     bool m_saveFailed = false;
+    // Stored keys the load could not decode, which no save writes.
+    QStringList m_unreadable;
 };

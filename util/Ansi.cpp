@@ -12,6 +12,18 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The code page's byte for a character; -1 where it has none.
+int AnsiCode(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (size_t k = 0; k < kHigh.size(); ++k) {
+        if (kHigh[k] == c)
+            return static_cast<int>(0x80 + k);
+    }
+    return -1;
+}
+
 } // namespace
 
 QString AnsiToText(const QByteArray &bytes)
@@ -29,19 +41,17 @@ QByteArray TextToAnsi(const QString &text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        char b = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            b = static_cast<char>(c);
-        } else {
-            for (size_t k = 0; k < kHigh.size(); ++k) {
-                if (kHigh[k] == c) {
-                    b = static_cast<char>(0x80 + k);
-                    break;
-                }
-            }
-        }
-        bytes[i] = b;
+        const int code = AnsiCode(text[i].unicode());
+        bytes[i] = static_cast<char>(code < 0 ? '?' : code);
     }
     return bytes;
+}
+
+qsizetype FirstNonAnsi(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (AnsiCode(text[i].unicode()) < 0)
+            return i;
+    }
+    return -1;
 }

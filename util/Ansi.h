@@ -10,3 +10,6 @@
 QString AnsiToText(const QByteArray &bytes);
 // Characters outside the code page become '?'.
 QByteArray TextToAnsi(const QString &text);
+// The position of the first character outside the code page; -1 when every
+// one fits.
+qsizetype FirstNonAnsi(const QString &text);

@@ -1,18 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InstanceLock.h"
 
+#include "KQSAMMLUNG.h"
+
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
-std::unique_ptr<QLockFile> LockSingleInstance()
+std::unique_ptr<QLockFile> LockSingleInstance(LockHolder *holder)
 {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    auto lock = std::make_unique<QLockFile>(runtime + QStringLiteral("/homeflag.lock"));
+    const QString path = runtime + QStringLiteral("/homeflag.lock");
+    auto lock = std::make_unique<QLockFile>(path);
     // A lock whose process is gone is taken over at once.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return nullptr;
-    return lock;
+    if (lock->tryLock(0))
+        return lock;
+    // Qt keeps a lock file it cannot judge (empty, written by another program,
+    // or naming a process id in use again) for ever; the file lock decides.
+    if (lock->error() == QLockFile::LockFailedError) {
+        TakeOverLeftoverLock(path);
+        if (lock->tryLock(0))
+            return lock;
+    }
+    if (holder) {
+        *holder = {};
+        QString host;
+        QString application;
+        if (lock->getLockInfo(&holder->pid, &host, &application))
+            holder->commandLine = ProcessCommandLine(holder->pid);
+        else
+            holder->pid = 0;
+    }
+    return nullptr;
+}
+
+QStringList ProcessCommandLine(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList words;
+    for (const QByteArray &word : file.readAll().split('\0'))
+        words.append(QFile::decodeName(word));
+    if (!words.isEmpty() && words.last().isEmpty())
+        words.removeLast();
+    return words;
 }

@@ -2,10 +2,23 @@
 #pragma once
 
 #include <QLockFile>
+#include <QStringList>
 
 #include <memory>
 
+// What holds the single-instance lock, as far as its lock file and the
+// system tell: a process id of 0 where the file names none.
+struct LockHolder
+{
+    qint64 pid = 0;
+    QStringList commandLine; // the holder's program and arguments; empty where unknown
+};
+
 // The one Homeflag of a user, with its window or without: a lock file in the
 // runtime folder ($XDG_RUNTIME_DIR, else the temporary folder). Null while
-// another process holds it; held for as long as the result lives.
-std::unique_ptr<QLockFile> LockSingleInstance();
+// another process holds it, *holder then telling which. A lock file that no
+// process holds (its owner died, it is empty, or something else wrote it) is
+// taken over. Held for as long as the result lives.
+std::unique_ptr<QLockFile> LockSingleInstance(LockHolder *holder = nullptr);
+// The command line of a running process; empty where it cannot be read.
+QStringList ProcessCommandLine(qint64 pid);

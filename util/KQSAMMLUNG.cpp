@@ -3,6 +3,7 @@
 
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Launcher.h"
+#include "SettingsFile.h"
 #include "SystemInfo.h"
 
 #include <QCoreApplication>
@@ -11,14 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
-#include <memory>
 
 QString GetTempFolder()
 {
@@ -124,49 +123,39 @@ QString SystemNameAndRelease()
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
 // A lock file is filled in right after it is made; one still empty after
 // this long lost its writer.
 constexpr qint64 kLockFillMs = 1000;
+// How long a save waits for another one to finish.
+constexpr int kSaveLockWaitMs = 10000;
+const QString kSection = QStringLiteral("Homeflag");
 
-std::unique_ptr<QSettings> OpenAppSettings()
+} // namespace
+
+QString AppSettingsPath()
 {
-    // QSettings looks at $XDG_CONFIG_HOME only once per process; setting the
-    // path before each use keeps the file where the variable points now.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("Quillsoft Software"),
-                                                QStringLiteral("Homeflag"));
-    settings->beginGroup(QStringLiteral("Homeflag"));
-    return settings;
+    // Where QSettings(NativeFormat, UserScope, ...) kept it; $XDG_CONFIG_HOME
+    // is read at each call, so that the file follows the variable.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillsoft Software/Homeflag.conf");
 }
 
-// QSettings creates a missing file with the umask's mode (0644 mostly) but
-// keeps the mode of an existing file when it replaces it: an empty file made
-// 0600 beforehand keeps passwords from ever being readable by others.
-void MakeOwnerOnly(const QString &path)
+AppSettingsContent ReadAppSettings()
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        QDir().mkpath(info.absolutePath());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
-        return;
-    }
-    // A file from an earlier version may still be readable by others. Only
-    // the settings file itself: never a folder or a link's target there.
-    if (info.isFile() && !info.isSymLink() && (info.permissions() & kOthers))
-        QFile::setPermissions(path, kOwnerOnly);
+    const SettingsFileContent file = ReadSettingsFile(AppSettingsPath());
+    AppSettingsContent content;
+    content.problem = file.problem;
+    content.values = IniSectionValues(file.bytes, kSection);
+    return content;
 }
 
-// Takes over the lock of a killed run at once instead of after Qt's 30 s.
-void TakeLeftoverLock(const QString &settingsPath)
+QString AppSettingsReadProblem()
 {
-    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    return ReadSettingsFile(AppSettingsPath()).problem;
+}
+
+void TakeOverLeftoverLock(const QString &lockPath)
+{
     const QFileInfo info(lockPath);
     if (!info.exists())
         return;
@@ -183,48 +172,44 @@ void TakeLeftoverLock(const QString &settingsPath)
         lock.removeStaleLockFile();
 }
 
-} // namespace
-
-QString AppSettingsPath()
-{
-    return OpenAppSettings()->fileName();
-}
-
-QString AppSettingsReadProblem()
-{
-    const QString path = AppSettingsPath();
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    if (info.isDir())
-        return QCoreApplication::translate("Settings", "an ihrer Stelle steht ein Ordner");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QCoreApplication::translate("Settings", "keine Leseberechtigung");
-    return {};
-}
-
 bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText)
 {
-    const auto settings = OpenAppSettings();
-    const QString path = settings->fileName();
-    const QString unreadable = AppSettingsReadProblem();
-    if (!unreadable.isEmpty()) {
+    const auto fail = [errorText](const QString &why) {
         if (errorText)
-            *errorText = unreadable;
+            *errorText = why;
         return false;
-    }
-    MakeOwnerOnly(path);
-    TakeLeftoverLock(path);
-    // Always QStrings: other types would be stored with type prefixes.
-    for (const auto &[key, value] : values)
-        settings->setValue(key, value);
-    settings->sync(); // one replacement of the file for all of them
-    if (settings->status() == QSettings::NoError)
+    };
+    if (values.isEmpty())
         return true;
-    if (errorText)
-        *errorText = QCoreApplication::translate("Settings", "kein Schreibzugriff auf die Datei oder ihren Ordner");
-    return false;
+    const QString path = AppSettingsPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // One writer at a time: each one reads the file anew and changes only
+    // its own keys, so that nobody's values get lost.
+    const QString lockPath = path + QStringLiteral(".lock");
+    TakeOverLeftoverLock(lockPath);
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(kSaveLockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return fail(QCoreApplication::translate(
+                            "Settings", "ein anderer Vorgang speichert gerade (Sperrdatei %1)")
+                            .arg(lockPath));
+        // Qt does not tell why it could not make the lock file (a full disk
+        // comes as an unknown error): a file of one's own does.
+        const QString problem = FolderWriteProblem(QFileInfo(path).absolutePath());
+        return fail(problem.isEmpty() ? QCoreApplication::translate(
+                                            "Settings", "die Sperrdatei %1 lässt sich nicht anlegen")
+                                            .arg(lockPath)
+                                      : problem);
+    }
+    // A file that exists but cannot be read is never replaced: the values it
+    // holds would be lost.
+    const SettingsFileContent current = ReadSettingsFile(path);
+    if (!current.problem.isEmpty())
+        return fail(current.problem);
+    QString reason;
+    if (!ReplaceSettingsFile(path, IniWithValues(current.bytes, kSection, values), &reason))
+        return fail(reason);
+    return true;
 }
 
 bool SaveAppSetting(const QString &key, const QString &value, QString *errorText)
@@ -239,14 +224,9 @@ bool SaveAppSetting(const QString &key, int value, QString *errorText)
 
 QString GetAppSetting(const QString &key, const QString &defaultValue)
 {
-    const auto settings = OpenAppSettings();
-    if (!settings->contains(key))
-        return defaultValue;
-    const QVariant value = settings->value(key);
-    // A hand-written value with unquoted commas reads as a list.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    const AppSettingsContent content = ReadAppSettings();
+    const auto found = content.values.constFind(key);
+    return found == content.values.cend() ? defaultValue : found->text;
 }
 
 QString GetAppSetting(const QString &key, int defaultValue)

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "IniText.h"
+
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPoint>
@@ -42,13 +45,23 @@ QString WindowsVersionStr();
 // The system as it names itself, with its release: "Linux 6.1.0-28-amd64".
 QString SystemNameAndRelease();
 
-// The program's settings: QSettings(NativeFormat, UserScope, "Quillsoft
-// Software", "Homeflag"), every key in the group "Homeflag"; on Linux
-// $XDG_CONFIG_HOME/Quillsoft Software/Homeflag.conf (default ~/.config).
-// The file is readable by its owner only from its first write on and is
-// replaced atomically. Values are plain texts; numbers are stored as their
+// The program's settings: $XDG_CONFIG_HOME/Quillsoft Software/Homeflag.conf
+// (default ~/.config), where QSettings(NativeFormat, UserScope, "Quillsoft
+// Software", "Homeflag") keeps it, in its INI format, every key in the
+// section "Homeflag". Values are plain texts; numbers are stored as their
 // decimal text. A key present with an empty text reads as the empty text.
+// A save changes the lines of its own keys only: every other line, whoever
+// wrote it, stays byte for byte. The file is readable by its owner only
+// (0600) from its first save on and is replaced atomically; a symbolic link
+// stays a link to the file it names (see SettingsFile.h).
 QString AppSettingsPath();
+struct AppSettingsContent
+{
+    QString problem;                 // why the file cannot be read, in German; empty when it can
+    QHash<QString, IniValue> values; // the section's keys; none while unreadable
+};
+// One reading of the file, for several values that belong together.
+AppSettingsContent ReadAppSettings();
 // Why the settings file cannot be read, as a German text for the user; empty
 // when it can be read or does not exist yet. Unreadable, it reads as empty.
 QString AppSettingsReadProblem();
@@ -61,13 +74,15 @@ bool SaveAppSetting(const QString &key, int value, QString *errorText = nullptr)
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
 
-// A lock file that QSettings left beside the settings file when its process
-// was killed. Qt waits up to 30 s for one whose process id is in use again
-// (in a sandbox often by this very process) or that holds no owner at all.
-// Worth an attempt to take it over: one this machine's process wrote, and
-// one without an owner once its writer had the time to fill it in. The
+// A lock file (QLockFile) left behind by a killed process. Qt waits up to 30 s
+// for one whose process id is in use again (in a sandbox often by this very
+// process), and forever for one with an id that runs or with no owner at
+// all. Worth an attempt to take it over: one this machine's process wrote,
+// and one without an owner once its writer had the time to fill it in. The
 // take-over itself fails while a living process still holds the file.
 bool LeftoverLockWorthTaking(bool namesOwner, bool sameMachine, qint64 ageMs);
+// Removes such a lock file where it is worth it and nobody holds it.
+void TakeOverLeftoverLock(const QString &lockPath);
 
 // Tests replace what ShellOpen does, so that no browser opens.
 void SetShellOpenHook(std::function<bool(const QString &target, int16_t showMode)> hook);

@@ -109,10 +109,6 @@ Exit status 2: wrong usage.
         <translation>The settings file %1 cannot be read (%2).</translation>
     </message>
     <message>
-        <source>Homeflag läuft für diesen Benutzer bereits (mit Fenster oder als Dienst). Dieser Start endet.</source>
-        <translation>Homeflag is already running for this user (with a window or as a service). This start ends.</translation>
-    </message>
-    <message>
         <source>Homeflag läuft ohne Fenster, Einstellungen aus %1</source>
         <translation>Homeflag is running without a window, settings from %1</translation>
     </message>
@@ -137,12 +133,44 @@ Exit status 2: wrong usage.
         <translation>Homeflag ended</translation>
     </message>
     <message>
-        <source>Homeflag läuft für diesen Benutzer bereits (mit Fenster oder als Dienst). Beenden Sie es zuerst; es würde die Einstellung an seinem Ende überschreiben.</source>
-        <translation>Homeflag is already running for this user (with a window or as a service). End it first; it would overwrite the setting when it ends.</translation>
-    </message>
-    <message>
         <source>Die Einstellungen konnten nicht gespeichert werden: %1 (%2)</source>
         <translation>The settings could not be saved: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Sperrdatei ohne Prozessangabe</source>
+        <translation>a lock file that names no process</translation>
+    </message>
+    <message>
+        <source>mit Fenster, Prozess %1</source>
+        <translation>with a window, process %1</translation>
+    </message>
+    <message>
+        <source>als Dienst, Prozess %1</source>
+        <translation>as a service, process %1</translation>
+    </message>
+    <message>
+        <source>Prozess %1</source>
+        <translation>process %1</translation>
+    </message>
+    <message>
+        <source>Prozess %1: %2</source>
+        <translation>process %1: %2</translation>
+    </message>
+    <message>
+        <source>Homeflag läuft für diesen Benutzer bereits (%1). Dieser Start endet.</source>
+        <translation>Homeflag is already running for this user (%1). This start ends.</translation>
+    </message>
+    <message>
+        <source>Ein anderes &quot;homeflag config set&quot; (Prozess %1) ändert die Einstellungen und ist nach %2 Sekunden noch nicht fertig. Versuchen Sie es noch einmal, wenn es beendet ist.</source>
+        <translation>Another &quot;homeflag config set&quot; (process %1) is changing the settings and has not finished after %2 seconds. Try again once it has ended.</translation>
+    </message>
+    <message>
+        <source>Homeflag läuft für diesen Benutzer bereits (%1). Beenden Sie es zuerst; es würde die Einstellung an seinem Ende überschreiben.</source>
+        <translation>Homeflag is already running for this user (%1). End it first; it would overwrite the setting when it ends.</translation>
+    </message>
+    <message>
+        <source>%1 wird nicht gesetzt, da der Eintrag %2 auch die übrigen Werte darin hält:</source>
+        <translation>%1 is not set, since the entry %2 holds the other values in it too:</translation>
     </message>
 </context>
 <context>
@@ -715,6 +743,50 @@ Exit status 2: wrong usage.
         <source>Soll %1 wirklich beendet werden?</source>
         <translation>Do you really want to quit %1?</translation>
     </message>
+    <message>
+        <source>Server, Verzeichnis, Benutzername, Passwort, Wrapper-Datei, Name auf dem FTP-Server, Minuten</source>
+        <translation>server, folder, user name, password, wrapper file, name on the FTP server, minutes</translation>
+    </message>
+    <message>
+        <source>Absender, Passwort, Empfänger und Nachricht der Einladungen</source>
+        <translation>sender, password, recipients and message of the invitations</translation>
+    </message>
+    <message>
+        <source>Postausgangsserver der Einladungen</source>
+        <translation>outgoing mail server of the invitations</translation>
+    </message>
+    <message>
+        <source>Kennung dieser Installation</source>
+        <translation>identifier of this installation</translation>
+    </message>
+    <message>
+        <source>Einladungen per Email</source>
+        <translation>invitations by email</translation>
+    </message>
+    <message>
+        <source>Internetzugang</source>
+        <translation>Internet access</translation>
+    </message>
+    <message>
+        <source>IP-Update</source>
+        <translation>IP update</translation>
+    </message>
+    <message>
+        <source>Passives FTP</source>
+        <translation>passive FTP</translation>
+    </message>
+    <message>
+        <source>Publisher aktiv des Dienstes</source>
+        <translation>the service&apos;s publishing on</translation>
+    </message>
+    <message>
+        <source>ist beschädigt. Diese Einträge lassen sich nicht lesen: %1.</source>
+        <translation>is damaged. These entries cannot be read: %1.</translation>
+    </message>
+    <message>
+        <source>Homeflag beginnt für diese Angaben mit der Voreinstellung und lässt sie in der Datei unverändert; was Sie daran ändern, wird nicht gespeichert. Berichtigen oder löschen Sie die Zeilen von Hand, während Homeflag nicht läuft.</source>
+        <translation>Homeflag starts with the defaults for these settings and leaves them unchanged in the file; what you change in them is not saved. Correct or delete the lines by hand while Homeflag is not running.</translation>
+    </message>
 </context>
 <context>
     <name>OpenTarget</name>
@@ -946,10 +1018,6 @@ Exit status 2: wrong usage.
         <translation>Unknown setting &quot;%1&quot;. Known are: %2</translation>
     </message>
     <message>
-        <source>Der Wert darf keinen Tabulator enthalten.</source>
-        <translation>The value must not contain a tab.</translation>
-    </message>
-    <message>
         <source>Das Update-Intervall ist eine Zahl von 1 bis 9999 (Minuten).</source>
         <translation>The update interval is a number from 1 to 9999 (minutes).</translation>
     </message>
@@ -977,6 +1045,14 @@ Exit status 2: wrong usage.
         <source>%1 ist 1 (ja) oder 0 (nein).</source>
         <translation>%1 is 1 (yes) or 0 (no).</translation>
     </message>
+    <message>
+        <source>die Kennung dieser Installation</source>
+        <translation>the identifier of this installation</translation>
+    </message>
+    <message>
+        <source>Der Eintrag %1 (%2) in der Einstellungsdatei %3 ist beschädigt und kann nicht gelesen werden. Homeflag lässt ihn unverändert; berichtigen oder löschen Sie die Zeile &quot;%1=&quot; von Hand.</source>
+        <translation>The entry %1 (%2) in the settings file %3 is damaged and cannot be read. Homeflag leaves it unchanged; correct or delete the line &quot;%1=&quot; by hand.</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -995,6 +1071,78 @@ Exit status 2: wrong usage.
     <message>
         <source>kein Schreibzugriff auf die Datei oder ihren Ordner</source>
         <translation>no write access to the file or its folder</translation>
+    </message>
+    <message>
+        <source>ein anderer Vorgang speichert gerade (Sperrdatei %1)</source>
+        <translation>another process is saving it right now (lock file %1)</translation>
+    </message>
+    <message>
+        <source>die Sperrdatei %1 lässt sich nicht anlegen</source>
+        <translation>the lock file %1 cannot be created</translation>
+    </message>
+    <message>
+        <source>an ihrer Stelle steht ein Gerät statt einer Datei</source>
+        <translation>a device is in its place instead of a file</translation>
+    </message>
+    <message>
+        <source>an ihrer Stelle steht eine benannte Pipe (FIFO) statt einer Datei</source>
+        <translation>a named pipe (FIFO) is in its place instead of a file</translation>
+    </message>
+    <message>
+        <source>an ihrer Stelle steht ein Socket statt einer Datei</source>
+        <translation>a socket is in its place instead of a file</translation>
+    </message>
+    <message>
+        <source>an ihrer Stelle steht keine gewöhnliche Datei</source>
+        <translation>something other than a regular file is in its place</translation>
+    </message>
+    <message>
+        <source>%1; sie verweist auf %2</source>
+        <translation>%1; it links to %2</translation>
+    </message>
+    <message>
+        <source>das Dateisystem ist nur lesbar eingehängt</source>
+        <translation>the file system is mounted read-only</translation>
+    </message>
+    <message>
+        <source>kein Platz mehr auf dem Datenträger</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>das Speicherkontingent (Quota) ist erschöpft</source>
+        <translation>the disk quota is exhausted</translation>
+    </message>
+    <message>
+        <source>ihr Ordner fehlt</source>
+        <translation>its folder is missing</translation>
+    </message>
+    <message>
+        <source>ein Teil ihres Pfades ist kein Ordner</source>
+        <translation>a part of its path is not a folder</translation>
+    </message>
+    <message>
+        <source>ihre symbolischen Verweise bilden eine Schleife</source>
+        <translation>its symbolic links form a loop</translation>
+    </message>
+    <message>
+        <source>Ein-/Ausgabefehler des Datenträgers</source>
+        <translation>input/output error of the disk</translation>
+    </message>
+    <message>
+        <source>Der Wert darf keinen Tabulator enthalten.</source>
+        <translation>The value must not contain a tab.</translation>
+    </message>
+    <message>
+        <source>Der Wert darf keinen Zeilenumbruch enthalten.</source>
+        <translation>The value must not contain a line break.</translation>
+    </message>
+    <message>
+        <source>Der Wert darf keine Steuerzeichen enthalten (hier U+%1).</source>
+        <translation>The value must not contain control characters (here U+%1).</translation>
+    </message>
+    <message>
+        <source>Das Zeichen &quot;%1&quot; (U+%2) kann Homeflag nicht speichern: Die Einstellungen fassen nur die Zeichen von Windows-1252 (westeuropäische Schrift).</source>
+        <translation>Homeflag cannot store the character &quot;%1&quot; (U+%2): the settings hold only the characters of Windows-1252 (Western European script).</translation>
     </message>
 </context>
 <context>

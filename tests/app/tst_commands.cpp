@@ -3,14 +3,22 @@
 // the real program reading and writing what the window reads and writes.
 #include "CommandLine.h"
 #include "InstanceLock.h"
+#include "KQSAMMLUNG.h"
 #include "SettingNames.h"
 #include "Settings.h"
 #include "TemporaryHome.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 class TestCommands : public QObject
 {
@@ -23,11 +31,22 @@ private slots:
 
     void commandLine_data();
     void commandLine();
+    void lockHolder_data();
+    void lockHolder();
     void setting_data();
     void setting();
     void shownAsTheWindowSavedIt();
+    void passwordFromStandardInput_data();
     void passwordFromStandardInput();
+    void damagedFile_data();
+    void damagedFile();
+    void settingsNoFile();
+    void saveFailures_data();
+    void saveFailures();
     void refusedWhileRunning();
+    void waitsForAnotherConfigSet();
+    void leftoverInstanceLock_data();
+    void leftoverInstanceLock();
     void speaksTheSystemLanguage_data();
     void speaksTheSystemLanguage();
 
@@ -42,6 +61,10 @@ private:
         const QStringList &arguments, const QByteArray &input = {},
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const;
     QByteArray SettingsBytes() const;
+    QString SettingsPath() const;
+    // A shell script in a user and mount namespace of its own, the program
+    // as $H; exit status 77 where namespaces are not allowed.
+    Run InNamespace(const QString &script) const;
 
     std::unique_ptr<TemporaryHome> m_home;
     QString m_wrapper;
@@ -65,6 +88,8 @@ void TestCommands::init()
     QFile wrapper(m_wrapper);
     QVERIFY(wrapper.open(QIODevice::WriteOnly));
     wrapper.write("<a href=\"http://%IP%/\">daheim</a>\n");
+    QFile cjk(m_home->filePath(QStringLiteral("seite-中.html")));
+    QVERIFY(cjk.open(QIODevice::WriteOnly));
 }
 
 void TestCommands::cleanup()
@@ -96,8 +121,40 @@ TestCommands::Run TestCommands::Program(const QStringList &arguments, const QByt
 
 QByteArray TestCommands::SettingsBytes() const
 {
-    QFile file(m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf")));
+    QFile file(SettingsPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TestCommands::SettingsPath() const
+{
+    return m_home->filePath(QStringLiteral("config/Quillsoft Software/Homeflag.conf"));
+}
+
+TestCommands::Run TestCommands::InNamespace(const QString &script) const
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        return {77, {}, {}};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("H"), QStringLiteral(HOMEFLAG_EXE));
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    // Mounts made there stay there.
+    shell.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QStringLiteral("sh"), QStringLiteral("-c"), script});
+    Run run;
+    if (!shell.waitForStarted() || !shell.waitForFinished(30000)) {
+        shell.kill();
+        shell.waitForFinished();
+        return run;
+    }
+    run.exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
+    run.out = QString::fromUtf8(shell.readAllStandardOutput());
+    run.err = QString::fromUtf8(shell.readAllStandardError());
+    // unshare itself fails where the kernel allows no user namespace.
+    if (run.exitCode == 1 && run.err.startsWith(QStringLiteral("unshare:")))
+        run.exitCode = 77;
+    return run;
 }
 
 void TestCommands::commandLine_data()
@@ -176,6 +233,31 @@ void TestCommands::commandLine()
     QCOMPARE(invocation.trust, trust);
     QCOMPARE(invocation.trustFingerprint, fingerprint);
     QCOMPARE(invocation.error.isEmpty(), mode != int(RunMode::UsageError));
+}
+
+void TestCommands::lockHolder_data()
+{
+    QTest::addColumn<QStringList>("commandLine");
+    QTest::addColumn<int>("mode"); // -1: no Homeflag
+    QTest::newRow("window") << QStringList{"/usr/lib/x86_64-linux-gnu/homeflag/homeflag"}
+                            << int(RunMode::Desktop);
+    QTest::newRow("autostarted window")
+        << QStringList{"homeflag", "/AUTOSTART"} << int(RunMode::Desktop);
+    QTest::newRow("service") << QStringList{"/usr/bin/homeflag", "--headless"}
+                             << int(RunMode::Headless);
+    QTest::newRow("config set") << QStringList{"homeflag", "config", "set", "password", "-"}
+                                << int(RunMode::ConfigSet);
+    QTest::newRow("another program") << QStringList{"/usr/bin/python3", "homeflag"} << -1;
+    QTest::newRow("unknown") << QStringList() << -1;
+}
+
+// What holds the single-instance lock, from the holder's command line.
+void TestCommands::lockHolder()
+{
+    QFETCH(QStringList, commandLine);
+    QFETCH(int, mode);
+    const std::optional<RunMode> found = HomeflagRunMode(commandLine);
+    QCOMPARE(found ? int(*found) : -1, mode);
 }
 
 void TestCommands::setting_data()
@@ -293,6 +375,28 @@ void TestCommands::setting_data()
                          << "i\tch"
                          << ""
                          << "";
+    // What the file cannot hold, or every upload would refuse, is refused
+    // rather than stored changed.
+    QTest::newRow("password in Cyrillic") << "password"
+                                          << "пароль"
+                                          << ""
+                                          << "";
+    QTest::newRow("wrapper with a CJK name") << "wrapper"
+                                             << "%CJK%"
+                                             << ""
+                                             << "";
+    QTest::newRow("line break") << "user"
+                                << "ich\nserver=x"
+                                << ""
+                                << "";
+    QTest::newRow("message over two lines") << "invite-message"
+                                            << "Hallo,\nneue IP: %IP%"
+                                            << "Hallo,\\nneue IP: %IP%"
+                                            << "invite3=Hallo,\nneue IP: %IP%";
+    QTest::newRow("message with CR") << "invite-message"
+                                     << "Hallo,\r\nneu"
+                                     << ""
+                                     << "";
     QTest::newRow("unknown name") << "colour"
                                   << "blau"
                                   << ""
@@ -308,6 +412,7 @@ void TestCommands::setting()
     QFETCH(QString, shown);
     QFETCH(QString, stored);
     value.replace(QStringLiteral("%WRAPPER%"), m_wrapper);
+    value.replace(QStringLiteral("%CJK%"), m_home->filePath(QStringLiteral("seite-中.html")));
     shown.replace(QStringLiteral("%WRAPPER%"), m_wrapper);
     stored.replace(QStringLiteral("%WRAPPER%"), m_wrapper);
     QCOMPARE(Program({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user"),
@@ -399,16 +504,244 @@ void TestCommands::shownAsTheWindowSavedIt()
     QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
 }
 
+void TestCommands::passwordFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("blank and dollar") << QByteArray("Kenn wort$1\n") << "Kenn wort$1";
+    QTest::newRow("NUL") << QByteArray("Kenn\0wort\n", 10) << "";
+    QTest::newRow("Cyrillic") << QByteArray("пароль\n") << "";
+}
+
 // "-" takes the password from standard input, so that it is in no process
-// list and no shell history; it is stored as the window stores it.
+// list and no shell history; it is stored as the window stores it, or
+// refused as the window refuses it.
 void TestCommands::passwordFromStandardInput()
 {
+    QFETCH(QByteArray, input);
+    QFETCH(QString, stored);
     const Run set = Program({QStringLiteral("config"), QStringLiteral("set"),
                              QStringLiteral("password"), QStringLiteral("-")},
-                            "Kenn wort$1\n");
-    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
-    QCOMPARE(LoadSettings().ftp[3], QStringLiteral("Kenn wort$1"));
+                            input);
     QVERIFY(!set.out.contains(QStringLiteral("Kenn")) && !set.err.contains(QStringLiteral("Kenn")));
+    if (stored.isEmpty()) {
+        QCOMPARE(set.exitCode, 2);
+        QVERIFY(SettingsBytes().isEmpty());
+        return;
+    }
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+    QCOMPARE(LoadSettings().ftp[3], stored);
+}
+
+void TestCommands::damagedFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("unreadable"); // the key that cannot be read, if any
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("setExit");
+
+    // Read by QSettings with a warning once; none of them is a failure.
+    QTest::newRow("byte order mark") << "bom"
+                                     << ""
+                                     << "passive"
+                                     << "0" << 0;
+    QTest::newRow("stray line at the top") << "stray"
+                                           << ""
+                                           << "passive"
+                                           << "0" << 0;
+    QTest::newRow("garbage with a quote at the top") << "garbage"
+                                                     << ""
+                                                     << "server"
+                                                     << "x.example" << 0;
+    // Named, never written over; another value is saved beside it.
+    QTest::newRow("open quote, another name") << "quote"
+                                              << "AccessType"
+                                              << "passive"
+                                              << "0" << 0;
+    QTest::newRow("open quote, its own name") << "quote"
+                                              << "AccessType"
+                                              << "access"
+                                              << "lan" << 0;
+    QTest::newRow("hex digit missing, another name") << "digit"
+                                                     << "FTP"
+                                                     << "passive"
+                                                     << "0" << 0;
+    // A field of the spoilt entry: writing it would empty the others.
+    QTest::newRow("hex digit missing, a field of it") << "digit"
+                                                      << "FTP"
+                                                      << "server"
+                                                      << "x.example" << 1;
+}
+
+// A settings file spoilt by hand: what can be read is read, what cannot is
+// named and kept as it is, with every line that is not Homeflag's.
+void TestCommands::damagedFile()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, unreadable);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(int, setExit);
+    const QByteArray ftp =
+        ScrambleText(QStringLiteral("ftp.example.org\tweb\tich\tgeheim\t\tip.html\t5\t"), 1)
+            .toLatin1();
+    QByteArray prefix;
+    QByteArray access = "AccessType=0";
+    QByteArray ftpLine = "FTP=" + ftp;
+    if (damage == QLatin1String("bom"))
+        prefix = "\xEF\xBB\xBF";
+    else if (damage == QLatin1String("stray"))
+        prefix = "Homeflag-Einstellungen\n";
+    else if (damage == QLatin1String("garbage"))
+        prefix = "\x01\xFF\"unterbrochen\n";
+    else if (damage == QLatin1String("quote"))
+        access = "AccessType=\"0";
+    else
+        ftpLine.chop(1);
+    const QByteArray foreign = "IpReportUrl=http://127.0.0.1:1/ ; von Hand";
+    const QByteArray before = prefix + "[Homeflag]\n" + access + "\n" + ftpLine + "\n" + foreign +
+                              "\nPassiv=1\nAktiv=0\n";
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsPath()).path()));
+    QFile file(SettingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(before);
+    file.close();
+
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QCOMPARE(show.exitCode, unreadable.isEmpty() ? 0 : 1);
+    const QStringList lines = show.out.split(QLatin1Char('\n'));
+    if (unreadable.isEmpty()) {
+        QCOMPARE(show.err, QString());
+        QVERIFY2(lines.contains(QStringLiteral("server=ftp.example.org")), qPrintable(show.out));
+    } else {
+        QVERIFY2(show.err.startsWith(QStringLiteral("Der Eintrag %1 (").arg(unreadable)),
+                 qPrintable(show.err));
+        QVERIFY(show.err.contains(SettingsPath()));
+        // Left out rather than shown empty.
+        for (const QString &hidden : SettingsInKey(unreadable))
+            QVERIFY2(std::none_of(lines.begin(), lines.end(),
+                                  [&](const QString &line) {
+                                      return line.startsWith(hidden + QLatin1Char('='));
+                                  }),
+                     qPrintable(show.out));
+        QVERIFY(lines.contains(QStringLiteral("passive=1")));
+
+        // The service says so in its log, and runs on.
+        QProcess service;
+        service.setReadChannel(QProcess::StandardError);
+        service.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("--headless")});
+        QVERIFY(service.waitForStarted());
+        QString log;
+        while (!log.contains(QStringLiteral("Automatisches IP-Publishing")) &&
+               service.waitForReadyRead(10000))
+            log += QString::fromUtf8(service.readAllStandardError());
+        service.kill();
+        service.waitForFinished();
+        QVERIFY2(log.contains(QStringLiteral(" Der Eintrag %1 (").arg(unreadable)),
+                 qPrintable(log));
+        QVERIFY(SettingsBytes().split('\n').contains(unreadable == QLatin1String("FTP") ? ftpLine
+                                                                                        : access));
+    }
+
+    const QByteArray beforeSet = SettingsBytes();
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"), name, value});
+    QCOMPARE(set.exitCode, setExit);
+    const QByteArray after = SettingsBytes();
+    if (setExit != 0) {
+        QVERIFY2(set.err.contains(QStringLiteral("Der Eintrag FTP (")), qPrintable(set.err));
+        QCOMPARE(after, beforeSet);
+        return;
+    }
+    QVERIFY2(!set.err.contains(QStringLiteral("gespeichert")), qPrintable(set.err));
+    QVERIFY(after.startsWith(prefix + "[Homeflag]\n"));
+    const QList<QByteArray> afterLines = after.split('\n');
+    QVERIFY(afterLines.contains(foreign));
+    const bool replaced = StoredKeyOfSetting(name) == unreadable;
+    if (unreadable == QLatin1String("AccessType"))
+        QCOMPARE(afterLines.contains(access), !replaced);
+    if (unreadable == QLatin1String("FTP"))
+        QVERIFY(afterLines.contains(ftpLine));
+    const Run again = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QCOMPARE(again.exitCode, unreadable.isEmpty() || replaced ? 0 : 1);
+    QVERIFY2(again.out.contains(name + QLatin1Char('=') + value + QLatin1Char('\n')),
+             qPrintable(again.out));
+}
+
+// Where the settings file is a FIFO nothing waits for a writer; where it is a
+// link, the link stays and its target gets the values, owner only.
+void TestCommands::settingsNoFile()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsPath()).path()));
+    const QByteArray fifo = QFile::encodeName(SettingsPath());
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QCOMPARE(show.exitCode, 1);
+    QVERIFY2(show.err.contains(QStringLiteral("benannte Pipe (FIFO)")), qPrintable(show.err));
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"),
+                             QStringLiteral("user"), QStringLiteral("ich")});
+    QCOMPARE(set.exitCode, 1);
+    struct stat st = {};
+    QVERIFY(::stat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QVERIFY(QFile::remove(SettingsPath()));
+
+    const QString target = m_home->filePath(QStringLiteral("dotfiles/homeflag.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    QVERIFY(QFile::link(target, SettingsPath()));
+    for (const char *user : {"ich", "du"}) {
+        const Run linked = Program({QStringLiteral("config"), QStringLiteral("set"),
+                                    QStringLiteral("user"), QLatin1String(user)});
+        QVERIFY2(linked.exitCode == 0, qPrintable(linked.err));
+    }
+    QCOMPARE(QFileInfo(SettingsPath()).symLinkTarget(), target);
+    QCOMPARE(LoadSettings().ftp[2], QStringLiteral("du"));
+    QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+void TestCommands::saveFailures_data()
+{
+    QTest::addColumn<QString>("setUp"); // run before "config set user nachher"
+    QTest::addColumn<QString>("reason");
+    const QString folder = QStringLiteral("mkdir -p \"$XDG_CONFIG_HOME\" && ");
+    const QString before = QStringLiteral("\"$H\" config set user vorher || exit 90; ");
+    QTest::newRow("disk full")
+        << folder + "mount -t tmpfs -o size=64k tmpfs \"$XDG_CONFIG_HOME\" || exit 77; " + before +
+               "dd if=/dev/zero of=\"$XDG_CONFIG_HOME/fill\" bs=4k 2>/dev/null; "
+        << "kein Platz mehr auf dem Datenträger";
+    QTest::newRow("read-only file system")
+        << folder + before +
+               "mount --bind \"$XDG_CONFIG_HOME\" \"$XDG_CONFIG_HOME\" && mount -o "
+               "remount,bind,ro \"$XDG_CONFIG_HOME\" || exit 77; "
+        << "das Dateisystem ist nur lesbar eingehängt";
+    // A link to /dev/null keeps a program from storing settings; the device
+    // here is bound into the test's folder, so that nothing can replace the
+    // machine's own.
+    QTest::newRow("link to a device")
+        << folder + before +
+               "touch \"$XDG_CONFIG_HOME/null\" && mount --bind /dev/null "
+               "\"$XDG_CONFIG_HOME/null\" || exit 77; f=\"$XDG_CONFIG_HOME/Quillsoft "
+               "Software/Homeflag.conf\"; rm \"$f\" && ln -s ../null \"$f\" || exit 91; "
+        << "an ihrer Stelle steht ein Gerät statt einer Datei; sie verweist auf ";
+}
+
+// A save that fails names its cause and changes nothing; a device is neither
+// read nor replaced.
+void TestCommands::saveFailures()
+{
+    QFETCH(QString, setUp);
+    QFETCH(QString, reason);
+    const Run run = InNamespace(
+        setUp +
+        QStringLiteral("\"$H\" config set user nachher; rc=$?; "
+                       "f=\"$XDG_CONFIG_HOME/Quillsoft Software/Homeflag.conf\"; "
+                       "if [ -L \"$f\" ]; then [ -c \"$f\" ] || exit 92; "
+                       "else \"$H\" config show 2>/dev/null | grep -qx user=vorher || exit 93; fi; "
+                       "exit $rc"));
+    if (run.exitCode == 77)
+        QSKIP("needs a user and mount namespace of its own (unshare -rm)");
+    QVERIFY2(run.exitCode == 1, qPrintable(QString::number(run.exitCode) + run.err));
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
 }
 
 // While a Homeflag runs (window or service: the same lock), config set and a
@@ -438,6 +771,100 @@ void TestCommands::refusedWhileRunning()
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
     QCOMPARE(show.exitCode, 0);
     QVERIFY(show.out.contains(QStringLiteral("user=vorher\n")));
+}
+
+// A second "config set" waits for the first to finish and then stores its
+// value too; one that waits longer than a few seconds names the first.
+void TestCommands::waitsForAnotherConfigSet()
+{
+    QProcess first;
+    first.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("config"), QStringLiteral("set"),
+                                               QStringLiteral("password"), QStringLiteral("-")});
+    QVERIFY(first.waitForStarted());
+    // Holds the lock while it waits for the password.
+    QLockFile lock(m_home->filePath(QStringLiteral("run/homeflag.lock")));
+    qint64 holder = 0;
+    for (int i = 0; i < 100 && holder != first.processId(); ++i) {
+        QTest::qWait(50);
+        QString host;
+        QString application;
+        if (!lock.getLockInfo(&holder, &host, &application))
+            holder = 0;
+    }
+    QCOMPARE(holder, first.processId());
+
+    const Run refused = Program({QStringLiteral("config"), QStringLiteral("set"),
+                                 QStringLiteral("user"), QStringLiteral("zweiter")});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(
+        refused.err.startsWith(QStringLiteral("Ein anderes \"homeflag config set\" (Prozess %1)")
+                                   .arg(first.processId())),
+        qPrintable(refused.err));
+
+    QProcess third;
+    third.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("config"), QStringLiteral("set"),
+                                               QStringLiteral("user"), QStringLiteral("dritter")});
+    QVERIFY(third.waitForStarted());
+    first.write("geheim\n");
+    first.closeWriteChannel();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY(third.waitForFinished(10000));
+    QVERIFY2(third.exitCode() == 0, third.readAllStandardError().constData());
+    const StoredSettings stored = LoadSettings();
+    QCOMPARE(stored.ftp[2], QStringLiteral("dritter"));
+    QCOMPARE(stored.ftp[3], QStringLiteral("geheim"));
+}
+
+void TestCommands::leftoverInstanceLock_data()
+{
+    QTest::addColumn<QByteArray>("content"); // %PID%: a process that runs, this test
+    QTest::addColumn<qint64>("ageMs");
+    QTest::newRow("empty, its writer killed") << QByteArray() << qint64(5000);
+    QTest::newRow("written by another program") << QByteArray("gesperrt\n") << qint64(5000);
+    // A sandbox gives a new run the process ids of the last one.
+    QTest::newRow("naming a process that runs")
+        << QByteArray("%PID%\ntst_commands\n") + QSysInfo::machineHostName().toUtf8() + '\n' +
+               QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n'
+        << qint64(0);
+}
+
+// A single-instance lock file that no process holds is taken over by the
+// service and by config set, whatever it says.
+void TestCommands::leftoverInstanceLock()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, ageMs);
+    content.replace("%PID%", QByteArray::number(QCoreApplication::applicationPid()));
+    const QString path = m_home->filePath(QStringLiteral("run/homeflag.lock"));
+    const auto leave = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const qint64 when = QDateTime::currentMSecsSinceEpoch() - ageMs;
+        const timespec times[2] = {{when / 1000, (when % 1000) * 1000000},
+                                   {when / 1000, (when % 1000) * 1000000}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    };
+
+    leave();
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"),
+                             QStringLiteral("active"), QStringLiteral("0")});
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+
+    leave();
+    QProcess service;
+    service.setReadChannel(QProcess::StandardError);
+    service.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("--headless")});
+    QVERIFY(service.waitForStarted());
+    QByteArray log;
+    while (!log.contains("Homeflag läuft ohne Fenster") && service.waitForReadyRead(10000))
+        log += service.readAllStandardError();
+    QVERIFY2(log.contains("Homeflag läuft ohne Fenster"), log.constData());
+    // Past the lock; how it ends is another test's concern.
+    service.kill();
+    service.waitForFinished();
 }
 
 void TestCommands::speaksTheSystemLanguage_data()

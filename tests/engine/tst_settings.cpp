@@ -139,6 +139,10 @@ private slots:
     void roundTrips();
     void brokenInput_data();
     void brokenInput();
+    void checkedUnscramble_data();
+    void checkedUnscramble();
+    void storedTextProblem_data();
+    void storedTextProblem();
 
     void firstStart();
     void ftpPieces_data();
@@ -151,6 +155,8 @@ private slots:
     void installationId();
     void savedTexts();
     void savesDiffer();
+    void damagedEntriesKept_data();
+    void damagedEntriesKept();
     void passwordsWithoutSecretStore_data();
     void passwordsWithoutSecretStore();
     void secretStore_data();
@@ -329,6 +335,69 @@ void TestSettings::brokenInput()
     QFETCH(QString, text);
     QFETCH(QString, plain);
     QCOMPARE(ScrambleText(text, 0), plain);
+}
+
+void TestSettings::checkedUnscramble_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("key only") << "8000" << true;
+    QTest::newRow("two characters") << "041004208000" << true;
+    QTest::newRow("lower case") << "04100420800a" << true;
+    QTest::newRow("a digit missing") << "04100420800" << false;
+    QTest::newRow("a digit too many") << "0410042080001" << false;
+    QTest::newRow("not hex") << "0410042G8000" << false;
+    QTest::newRow("a blank") << "0410 4208000" << false;
+    QTest::newRow("three characters") << "abc" << false;
+}
+
+// Only what a save could have written is decoded, exactly as the lenient way.
+void TestSettings::checkedUnscramble()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wellFormed);
+    const std::optional<QString> plain = UnscrambleChecked(text);
+    QCOMPARE(plain.has_value(), wellFormed);
+    if (plain)
+        QCOMPARE(*plain, ScrambleText(text, 0));
+}
+
+void TestSettings::storedTextProblem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("severalLines");
+    QTest::addColumn<QString>("problem"); // the start of the reason; empty: stored as it is
+    QTest::newRow("Western European") << "Grüße, 5 € – «ŒŸ» naïve\u00A0x" << false << "";
+    QTest::newRow("code page gaps") << "\u0081\u008D\u008F\u0090\u009D" << false << "";
+    QTest::newRow("TAB") << "a\tb" << true << "Der Wert darf keinen Tabulator";
+    QTest::newRow("LF") << "a\nb" << false << "Der Wert darf keinen Zeilenumbruch";
+    QTest::newRow("CR") << "a\rb" << false << "Der Wert darf keinen Zeilenumbruch";
+    QTest::newRow("LF in the message") << "Hallo\n%IP%\n" << true << "";
+    QTest::newRow("CR in the message")
+        << "Hallo\r\n%IP%" << true << "Der Wert darf keine Steuerzeichen enthalten (hier U+000D)";
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) << true
+                         << "Der Wert darf keine Steuerzeichen enthalten (hier U+0000)";
+    QTest::newRow("escape") << "a\x1B[0m" << false << "Der Wert darf keine Steuerzeichen";
+    QTest::newRow("DEL") << "a\x7F" << false << "Der Wert darf keine Steuerzeichen";
+    QTest::newRow("Cyrillic") << "пароль" << false << "Das Zeichen \"п\" (U+043F) kann";
+    QTest::newRow("CJK after Latin")
+        << "/home/ich/seite-中.html" << false << "Das Zeichen \"中\" (U+4E2D) kann";
+    QTest::newRow("beyond 16 bits")
+        << "ok\U0001F600" << false << "Das Zeichen \"\U0001F600\" (U+1F600) kann";
+    QTest::newRow("C1 control outside the code page") << "a\u0080" << false << "Das Zeichen";
+}
+
+void TestSettings::storedTextProblem()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, severalLines);
+    QFETCH(QString, problem);
+    const QString found = StoredTextProblem(text, severalLines);
+    if (problem.isEmpty())
+        QCOMPARE(found, QString());
+    else
+        QVERIFY2(found.startsWith(problem), qPrintable(found));
 }
 
 void TestSettings::firstStart()
@@ -540,6 +609,105 @@ void TestSettings::savesDiffer()
     QCOMPARE(Describe(LoadSettings()), loaded);
     QCOMPARE(loaded, Describe(s));
     QCOMPARE(FileMode(SettingsFile()), mode_t(0600));
+}
+
+void TestSettings::damagedEntriesKept_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("unreadable");
+    const QStringList none;
+    QTest::newRow("FTP, a digit missing") << "FTP"
+                                          << "drop" << QStringList{"FTP"};
+    QTest::newRow("FTP, not hex") << "FTP"
+                                  << "letter" << QStringList{"FTP"};
+    QTest::newRow("FTP, too few fields") << "FTP"
+                                         << "fields" << QStringList{"FTP"};
+    QTest::newRow("FTP, open quote") << "FTP"
+                                     << "quote" << QStringList{"FTP"};
+    QTest::newRow("InviteData, a digit missing") << "InviteData"
+                                                 << "drop" << QStringList{"InviteData"};
+    QTest::newRow("InviteSmtp, not hex") << "InviteSmtp"
+                                         << "letter" << QStringList{"InviteSmtp"};
+    QTest::newRow("Speed, a digit missing") << "Speed"
+                                            << "drop" << QStringList{"Speed"};
+    QTest::newRow("AccessType, open quote") << "AccessType"
+                                            << "quote" << QStringList{"AccessType"};
+    // Not ours: read by its own user only, and never written.
+    QTest::newRow("IpReportUrl, open quote") << "IpReportUrl"
+                                             << "quote" << none;
+}
+
+// A value that cannot be decoded reads as its default, is named, and keeps its
+// text through every save, as does every key that is not ours.
+void TestSettings::damagedEntriesKept()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, damage);
+    QFETCH(QStringList, unreadable);
+    StoredSettings s = Sample();
+    QVERIFY(SaveMainSettings(s));
+    QVERIFY(SaveInviteSettings(s.invite, QStringLiteral("smtps://mail.example.org")));
+    QVERIFY(
+        SaveAppSettings({{QStringLiteral("IpReportUrl"), QStringLiteral("http://127.0.0.1/")}}));
+
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const QByteArray start = key.toLatin1() + '=';
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const QByteArray &l) { return l.startsWith(start); });
+    QVERIFY(line != lines.end());
+    QByteArray value = line->mid(start.size());
+    if (damage == QLatin1String("drop"))
+        value.remove(4, 1);
+    else if (damage == QLatin1String("letter"))
+        value[5] = 'G';
+    else if (damage == QLatin1String("fields"))
+        value = ScrambleText(QStringLiteral("a\tb\tc\t"), 1).toLatin1();
+    else
+        value.prepend('"');
+    *line = start + value;
+    // A stray line and a byte order mark are no damage.
+    const QByteArray damaged = "\xEF\xBB\xBFstray line\n" + lines.join('\n');
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(damaged);
+    file.close();
+
+    StoredSettings loaded = LoadSettings();
+    QCOMPARE(loaded.readProblem, QString());
+    QCOMPARE(loaded.unreadable, unreadable);
+    if (unreadable.contains(QStringLiteral("FTP")))
+        QCOMPARE(QStringList(loaded.ftp.begin(), loaded.ftp.end()),
+                 (QStringList{"", "", "", "", "", "", "1"}));
+    else
+        QCOMPARE(loaded.ftp[0], s.ftp[0]);
+
+    // The window's end and the invitation dialog's OK, with every value changed.
+    loaded.ftp[0] = QStringLiteral("neu.example.org");
+    loaded.invite[3] = QStringLiteral("Neu");
+    loaded.inviteSmtp = QStringLiteral("smtp://neu.example.org");
+    loaded.accessType = 0;
+    loaded.passive = 0;
+    QString error;
+    QVERIFY2(SaveMainSettings(loaded, &error), qPrintable(error));
+    QVERIFY2(SaveInviteSettingsFrom(loaded, &error), qPrintable(error));
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved.startsWith("\xEF\xBB\xBFstray line\n[Homeflag]\n"));
+    const QList<QByteArray> savedLines = saved.split('\n');
+    QVERIFY(savedLines.contains("IpReportUrl=" + QByteArray(key == "IpReportUrl" ? "\"" : "") +
+                                "http://127.0.0.1/"));
+    for (const QString &kept : unreadable)
+        QVERIFY2(savedLines.contains(*line), kept.toLatin1());
+    QVERIFY(savedLines.contains(QByteArrayLiteral("Passiv=0")));
+    const StoredSettings again = LoadSettings();
+    QCOMPARE(again.unreadable, unreadable);
+    QCOMPARE(again.passive, 0);
+    QCOMPARE(again.ftp[0], unreadable.contains("FTP") ? QString() : loaded.ftp[0]);
+    QCOMPARE(again.invite[3], unreadable.contains("InviteData") ? QString() : loaded.invite[3]);
 }
 
 void TestSettings::passwordsWithoutSecretStore_data()

@@ -93,6 +93,9 @@ private slots:
     void settingsLoad_data();
     void settingsLoad();
     void settingsRoundTrip();
+    void damagedSettingsKept();
+    void refusesWhatCannotBeStored_data();
+    void refusesWhatCannotBeStored();
     void inviteDialog();
     void inviteDialogCloseDiscards();
     void inviteDialogLook();
@@ -815,32 +818,37 @@ void TestMain::settingsLoad_data()
     QTest::addColumn<bool>("lan");
     QTest::addColumn<bool>("timer");
     QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("damaged"); // told in a box
 
     const QStringList filled{"ftp.example.org", "web", "ich", "pw", "/w.html", "ip.html"};
     QTest::newRow("seven pieces, no final TAB")
         << "ftp.example.org\tweb\tich\tpw\t/w.html\tip.html\t12.5"
         << "3"
-        << "2" << (filled + QStringList{"12"}) << true << false << 720;
+        << "2" << (filled + QStringList{"12"}) << true << false << 720 << false;
     QTest::newRow("five TABs") << "a\tb\tc\td\te\tf"
                                << "1"
                                << "1" << QStringList{"", "", "", "", "", "", "1"} << true << true
-                               << 60;
-    QTest::newRow("interval 13.5") << filled.join('\t') + "\t13.5\t"
-                                   << "0"
-                                   << "1" << (filled + QStringList{"14"}) << false << true << 840;
+                               << 60 << true;
+    QTest::newRow("interval 13.5")
+        << filled.join('\t') + "\t13.5\t"
+        << "0"
+        << "1" << (filled + QStringList{"14"}) << false << true << 840 << false;
     QTest::newRow("interval 9999")
         << filled.join('\t') + "\t9999\t"
         << "0"
-        << "0" << (filled + QStringList{"9999"}) << false << false << 599940;
-    QTest::newRow("interval 10000") << filled.join('\t') + "\t10000\t"
-                                    << "0"
-                                    << "0" << (filled + QStringList{"1"}) << false << false << 60;
+        << "0" << (filled + QStringList{"9999"}) << false << false << 599940 << false;
+    QTest::newRow("interval 10000")
+        << filled.join('\t') + "\t10000\t"
+        << "0"
+        << "0" << (filled + QStringList{"1"}) << false << false << 60 << false;
     QTest::newRow("interval abc") << filled.join('\t') + "\tabc\t"
                                   << "x"
-                                  << "" << (filled + QStringList{"1"}) << false << false << 60;
+                                  << "" << (filled + QStringList{"1"}) << false << false << 60
+                                  << false;
     QTest::newRow("interval 0") << filled.join('\t') + "\t0\t"
                                 << "0"
-                                << "0" << (filled + QStringList{"1"}) << false << false << 60;
+                                << "0" << (filled + QStringList{"1"}) << false << false << 60
+                                << false;
 }
 
 void TestMain::settingsLoad()
@@ -852,10 +860,15 @@ void TestMain::settingsLoad()
     QFETCH(bool, lan);
     QFETCH(bool, timer);
     QFETCH(int, seconds);
+    QFETCH(bool, damaged);
     SaveAppSetting(QStringLiteral("FTP"), ScrambleText(ftp, -1));
     SaveAppSetting(QStringLiteral("AccessType"), access);
     SaveAppSetting(QStringLiteral("UpdateType"), update);
+    if (damaged)
+        MessageBox::SetNextAnswer(MsgAnswer::Ok);
     m_window->Form_Load(QString());
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    QCOMPARE(MessageBox::LastText().contains(QStringLiteral("FTP (")), damaged);
     for (int i = 0; i < 7; ++i)
         QCOMPARE(m_window->FtpTB[i]->text(), boxes[i]);
     QCOMPARE(m_window->AccessTypOpt[1]->isChecked(), lan);
@@ -896,6 +909,130 @@ void TestMain::settingsRoundTrip()
     QCOMPARE(second.Engine().State.InstallationId, id);
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
     second.Command1[1]->click();
+}
+
+// An entry that cannot be decoded is told at the start, and the window's end
+// and the invitation dialog's OK keep its text, as every line not theirs.
+void TestMain::damagedSettingsKept()
+{
+    QVERIFY(SaveAppSettings({{QStringLiteral("InviteData"),
+                              ScrambleText(QStringLiteral("a@example.org\t\t\tHallo\t"), 1)},
+                             {QStringLiteral("Passiv"), QStringLiteral("0")}}));
+    const QString path = m_home->filePath("config/Quillsoft Software/Homeflag.conf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    const QByteArray ftp =
+        "FTP=" + ScrambleText(QStringLiteral("s\td\tu\tp\tw\tr\t5\t"), 1).toLatin1().chopped(1);
+    const QByteArray foreign = "IpReportUrl=\"http://127.0.0.1:1/";
+    file.write(ftp + '\n' + foreign + '\n');
+    file.close();
+
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    m_window->Form_Load(QString());
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    QVERIFY2(MessageBox::LastText().startsWith(QStringLiteral("Die Einstellungsdatei\r") + path +
+                                               QStringLiteral("\rist beschädigt. Diese Einträge "
+                                                              "lassen sich nicht lesen: FTP (")),
+             qPrintable(MessageBox::LastText()));
+    QCOMPARE(m_window->FtpTB[0]->text(), QString());
+    QCOMPARE(m_window->InviteText(3), QStringLiteral("Hallo"));
+
+    m_window->FtpTB[0]->setText(QStringLiteral("neu.example.org"));
+    m_window->PassivChk->click();
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    dialog->messageTB->setPlainText(QStringLiteral("Neu"));
+    dialog->OKButton->click();
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    m_window->Command1[1]->click();
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QVERIFY(lines.contains(ftp));
+    QVERIFY(lines.contains(foreign));
+    QVERIFY(lines.contains(QByteArrayLiteral("Passiv=1")));
+    const StoredSettings stored = LoadSettings();
+    QCOMPARE(stored.unreadable, QStringList{"FTP"});
+    QCOMPARE(stored.invite[3], QStringLiteral("Neu"));
+}
+
+void TestMain::refusesWhatCannotBeStored_data()
+{
+    QTest::addColumn<int>(
+        "box"); // 0-6 the main window's, 10-12 and 14 the dialog's, 13 its message
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");    // the box's text after it
+    QTest::addColumn<QString>("refusal"); // the start of the box's message; empty: none
+
+    QTest::newRow("Western European") << 3 << "Grüße €"
+                                      << "altGrüße €"
+                                      << "";
+    QTest::newRow("TAB becomes a blank") << 2 << "a\tb"
+                                         << "alta b"
+                                         << "";
+    QTest::newRow("password in Cyrillic") << 3 << "пароль"
+                                          << "alt"
+                                          << "Das Zeichen \"п\" (U+043F) kann Homeflag nicht";
+    QTest::newRow("wrapper file in CJK") << 4 << "/home/中.html"
+                                         << "alt"
+                                         << "Das Zeichen \"中\"";
+    QTest::newRow("server with a line break") << 0 << "\nx"
+                                              << "alt"
+                                              << "Der Wert darf keinen Zeilenumbruch";
+    QTest::newRow("mail password beyond 16 bits") << 11 << "\U0001F511"
+                                                  << "alt"
+                                                  << "Das Zeichen";
+    // Refused in the box already, before OK looks at the addresses.
+    QTest::newRow("line break inside a recipient") << 12 << "\r\nBcc: x@example.org"
+                                                   << "alt"
+                                                   << "Der Wert darf keinen Zeilenumbruch";
+    QTest::newRow("mail server with a control character") << 14 << "\x1B"
+                                                          << "alt"
+                                                          << "Der Wert darf keine Steuerzeichen";
+    QTest::newRow("message over lines") << 13 << "\nIP: %IP%"
+                                        << "alt\nIP: %IP%"
+                                        << "";
+    QTest::newRow("message in Greek") << 13 << "Γειά"
+                                      << "alt"
+                                      << "Das Zeichen \"Γ\"";
+}
+
+// The command line's rule in every box: what the settings file cannot hold
+// never gets in, and a box says why.
+void TestMain::refusesWhatCannotBeStored()
+{
+    QFETCH(int, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(QString, refusal);
+    m_window->Form_Load(QString());
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    QLineEdit *line = nullptr;
+    if (box < 7)
+        line = m_window->FtpTB[box];
+    else if (box == 14)
+        line = dialog->smtpTB;
+    else if (box != 13)
+        line = dialog->inviteTB[box - 10];
+    if (!refusal.isEmpty())
+        MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    if (line) {
+        line->setText(QStringLiteral("alt"));
+        line->end(false);
+        line->insert(typed);
+        QCOMPARE(line->text(), kept);
+    } else {
+        dialog->messageTB->setPlainText(QStringLiteral("alt"));
+        dialog->messageTB->moveCursor(QTextCursor::End);
+        dialog->messageTB->insertPlainText(typed);
+        QCOMPARE(dialog->messageTB->toPlainText(), kept);
+    }
+    if (refusal.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(MessageBox::LastText(), QString());
+    } else {
+        QTRY_COMPARE(MessageBox::PendingAnswers(), 0);
+        QVERIFY2(MessageBox::LastText().startsWith(refusal), qPrintable(MessageBox::LastText()));
+    }
 }
 
 void TestMain::inviteDialog()
@@ -1013,11 +1150,6 @@ void TestMain::inviteDialogChecks_data()
         << "a@example.org example.org"
         << ""
         << "Der Email-Empfänger \u201Eexample.org\u201C" + notAddress;
-    QTest::newRow("line break inside a recipient")
-        << ""
-        << "a@example.org\r\nBcc: x@example.org"
-        << ""
-        << "Der Email-Empfänger \u201Ea@example.org\r\nBcc:\u201C" + notAddress;
     QTest::newRow("server: all addresses") << " ich@example.org "
                                            << "a@example.org"
                                            << " smtp://mail.example.org:587 "

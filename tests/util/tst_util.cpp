@@ -2,13 +2,17 @@
 #include "Ansi.h"
 #include "Autostart.h"
 #include "FakeOpener.h"
+#include "IniText.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Printable.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +59,16 @@ private slots:
     void appSettingsHandWritten();
     void settingsUnreadable_data();
     void settingsUnreadable();
+    void iniValues_data();
+    void iniValues();
+    void iniEdits_data();
+    void iniEdits();
+    void iniAsQSettings_data();
+    void iniAsQSettings();
+    void settingsThroughLinks_data();
+    void settingsThroughLinks();
+    void settingsNotAFile_data();
+    void settingsNotAFile();
     void leftoverLock_data();
     void leftoverLock();
     void autostartEntry();
@@ -329,6 +343,8 @@ void TestUtil::ansi()
     QCOMPARE(AnsiToText("\x80\xE4\x9F"), QStringLiteral("€äŸ"));
     QCOMPARE(TextToAnsi(QStringLiteral("€äÖß")), QByteArray("\x80\xE4\xD6\xDF"));
     QCOMPARE(TextToAnsi(QStringLiteral("a\u0100b\U0001F600")), QByteArray("a?b??"));
+    QCOMPARE(FirstNonAnsi(text), -1);
+    QCOMPARE(FirstNonAnsi(QStringLiteral("ab\u0100")), 2);
 }
 
 void TestUtil::paths_data()
@@ -643,6 +659,235 @@ void TestUtil::settingsUnreadable()
     QCOMPARE(after.st_mode, before.st_mode);
     QCOMPARE(after.st_size, before.st_size);
     ::chmod(path.constData(), 0700); // lets the folder be cleaned up
+}
+
+void TestUtil::iniValues_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // "<none>": not there
+    QTest::addColumn<bool>("intact");
+
+    const QByteArray keys = "[Homeflag]\nFTP=0410\nIpReportUrl=http://a/\n";
+    QTest::newRow("plain") << keys << "FTP"
+                           << "0410" << true;
+    QTest::newRow("blanks around") << QByteArray("[Homeflag]\n  A  =  x y  \n") << "A"
+                                   << "x y" << true;
+    QTest::newRow("quoted, escapes")
+        << QByteArray("[Homeflag]\nA=\" a;b\\\"c\\\\d\\n\\x41\\101 \"\n") << "A"
+        << " a;b\"c\\d\nAA " << true;
+    QTest::newRow("comment") << QByteArray("[Homeflag]\n;A=1\nA=2 ; note\n") << "A"
+                             << "2" << true;
+    QTest::newRow("list joined") << QByteArray("[Homeflag]\nA=http://x/?a=1, 2\n") << "A"
+                                 << "http://x/?a=1,2" << true;
+    QTest::newRow("doubled @") << QByteArray("[Homeflag]\nA=@@Variant(x)\n") << "A"
+                               << "@Variant(x)" << true;
+    QTest::newRow("other section") << QByteArray("[Other]\nA=1\n[Homeflag]\nB=2\n") << "A"
+                                   << "<none>" << true;
+    QTest::newRow("given twice: the last") << QByteArray("[Homeflag]\nA=1\nA=2\n") << "A"
+                                           << "2" << true;
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + keys << "FTP"
+                                     << "0410" << true;
+    QTest::newRow("stray line at the top") << "stray\n\x01\xFF\n" + keys << "IpReportUrl"
+                                           << "http://a/" << true;
+    QTest::newRow("CR LF") << QByteArray("[Homeflag]\r\nA=1\r\nB=2\r\n") << "B"
+                           << "2" << true;
+    // A quote left open spoils its own line, never the next ones.
+    QTest::newRow("open quote") << QByteArray("[Homeflag]\nAccessType=\"1\nFTP=0410\n")
+                                << "AccessType"
+                                << "1" << false;
+    QTest::newRow("after an open quote")
+        << QByteArray("[Homeflag]\nAccessType=\"1\nFTP=0410\n") << "FTP"
+        << "0410" << true;
+    QTest::newRow("continued line") << QByteArray("[Homeflag]\nA=x\\\nB=y\n") << "A"
+                                    << "x" << false;
+}
+
+void TestUtil::iniValues()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, intact);
+    const QHash<QString, IniValue> values = IniSectionValues(file, QStringLiteral("Homeflag"));
+    QCOMPARE(values.value(key, {QStringLiteral("<none>"), true}).text, value);
+    QCOMPARE(values.value(key).intact, intact);
+}
+
+void TestUtil::iniEdits_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("set"); // key=value
+    QTest::addColumn<QByteArray>("edited");
+
+    QTest::newRow("empty file") << QByteArray() << QStringList{"A=1", "B=x"}
+                                << QByteArray("[Homeflag]\nA=1\nB=x\n");
+    // Everything that is not the key's line stays byte for byte.
+    QTest::newRow("replaced in place")
+        << QByteArray("\xEF\xBB\xBFstray\n[Homeflag]\nA=old ; note\nIpReportUrl=\"http://a/\n"
+                      "  B = 2\n")
+        << QStringList{"A=new"}
+        << QByteArray("\xEF\xBB\xBFstray\n[Homeflag]\nA=new\nIpReportUrl=\"http://a/\n  B = 2\n");
+    QTest::newRow("added at the end of the section")
+        << QByteArray("[Homeflag]\nA=1\n\n[Other]\nC=3\n") << QStringList{"B=2", "A=0"}
+        << QByteArray("[Homeflag]\nA=0\nB=2\n\n[Other]\nC=3\n");
+    QTest::newRow("section added") << QByteArray("[Other]\nC=3") << QStringList{"A=1"}
+                                   << QByteArray("[Other]\nC=3\n\n[Homeflag]\nA=1\n");
+    QTest::newRow("last line without break") << QByteArray("[Homeflag]\nA=1") << QStringList{"B=2"}
+                                             << QByteArray("[Homeflag]\nA=1\nB=2\n");
+    QTest::newRow("CR LF kept") << QByteArray("[Homeflag]\r\nA=1\r\n") << QStringList{"A=2", "B=3"}
+                                << QByteArray("[Homeflag]\r\nA=2\r\nB=3\r\n");
+    QTest::newRow("the line read is the one written")
+        << QByteArray("[Homeflag]\nA=1\nA=2\n") << QStringList{"A=3"}
+        << QByteArray("[Homeflag]\nA=1\nA=3\n");
+    QTest::newRow("escaped as QSettings does")
+        << QByteArray("[Homeflag]\n") << QStringList{"A= x,y ", "B=@at", "C=a\nb\"\\"}
+        << QByteArray("[Homeflag]\nA=\" x,y \"\nB=@@at\nC=a\\nb\\\"\\\\\n");
+}
+
+void TestUtil::iniEdits()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, set);
+    QFETCH(QByteArray, edited);
+    QList<QPair<QString, QString>> values;
+    for (const QString &pair : set)
+        values.append({pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1)});
+    QCOMPARE(IniWithValues(file, QStringLiteral("Homeflag"), values), edited);
+}
+
+void TestUtil::iniAsQSettings_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << "";
+    QTest::newRow("hex") << "3A4F0B1C0000";
+    QTest::newRow("blanks and commas") << " a, b ;c=d ";
+    QTest::newRow("quotes and backslashes") << "\"x\" \\ \\\\y\\";
+    QTest::newRow("control characters") << QStringLiteral("a\nb\rc\td\x01"
+                                                          "e\x1F"
+                                                          "0\x7F");
+    QTest::newRow("NUL, then a digit") << QStringLiteral("a") + QChar(0) + QStringLiteral("1b");
+    QTest::newRow("at signs") << "@String(x)";
+    QTest::newRow("beyond ASCII") << "äöü€ Ж 中 \U0001F600";
+    QTest::newRow("certificate pins") << "a.example:990 AA:BB sha256//a+b/c=\nb:21 CC sha256//x=";
+}
+
+// The file stays QSettings' format both ways: what one writes, the other reads.
+void TestUtil::iniAsQSettings()
+{
+    QFETCH(QString, value);
+    const QString path = m_config->filePath(QStringLiteral("both.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(IniWithValues("[Other]\nA=1\n", QStringLiteral("Homeflag"), {{"Text", value}}));
+    file.close();
+    {
+        QSettings qt(path, QSettings::IniFormat);
+        QCOMPARE(qt.value(QStringLiteral("Homeflag/Text")).toString(), value);
+        QCOMPARE(qt.status(), QSettings::NoError);
+        qt.setValue(QStringLiteral("Homeflag/Text"), value + QStringLiteral("!"));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const IniValue read =
+        IniSectionValues(file.readAll(), QStringLiteral("Homeflag")).value("Text");
+    QCOMPARE(read.text, value + QStringLiteral("!"));
+    QVERIFY(read.intact);
+}
+
+void TestUtil::settingsThroughLinks_data()
+{
+    QTest::addColumn<QString>("link"); // %T: the target's absolute path
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("absolute link") << "%T" << true;
+    QTest::newRow("relative link") << "../elsewhere/target.conf" << true;
+    QTest::newRow("link to nothing yet") << "%T" << false;
+}
+
+// A settings file that is a symbolic link stays one: its target gets the new
+// content, owner only, and nothing else there is left behind.
+void TestUtil::settingsThroughLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, targetExists);
+    const QString target = m_config->filePath(QStringLiteral("elsewhere/target.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# kept\n[Homeflag]\nIpReportUrl=http://a/\n");
+        file.close();
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadOther));
+    }
+    link.replace(QStringLiteral("%T"), target);
+    QVERIFY(::symlink(QFile::encodeName(link).constData(),
+                      QFile::encodeName(SettingsFile()).constData()) == 0);
+
+    QString error;
+    QVERIFY2(SaveAppSettings({{QStringLiteral("Invite"), QStringLiteral("1")}}, &error),
+             qPrintable(error));
+    QCOMPARE(QFileInfo(SettingsFile()).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    QCOMPARE(GetAppSetting(QStringLiteral("Invite"), 0), QStringLiteral("1"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             targetExists ? QByteArray("# kept\n[Homeflag]\nIpReportUrl=http://a/\nInvite=1\n")
+                          : QByteArray("[Homeflag]\nInvite=1\n"));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"target.conf"});
+}
+
+void TestUtil::settingsNotAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("linked"); // the settings path a link to it
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("FIFO") << "fifo" << false << "eine benannte Pipe (FIFO)";
+    QTest::newRow("link to a FIFO") << "fifo" << true << "eine benannte Pipe (FIFO)";
+    QTest::newRow("socket") << "socket" << false << "ein Socket";
+    QTest::newRow("link to a folder") << "folder" << true << "ein Ordner";
+}
+
+// Neither read (a FIFO would wait for a writer for ever) nor replaced.
+void TestUtil::settingsNotAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, linked);
+    QFETCH(QString, problem);
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    const QString thing = linked ? m_config->filePath(QStringLiteral("thing")) : SettingsFile();
+    const QByteArray name = QFile::encodeName(thing);
+    QLocalServer server;
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(thing));
+    else
+        QVERIFY(server.listen(thing));
+    if (linked)
+        QVERIFY(::symlink(name.constData(), QFile::encodeName(SettingsFile()).constData()) == 0);
+    struct stat before = {};
+    QCOMPARE(::stat(name.constData(), &before), 0);
+
+    QVERIFY2(AppSettingsReadProblem().contains(problem), qPrintable(AppSettingsReadProblem()));
+    QCOMPARE(GetAppSetting(QStringLiteral("Invite"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    QString error;
+    QVERIFY(!SaveAppSettings({{QStringLiteral("Invite"), QStringLiteral("1")}}, &error));
+    QVERIFY2(error.contains(problem), qPrintable(error));
+    QString reason;
+    QVERIFY(!ReplaceSettingsFile(SettingsFile(), "[Homeflag]\n", &reason));
+    QVERIFY2(reason.contains(problem), qPrintable(reason));
+
+    struct stat after = {};
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(QFileInfo(SettingsFile()).isSymLink(), linked);
 }
 
 void TestUtil::leftoverLock_data()
