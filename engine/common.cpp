@@ -576,10 +576,14 @@ bool Publisher::AcceptedTrust(const FtpTrust &trust)
         m_cycle->acceptedHostKey = trust.fingerprint;
         return true;
     }
-    // A changed key is never accepted here: the user removes the old one.
-    m_controls.MessageBox(FtpTrustText(trust) + QStringLiteral(".") + QChar(13) + QChar(13) +
-                              ChangedKeyAdvice(KnownHostsFile()),
-                          MsgIcon::Exclamation, MsgButtons::Ok);
+    // A changed key is never accepted here: the user removes the old one. A
+    // revoked one is not even that.
+    m_controls.MessageBox(
+        FtpTrustText(trust) + QStringLiteral(".") +
+            (trust.kind == FtpTrust::RevokedHostKey
+                 ? QString()
+                 : QString(QChar(13)) + QChar(13) + ChangedKeyAdvice(KnownHostsFile())),
+        MsgIcon::Exclamation, MsgButtons::Ok);
     return false;
 }
 

@@ -161,8 +161,9 @@ QString SshFingerprint(const QByteArray &blob)
 
 QByteArray KnownHostsLine(const ServerAddress &address, const QByteArray &blob)
 {
-    const QByteArray host = address.port == 22 ? address.host.toLatin1()
-                                               : "[" + address.host.toLatin1() +
-                                                     "]:" + QByteArray::number(address.port);
+    // In lower case, as ssh writes names.
+    const QByteArray name = address.host.toLower().toLatin1();
+    const QByteArray host =
+        address.port == 22 ? name : "[" + name + "]:" + QByteArray::number(address.port);
     return host + ' ' + SshKeyType(blob).toLatin1() + ' ' + blob.toBase64() + '\n';
 }

@@ -4,6 +4,7 @@
 #include "Ansi.h"
 #include "CurlTransfer.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "KnownHosts.h"
 #include "Printable.h"
 #include "RemoteMode.h"
 #include "ServerName.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <memory>
 #include <optional>
@@ -179,51 +181,64 @@ size_t OnRead(char *buffer, size_t size, size_t count, void *user)
     return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
 }
 
-QByteArray KeyBlob(const curl_khkey *key)
-{
-    if (!key || !key->key)
-        return {};
-    if (key->len == 0) // base64 text
-        return QByteArray::fromBase64(QByteArray(key->key));
-    return QByteArray(key->key, static_cast<qsizetype>(key->len));
-}
-
-// The SSH host key as the known_hosts file knows it. An unknown key passes
-// only when the user has just accepted exactly this one; a changed key never.
+// The SSH host key, checked against the known_hosts file by CheckKnownHost
+// rather than by libssh2, which stops reading at the first line it cannot
+// parse and knows no @revoked. An unknown key passes only when the user has
+// just accepted exactly this one; a changed or revoked key never.
 struct HostKeyCheck
 {
     const ServerAddress *address = nullptr;
     QString knownHostsFile;
     QString accepted;
     FtpTrust refused;
+    bool shown = false; // the server showed its key in this perform
 };
 
-int OnHostKey(CURL *, const curl_khkey *known, const curl_khkey *found, curl_khmatch match,
-              void *user)
+// As ssh-keygen writes it, on a line of its own even where the file's last
+// line has no line end.
+bool AppendKnownHost(const QString &path, const QByteArray &before, const QByteArray &line)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const QByteArray text = before.isEmpty() || before.endsWith('\n') ? line : '\n' + line;
+    return file.write(text) == text.size() && file.flush();
+}
+
+int OnHostKey(void *user, int, const char *key, size_t length)
 {
     auto *check = static_cast<HostKeyCheck *>(user);
-    if (match == CURLKHMATCH_OK)
-        return CURLKHSTAT_FINE;
-    const QByteArray blob = KeyBlob(found);
+    check->shown = true;
+    const QByteArray blob(key, static_cast<qsizetype>(length));
+    QFile file(check->knownHostsFile);
+    const QByteArray knownHosts = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    const KnownHostKey match =
+        CheckKnownHost(knownHosts, check->address->host, check->address->port, blob);
+    if (match.status == KnownHostKey::Known)
+        return CURLKHMATCH_OK;
     FtpTrust &trust = check->refused;
     trust.server = check->address->HostPort();
-    trust.subject = SshKeyType(blob);
+    trust.subject = ServerText(SshKeyType(blob)); // the server chose it
     trust.fingerprint = SshFingerprint(blob);
-    if (match == CURLKHMATCH_MISMATCH) {
-        trust.kind = FtpTrust::ChangedHostKey;
-        trust.oldFingerprint = SshFingerprint(KeyBlob(known));
-        return CURLKHSTAT_REJECT;
+    if (match.status == KnownHostKey::Revoked) {
+        trust.kind = FtpTrust::RevokedHostKey;
+        trust.knownHostsFile = check->knownHostsFile;
+        return CURLKHMATCH_MISMATCH;
     }
-    if (!check->accepted.isEmpty() && check->accepted == trust.fingerprint) {
-        QFile file(check->knownHostsFile);
-        if (file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            file.write(KnownHostsLine(*check->address, blob)) > 0) {
-            trust = FtpTrust{};
-            return CURLKHSTAT_FINE;
-        }
+    if (match.status == KnownHostKey::Changed) {
+        trust.kind = FtpTrust::ChangedHostKey;
+        trust.oldFingerprint = SshFingerprint(match.known);
+        trust.oldSubject = ServerText(SshKeyType(match.known));
+        return CURLKHMATCH_MISMATCH;
+    }
+    if (!check->accepted.isEmpty() && check->accepted == trust.fingerprint &&
+        AppendKnownHost(check->knownHostsFile, knownHosts, KnownHostsLine(*check->address, blob))) {
+        trust = FtpTrust{};
+        return CURLKHMATCH_OK;
     }
     trust.kind = FtpTrust::HostKey;
-    return CURLKHSTAT_REJECT;
+    return CURLKHMATCH_MISSING;
 }
 
 struct Request
@@ -239,6 +254,13 @@ struct Request
     FtpTimeLimits limits;
     int abortLevel = Control::Cancel;
 };
+
+// OpenSSH takes user names and passwords as UTF-8; FTP servers get the
+// Windows code page the program has always sent.
+QByteArray LoginText(const QString &text, const ServerAddress &address)
+{
+    return address.protocol == FileProtocol::Sftp ? text.toUtf8() : TextToAnsi(text);
+}
 
 SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
 {
@@ -257,7 +279,7 @@ public:
                Control &control)
         : m_api(api), m_job(job), m_address(address), m_control(control),
           m_multi(api.multi_init(), api.multi_cleanup), m_curl(api.easy_init(), api.easy_cleanup),
-          m_user(TextToAnsi(job.userName)), m_password(TextToAnsi(job.password)),
+          m_user(LoginText(job.userName, address)), m_password(LoginText(job.password, address)),
           m_caFile(CaFileFromEnvironment().toLocal8Bit())
     {
         m_keyCheck.address = &m_address;
@@ -348,7 +370,18 @@ public:
             m_api.easy_setopt(h, CURLOPT_NOBODY, 1L);
         }
         m_errorText[0] = 0;
-        return RunTransfer(m_api, m_multi.get(), h);
+        m_keyCheck.shown = false;
+        CURLcode result = RunTransfer(m_api, m_multi.get(), h);
+        if (sftp && result == CURLE_FAILED_INIT && m_keyTypeFile && !m_keyCheck.shown &&
+            m_control.stop.load() < req.abortLevel) {
+            // No key of the type known for the server: once more with any
+            // type, so that the key it has is seen and refused as changed.
+            m_keyTypeFile.reset();
+            m_api.easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, nullptr);
+            m_errorText[0] = 0;
+            result = RunTransfer(m_api, m_multi.get(), h);
+        }
+        return result;
     }
 
 private:
@@ -366,12 +399,35 @@ private:
         }
     }
 
+    // libssh2 asks the server for the type of key known for it, as ssh
+    // does, when it finds the server in a known_hosts file: it gets one of
+    // its own with just that key. The key itself is checked by OnHostKey.
+    void PrepareKeyType()
+    {
+        m_keyTypePrepared = true;
+        QFile file(m_job.knownHostsFile);
+        const QByteArray key =
+            PreferredKnownKey(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(),
+                              m_address.host, m_address.port);
+        if (key.isEmpty())
+            return;
+        auto typeFile = std::make_unique<QTemporaryFile>();
+        const QByteArray line = '[' + m_address.host.toUtf8() +
+                                "]:" + QByteArray::number(m_address.port) + ' ' +
+                                SshKeyType(key).toLatin1() + ' ' + key.toBase64() + '\n';
+        if (typeFile->open() && typeFile->write(line) == line.size() && typeFile->flush())
+            m_keyTypeFile = std::move(typeFile);
+    }
+
     void SetSsh(CURL *h)
     {
-        m_api.easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
-                          QFile::encodeName(m_job.knownHostsFile).constData());
-        m_api.easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &OnHostKey);
-        m_api.easy_setopt(h, CURLOPT_SSH_KEYDATA, &m_keyCheck);
+        if (!m_keyTypePrepared)
+            PrepareKeyType();
+        if (m_keyTypeFile)
+            m_api.easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
+                              QFile::encodeName(m_keyTypeFile->fileName()).constData());
+        m_api.easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &OnHostKey);
+        m_api.easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &m_keyCheck);
         if (!m_job.password.isEmpty()) {
             m_api.easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
                               static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
@@ -409,6 +465,8 @@ private:
     QByteArray m_pin;
     QByteArray m_keyFile;
     HostKeyCheck m_keyCheck;
+    bool m_keyTypePrepared = false;
+    std::unique_ptr<QTemporaryFile> m_keyTypeFile;
     char m_errorText[CURL_ERROR_SIZE];
 };
 
@@ -520,6 +578,19 @@ QString CertificateText(const FtpTrust &trust)
 
 QString HostKeyText(const FtpTrust &trust)
 {
+    if (trust.kind == FtpTrust::RevokedHostKey)
+        return QCoreApplication::translate(
+                   "FtpUpload", "Der Schlüssel des SFTP-Servers %1 (%2 %3) ist widerrufen "
+                                "(@revoked in %4). Nichts hochgeladen")
+            .arg(trust.server, trust.subject, trust.fingerprint, trust.knownHostsFile);
+    if (trust.kind == FtpTrust::ChangedHostKey && trust.oldSubject != trust.subject)
+        return QCoreApplication::translate(
+                   "FtpUpload",
+                   "WARNUNG: Der Schlüssel des SFTP-Servers %1 ist von anderer Art als der "
+                   "bekannte (bisher %2 %3, jetzt %4 %5). Nichts hochgeladen; der Server könnte "
+                   "ein anderer sein")
+            .arg(trust.server, trust.oldSubject, trust.oldFingerprint, trust.subject,
+                 trust.fingerprint);
     if (trust.kind == FtpTrust::ChangedHostKey)
         return QCoreApplication::translate(
                    "FtpUpload",
@@ -542,6 +613,7 @@ QString FtpTrustText(const FtpTrust &trust)
         return CertificateText(trust);
     case FtpTrust::HostKey:
     case FtpTrust::ChangedHostKey:
+    case FtpTrust::RevokedHostKey:
         return HostKeyText(trust);
     case FtpTrust::None:
         break;

@@ -20,6 +20,7 @@ struct FtpTrust
         Certificate,    // a TLS certificate that does not verify, or not the pinned one
         HostKey,        // an SSH host key not yet in known_hosts
         ChangedHostKey, // an SSH host key other than the one known: never accepted here
+        RevokedHostKey, // an SSH host key marked @revoked in known_hosts: never accepted
     };
     Kind kind = None;
     QString server;      // "host:port"
@@ -30,6 +31,8 @@ struct FtpTrust
     // The key known so far, for a changed key; the certificate trusted so
     // far, for a changed certificate.
     QString oldFingerprint;
+    QString oldSubject;     // that key's type
+    QString knownHostsFile; // the file that revokes a key
 };
 
 // One upload: the nine arguments of FtpUploadSingleFile, its time limits and

@@ -269,6 +269,14 @@ Exit status 2: wrong usage.
         <source>Der Server %1 konnte nicht überprüft werden (%2)</source>
         <translation>The server %1 could not be checked (%2)</translation>
     </message>
+    <message>
+        <source>Der Schlüssel des SFTP-Servers %1 (%2 %3) ist widerrufen (@revoked in %4). Nichts hochgeladen</source>
+        <translation>The key of the SFTP server %1 (%2 %3) is revoked (@revoked in %4). Nothing uploaded</translation>
+    </message>
+    <message>
+        <source>WARNUNG: Der Schlüssel des SFTP-Servers %1 ist von anderer Art als der bekannte (bisher %2 %3, jetzt %4 %5). Nichts hochgeladen; der Server könnte ein anderer sein</source>
+        <translation>WARNING: The key of the SFTP server %1 is of another type than the known one (was %2 %3, now %4 %5). Nothing uploaded; the server may be a different one</translation>
+    </message>
 </context>
 <context>
     <name>InetCtrl</name>

@@ -116,6 +116,7 @@ private slots:
     void commandLineTrust();
     void untrustedCertificate();
     void unknownHostKey();
+    void revokedHostKey();
 
     void wrapperDecides_data();
     void wrapperDecides();
@@ -1265,6 +1266,47 @@ void TestPublisher::unknownHostKey()
     QFile hosts(KnownHostsFile());
     QVERIFY(hosts.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(hosts.readAll()).trimmed(), ssh.knownHostsLine());
+}
+
+// A revoked key on a manual update: told, never asked about, nothing sent.
+void TestPublisher::revokedHostKey()
+{
+    if (const QString why = SshServer::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    SshServer ssh;
+    QCOMPARE(ssh.start(), QString());
+    const QString wrapper = m_temp->filePath(QStringLiteral("wrapper.html"));
+    QFile file(wrapper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%IP%");
+    file.close();
+    m_controls->ftp = {QStringLiteral("sftp://") + ssh.serverName(),
+                       QString(),
+                       ssh.user(),
+                       ssh.password(),
+                       wrapper,
+                       QStringLiteral("ip.html"),
+                       QStringLiteral("5")};
+    const QByteArray revoked = ssh.knownHostsLine().toUtf8() + "\n@revoked * " +
+                               ssh.knownHostsLine().section(' ', 1).toUtf8() + '\n';
+    QFile hosts(KnownHostsFile());
+    QVERIFY(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hosts.write(revoked);
+    hosts.close();
+    m_address = QStringLiteral("84.1.2.3");
+    m_controls->nextAnswers << MsgAnswer::Yes;
+    m_publisher->PublishCurrentIp(true);
+    WaitIdle();
+    const QString told = QStringLiteral("Der Schlüssel des SFTP-Servers %1 (ssh-ed25519 %2) ist "
+                                        "widerrufen (@revoked in %3). Nichts hochgeladen")
+                             .arg(ssh.serverName(), ssh.hostKeyFingerprint(), KnownHostsFile());
+    QCOMPARE(m_controls->messages, QStringList{told + QLatin1Char('.')});
+    QVERIFY2(m_controls->lastStatus().startsWith(QStringLiteral("FTP-Upload-Problem: ") + told),
+             qPrintable(m_controls->lastStatus()));
+    QCOMPARE(ssh.files(), QStringList());
+    QCOMPARE(ssh.authAttempts(), 0);
+    QVERIFY(hosts.open(QIODevice::ReadOnly));
+    QCOMPARE(hosts.readAll(), revoked);
 }
 
 void TestPublisher::wrapperDecides_data()

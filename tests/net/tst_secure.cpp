@@ -3,7 +3,9 @@
 // the page arrives, only verified servers get the password, the page keeps
 // its permission bits and nothing half-done stays behind.
 #include "FtpServer.h"
+#include "KnownHosts.h"
 #include "PureFtpd.h"
+#include "ServerTrust.h"
 #include "SimpleFtpMod.h"
 #include "SshServer.h"
 #include "TestCertificates.h"
@@ -32,6 +34,7 @@ enum class Kind
     ImplicitTls, // pyftpdlib
     PureFtpdTls, // pure-ftpd, TLS required, new files 0600
     Sftp,        // OpenSSH, password login
+    SftpUtf8,    // OpenSSH, a password with umlauts
 };
 
 // One running server of any kind, as the tests look at it.
@@ -83,7 +86,7 @@ QString Unavailable(Kind kind)
 {
     if (kind == Kind::PureFtpdTls)
         return PureFtpd::unavailable();
-    if (kind == Kind::Sftp)
+    if (kind == Kind::Sftp || kind == Kind::SftpUtf8)
         return SshServer::unavailable();
     return {};
 }
@@ -113,6 +116,10 @@ private slots:
     void certificateTrust_data();
     void certificateTrust();
     void hostKeyTrust();
+    void knownHosts_data();
+    void knownHosts();
+    void knownHostsFile_data();
+    void knownHostsFile();
     void permissionsKept_data();
     void permissionsKept();
     void brokenTransfer_data();
@@ -195,8 +202,12 @@ QString TestSecure::Start(Kind kind, Target &target, TestCertificates::Kind cert
         target.home = target.pure->home();
         return {};
     }
-    case Kind::Sftp: {
-        target.ssh = std::make_unique<SshServer>();
+    case Kind::Sftp:
+    case Kind::SftpUtf8: {
+        SshServer::Options options;
+        if (kind == Kind::SftpUtf8)
+            options.password = TestAccount::Password::NonAscii;
+        target.ssh = std::make_unique<SshServer>(options);
         if (QString why = target.ssh->start(); !why.isEmpty())
             return why;
         target.serverName = QStringLiteral("sftp://") + target.ssh->serverName();
@@ -241,6 +252,7 @@ void TestSecure::arrives_data()
     QTest::newRow("implicit TLS, pyftpdlib") << Kind::ImplicitTls << false;
     QTest::newRow("explicit TLS, pure-ftpd") << Kind::PureFtpdTls << false;
     QTest::newRow("SFTP, password") << Kind::Sftp << false;
+    QTest::newRow("SFTP, password with umlauts, as UTF-8") << Kind::SftpUtf8 << false;
     QTest::newRow("SFTP, ~/.ssh/id_ed25519") << Kind::Sftp << true;
 }
 
@@ -375,7 +387,7 @@ void TestSecure::hostKeyTrust()
     QCOMPARE(outcome.trust.subject, target.ssh->hostKeyType());
     QCOMPARE(outcome.trust.fingerprint, target.ssh->hostKeyFingerprint());
     QVERIFY2(status.contains(target.ssh->hostKeyFingerprint()), qPrintable(status));
-    QVERIFY(!target.ssh->log().contains(QStringLiteral("Accepted password")));
+    QCOMPARE(target.ssh->authAttempts(), 0);
     QCOMPARE(target.Files(), QStringList());
 
     job.acceptedHostKey = QStringLiteral("SHA256:someotherkey");
@@ -396,6 +408,198 @@ void TestSecure::hostKeyTrust()
     QCOMPARE(outcome.trust.fingerprint, target.ssh->hostKeyFingerprint());
     QVERIFY2(status.startsWith(QStringLiteral("WARNUNG: ")) && status.contains(before),
              qPrintable(status));
+}
+
+// Public keys made with ssh-keygen: two ed25519, one RSA.
+const QByteArray kEd1 = "AAAAC3NzaC1lZDI1NTE5AAAAIKGxihBzx4xC6i7NHrb6V62pFwImy/ogzPnIfuKCNtjx";
+const QByteArray kEd2 = "AAAAC3NzaC1lZDI1NTE5AAAAIDAvVnG5keu5J8hpz4PbnNROdU0J4B9OivDLEkQHKI1F";
+const QByteArray kRsa =
+    "AAAAB3NzaC1yc2EAAAADAQABAAAAgQCxtUeFHJMG+RXRptDs+yKGqjtLRekCgA9iSyJOYslFrCgDFo1vxPky/"
+    "vNiZpQ2jSHPTK1wwWhCHf0JGZZKAq77PVvXvwwm3/sdRNyU6ZjejgLInGW2C+jZNcsPgTq1XwBmqmjf050y/"
+    "VS7jbtuj0CDaVcBG91pD5lH4dDOfCl2yw==";
+// As `ssh-keygen -lf` prints them.
+const char kEd1Fingerprint[] = "SHA256:lTETQmU4Z+imUu5SDCaazjefaWRNZiCPeKr2kpe8nhM";
+const char kRsaFingerprint[] = "SHA256:8cVGhWVC+tazAiTlBVW2XOJrIv2O1SEWdTR1QyIV9LM";
+
+void TestSecure::knownHosts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("offered");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("known"); // the key named for a changed one
+    QTest::addColumn<QString>("asks");     // the key type libssh2 is to ask for
+
+    const QByteArray ed1 = " ssh-ed25519 " + kEd1 + '\n';
+    const QByteArray ed2 = " ssh-ed25519 " + kEd2 + '\n';
+    const QByteArray rsa = " ssh-rsa " + kRsa + '\n';
+    const QByteArray name = "[127.0.0.1]:2222";
+    const QString ip = QStringLiteral("127.0.0.1");
+    const QString edType = QStringLiteral("ssh-ed25519");
+    const int unknown = KnownHostKey::Unknown, known = KnownHostKey::Known,
+              changed = KnownHostKey::Changed, revoked = KnownHostKey::Revoked;
+    // ssh-keygen -H of "[127.0.0.1]:2222" with kEd1 and of "example.org" with kEd2.
+    const QByteArray hashed = "|1|/GNYlK7Zostz8VOyWU5cqLtLpwc=|4XC2uNYE0kAaezXH4aHiVo98Ny8=" + ed1;
+    const QByteArray hashedOther =
+        "|1|jz2lxoEtGuj7AoNu3AphQooFmaA=|GagJHmBXW/GLPxDR9QzmQVBMrUY=" + ed2;
+
+    QTest::newRow("empty") << QByteArray() << ip << 2222 << kEd1 << unknown << QByteArray() << "";
+    QTest::newRow("[host]:port") << name + ed1 << ip << 2222 << kEd1 << known << QByteArray()
+                                 << edType;
+    QTest::newRow("a bare host name before the right line")
+        << "127.0.0.1\n" + name + ed1 << ip << 2222 << kEd1 << known << QByteArray() << edType;
+    QTest::newRow("bad lines before a changed key")
+        << "127.0.0.1\n"
+           "|1|c2FsdA==|4XC2uNYE0kAaezXH4aHiVo98Ny8=" +
+               ed2 + name + " ssh-rsa " + kEd2 + '\n' + name + " ssh-ed25519 *" + kEd2 + "\n" +
+               name + " ssh-ed25519\n@mark " + name + ed2 + name + ed1
+        << ip << 2222 << kEd2 << changed << kEd1 << edType;
+    QTest::newRow("port 22: the bare name, any letter case")
+        << "other.example,EXAMPLE.org" + ed1 << QStringLiteral("example.ORG") << 22 << kEd1 << known
+        << QByteArray() << edType;
+    QTest::newRow("a bare name is port 22 only")
+        << "127.0.0.1" + ed1 << ip << 2222 << kEd2 << unknown << QByteArray() << "";
+    QTest::newRow("wildcards") << "[127.0.0.*]:22?2" + ed1 << ip << 2222 << kEd2 << changed << kEd1
+                               << edType;
+    QTest::newRow("a negated pattern wins") << "[127.0.0.*]:2222,![127.0.0.1]:2222" + ed1 << ip
+                                            << 2222 << kEd2 << unknown << QByteArray() << "";
+    QTest::newRow("hashed, CR LF") << QByteArray(hashedOther + hashed).replace("\n", "\r\n") << ip
+                                   << 2222 << kEd1 << known << QByteArray() << edType;
+    QTest::newRow("hashed, changed")
+        << hashedOther + hashed << ip << 2222 << kEd2 << changed << kEd1 << edType;
+    QTest::newRow("hashed, another host")
+        << hashedOther << ip << 2222 << kEd2 << unknown << QByteArray() << "";
+    QTest::newRow("comments, blank lines, tabs, a comment after the key")
+        << "# servers\r\n\r\n \t" + name + "\tssh-ed25519  " + kEd1 + " homeflag@pc\r\n"
+        << ip << 2222 << kEd1 << known << QByteArray() << edType;
+    QTest::newRow("@cert-authority names no host key")
+        << "@cert-authority " + name + ed1 << ip << 2222 << kEd1 << unknown << QByteArray() << "";
+    QTest::newRow("@revoked") << name + ed1 + "@revoked *" + ed1 << ip << 2222 << kEd1 << revoked
+                              << QByteArray() << edType;
+    QTest::newRow("@revoked, unknown otherwise")
+        << "@revoked *" + ed2 << ip << 2222 << kEd2 << revoked << QByteArray() << "";
+    QTest::newRow("@revoked, another key")
+        << "@revoked *" + ed2 + name + ed1 << ip << 2222 << kEd1 << known << QByteArray() << edType;
+    QTest::newRow("@revoked for another host") << "@revoked other.example" + ed1 + name + ed1 << ip
+                                               << 2222 << kEd1 << known << QByteArray() << edType;
+    QTest::newRow("another key type known")
+        << name + rsa << ip << 2222 << kEd1 << changed << kRsa << "ssh-rsa";
+    QTest::newRow("two types known: the changed one of the offered type named")
+        << name + rsa + name + ed2 << ip << 2222 << kEd1 << changed << kEd2 << edType;
+    QTest::newRow("one of two keys")
+        << name + ed2 + name + ed1 << ip << 2222 << kEd1 << known << QByteArray() << edType;
+}
+
+// The file read as ssh reads it: what it cannot use is skipped, and the rest
+// still counts.
+void TestSecure::knownHosts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QByteArray, offered);
+    QFETCH(int, status);
+    QFETCH(QByteArray, known);
+    QFETCH(QString, asks);
+    const KnownHostKey match = CheckKnownHost(file, host, port, QByteArray::fromBase64(offered));
+    QCOMPARE(int(match.status), status);
+    QCOMPARE(match.known.toBase64(), known);
+    QCOMPARE(SshKeyType(PreferredKnownKey(file, host, port)), asks);
+}
+
+void TestSecure::knownHostsFile_data()
+{
+    // %NAME% "[127.0.0.1]:port", %KEY% the server's "ssh-ed25519 AAAA…",
+    // %HASHED% the line with the name hashed by ssh-keygen.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("accepted");    // the server's key, as after publish --trust
+    QTest::addColumn<int>("refused");      // FtpTrust::Kind; None: uploads
+    QTest::addColumn<QString>("old");      // the fingerprint named as known before
+    QTest::addColumn<QByteArray>("after"); // the file afterwards; empty: unchanged
+
+    QTest::newRow("a bad line before the known key")
+        << QByteArray("127.0.0.1\n%NAME% %KEY%\n") << false << int(FtpTrust::None) << QString()
+        << QByteArray();
+    QTest::newRow("hashed, CR LF") << QByteArray("# mine\r\n%HASHED%\r\n") << false
+                                   << int(FtpTrust::None) << QString() << QByteArray();
+    QTest::newRow("unknown, accepted: a line of its own")
+        << "other.example ssh-ed25519 " + kEd1 << true << int(FtpTrust::None) << QString()
+        << "other.example ssh-ed25519 " + kEd1 + "\n%NAME% %KEY%\n";
+    QTest::newRow("a bad line before a changed key, accepted anyway")
+        << "127.0.0.1\n%NAME% ssh-ed25519 " + kEd1 + '\n'
+        << true << int(FtpTrust::ChangedHostKey) << QString::fromLatin1(kEd1Fingerprint)
+        << QByteArray();
+    QTest::newRow("@revoked, accepted anyway")
+        << QByteArray("@revoked * %KEY%\n") << true << int(FtpTrust::RevokedHostKey) << QString()
+        << QByteArray();
+    QTest::newRow("only another key type known, accepted anyway")
+        << "%NAME% ssh-rsa " + kRsa + '\n'
+        << true << int(FtpTrust::ChangedHostKey) << QString::fromLatin1(kRsaFingerprint)
+        << QByteArray();
+}
+
+// Against a real sshd: a refused key gets neither user nor password, not
+// even a question which login methods there are.
+void TestSecure::knownHostsFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, accepted);
+    QFETCH(int, refused);
+    QFETCH(QString, old);
+    QFETCH(QByteArray, after);
+    SKIP_UNLESS_AVAILABLE(Kind::Sftp);
+    Target target;
+    QCOMPARE(Start(Kind::Sftp, target), QString());
+    target.Put(QStringLiteral("ip.html"), "alt", 0644);
+    FtpJob job = JobFor(target, "neu");
+    const auto fill = [&target](QByteArray text) {
+        const QString line = target.ssh->knownHostsLine();
+        return text.replace("%NAME%", line.section(' ', 0, 0).toLatin1())
+            .replace("%KEY%", line.section(' ', 1).toLatin1())
+            .replace("%HASHED%", target.ssh->hashedKnownHostsLine().toLatin1());
+    };
+    file = fill(file);
+    QFile hosts(job.knownHostsFile);
+    QVERIFY(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hosts.write(file);
+    hosts.close();
+    QVERIFY(hosts.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (accepted)
+        job.acceptedHostKey = target.ssh->hostKeyFingerprint();
+
+    QString status;
+    FtpOutcome outcome;
+    const int16_t result = FtpUploadSingleFile(job, status, &outcome);
+    QCOMPARE(int(outcome.trust.kind), refused);
+    QVERIFY(hosts.open(QIODevice::ReadOnly));
+    QCOMPARE(hosts.readAll(), after.isEmpty() ? file : fill(after));
+    hosts.close();
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(job.knownHostsFile).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    if (refused == FtpTrust::None) {
+        QCOMPARE(result, int16_t(0));
+        QCOMPARE(target.Content(QStringLiteral("ip.html")), QByteArray("neu"));
+        QVERIFY(target.ssh->authAttempts() > 0);
+        return;
+    }
+    QCOMPARE(result, int16_t(-1));
+    QCOMPARE(target.Content(QStringLiteral("ip.html")), QByteArray("alt"));
+    QCOMPARE(target.ssh->authAttempts(), 0);
+    QCOMPARE(status, FtpTrustText(outcome.trust));
+    QCOMPARE(outcome.trust.fingerprint, target.ssh->hostKeyFingerprint());
+    QCOMPARE(outcome.trust.oldFingerprint, old);
+    if (refused == FtpTrust::ChangedHostKey) {
+        QVERIFY2(status.startsWith(QStringLiteral("WARNUNG: ")) && status.contains(old) &&
+                     status.contains(target.ssh->hostKeyFingerprint()),
+                 qPrintable(status));
+    } else {
+        QCOMPARE(status, QStringLiteral("Der Schlüssel des SFTP-Servers %1 (ssh-ed25519 %2) ist "
+                                        "widerrufen (@revoked in %3). Nichts hochgeladen")
+                             .arg(target.serverName.mid(7), target.ssh->hostKeyFingerprint(),
+                                  job.knownHostsFile));
+    }
 }
 
 void TestSecure::permissionsKept_data()

@@ -71,7 +71,7 @@ QString SshServer::start()
         return why;
     if (!m_state.isValid())
         return QStringLiteral("no temporary folder");
-    if (QString why = TestAccount::get(m_account); !why.isEmpty())
+    if (QString why = TestAccount::get(m_account, m_options.password); !why.isEmpty())
         return why;
     if (QString why = m_home.create(m_account); !why.isEmpty())
         return why;
@@ -137,7 +137,8 @@ QString SshServer::run(quint16 port)
         "ForceCommand internal-sftp -u " +
         m_options.umask.toUtf8() + " -d " + QFile::encodeName(m_home.path()) +
         "\n"
-        "LogLevel INFO\n";
+        // DEBUG1 logs every request to log in, which INFO and VERBOSE leave out.
+        "LogLevel DEBUG1\n";
     QFile file(stateFile("sshd_config"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(config) < 0)
         return QStringLiteral("cannot write ") + file.fileName();
@@ -196,6 +197,22 @@ QString SshServer::knownHostsLine() const
         .arg(QString::fromLatin1(fields[0]), QString::fromLatin1(fields[1]));
 }
 
+QString SshServer::hashedKnownHostsLine() const
+{
+    const QString path = stateFile("known_hosts_hashed");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(knownHostsLine().toLatin1() + '\n') < 0)
+        return {};
+    file.close();
+    QProcess keygen;
+    keygen.setProcessChannelMode(QProcess::MergedChannels);
+    keygen.start(QLatin1String(kKeygen), {QStringLiteral("-H"), QStringLiteral("-f"), path});
+    if (!keygen.waitForFinished(10000) || keygen.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(ReadAll(path)).trimmed();
+}
+
 QString SshServer::newHostKey()
 {
     StopProcess(m_process);
@@ -222,4 +239,9 @@ int SshServer::fileMode(const QString &relativePath) const
 QString SshServer::log() const
 {
     return QString::fromLocal8Bit(ReadAll(stateFile("sshd.log")));
+}
+
+int SshServer::authAttempts() const
+{
+    return int(log().count(QLatin1String("userauth-request for user ")));
 }

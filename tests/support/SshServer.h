@@ -13,7 +13,8 @@
 // key, made in a temporary folder; password and public-key login.
 //
 // Needs root and openssh-server: sshd checks passwords against real accounts
-// only, so the one user is the system account homeflag-test (see TestAccount:
+// only, so the one user is the system account homeflag-test, or its twin
+// homeflag-test-u8 with a non-ASCII password (see TestAccount:
 // made with useradd on first use, no shell, a random password set with
 // chpasswd). It owns home(), every file it uploads and every file put there.
 // sshd also needs its privilege separation folder /run/sshd, which the fixture
@@ -24,6 +25,8 @@ public:
     struct Options
     {
         QString umask = QStringLiteral("022"); // of the SFTP sessions
+        // NonAscii: the account homeflag-test-u8, whose password has umlauts.
+        TestAccount::Password password = TestAccount::Password::Ascii;
     };
 
     SshServer();
@@ -53,6 +56,8 @@ public:
     // "[127.0.0.1]:<port> ssh-ed25519 AAAA...", the line ssh writes to
     // known_hosts for the server when it does not hash names.
     QString knownHostsLine() const;
+    // The same line with the name hashed by ssh-keygen -H ("|1|salt|hash").
+    QString hashedKnownHostsLine() const;
     // Makes a new host key and restarts the server on the same port: "the key
     // changed". Empty on success, else why not.
     QString newHostKey();
@@ -64,8 +69,11 @@ public:
     bool putFile(const QString &relativePath, const QByteArray &content, int mode = 0644) const;
     // The permission bits (e.g. 0644), -1 when there is no such file.
     int fileMode(const QString &relativePath) const;
-    // What sshd logged since it last started (LogLevel INFO): logins, refusals, errors.
+    // What sshd logged since it last started (LogLevel DEBUG1): logins, refusals, errors.
     QString log() const;
+    // How many times a client asked to log in since sshd last started, with
+    // any method ("none" included): 0 when no client got that far.
+    int authAttempts() const;
 
 private:
     QString makeKey(const QString &name) const;

@@ -63,10 +63,12 @@ bool OthersMayPass(const QString &path)
 
 } // namespace
 
-QString TestAccount::get(TestAccount &account)
+QString TestAccount::get(TestAccount &account, Password kind)
 {
+    const bool ascii = kind == Password::Ascii;
+    const QByteArray name = ascii ? QByteArray(kName) : QByteArray(kName) + "-u8";
     if (::geteuid() != 0)
-        return QStringLiteral("the test account %1 needs root").arg(QLatin1String(kName));
+        return QStringLiteral("the test account %1 needs root").arg(QLatin1String(name));
     const QString state = QLatin1String(kStateDir);
     if (!QDir().mkpath(state) || ::chmod(kStateDir, 0700) != 0)
         return QStringLiteral("cannot make ") + state;
@@ -75,39 +77,40 @@ QString TestAccount::get(TestAccount &account)
     if (!lock.tryLock(30000))
         return QStringLiteral("cannot lock ") + lock.fileName();
 
-    if (!::getpwnam(kName)) {
+    if (!::getpwnam(name.constData())) {
         const QString failed =
             Run(QStringLiteral("/usr/sbin/useradd"),
                 {QStringLiteral("--system"), QStringLiteral("--user-group"),
                  QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"),
                  QStringLiteral("/nonexistent"), QStringLiteral("--shell"),
-                 QStringLiteral("/usr/sbin/nologin"), QLatin1String(kName)});
+                 QStringLiteral("/usr/sbin/nologin"), QLatin1String(name)});
         if (!failed.isEmpty())
             return failed;
     }
-    const struct passwd *entry = ::getpwnam(kName);
+    const struct passwd *entry = ::getpwnam(name.constData());
     if (!entry)
-        return QStringLiteral("useradd made no account %1").arg(QLatin1String(kName));
+        return QStringLiteral("useradd made no account %1").arg(QLatin1String(name));
 
-    QFile stored(state + QStringLiteral("/password"));
+    QFile stored(state + (ascii ? QStringLiteral("/password") : QStringLiteral("/password-u8")));
     QByteArray password;
     if (stored.open(QIODevice::ReadOnly))
         password = stored.readAll().trimmed();
     stored.close();
     if (password.isEmpty()) {
-        password = RandomPassword();
+        // Each of them differs between UTF-8 and Windows-1252, or is missing from the latter.
+        password = RandomPassword() + (ascii ? QByteArray() : QStringLiteral("äß€ł").toUtf8());
         QSaveFile file(stored.fileName());
         if (!file.open(QIODevice::WriteOnly) || file.write(password) < 0 || !file.commit() ||
             ::chmod(QFile::encodeName(stored.fileName()).constData(), 0600) != 0)
             return QStringLiteral("cannot store the password in ") + stored.fileName();
     }
     const QString failed =
-        Run(QStringLiteral("/usr/sbin/chpasswd"), {}, QByteArray(kName) + ':' + password + '\n');
+        Run(QStringLiteral("/usr/sbin/chpasswd"), {}, name + ':' + password + '\n');
     if (!failed.isEmpty())
         return failed;
 
-    account.name = QLatin1String(kName);
-    account.password = QString::fromLatin1(password);
+    account.name = QLatin1String(name);
+    account.password = QString::fromUtf8(password);
     account.uid = entry->pw_uid;
     account.gid = entry->pw_gid;
     return {};

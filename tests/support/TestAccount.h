@@ -16,15 +16,23 @@
 // password is random, made once and kept in /var/lib/homeflag-test/password
 // (root only), so runs side by side share it and nobody can guess it; it is
 // set again with chpasswd on every use, which also unlocks a locked account.
+// "homeflag-test-u8" is its twin with "äß€ł" in its password (kept as UTF-8
+// in password-u8 beside it), for logins that must send the password as UTF-8.
 struct TestAccount
 {
+    enum class Password
+    {
+        Ascii,
+        NonAscii,
+    };
+
     QString name;
     QString password;
     uint uid = 0;
     uint gid = 0;
 
     // Empty on success, else why the account cannot be had (not root, ...).
-    static QString get(TestAccount &account);
+    static QString get(TestAccount &account, Password kind = Password::Ascii);
 };
 
 // A temporary folder that belongs to the test account, for as long as the
