@@ -118,6 +118,18 @@ void TestCommands::commandLine_data()
     row("--autostart", {QStringLiteral("--autostart")}, RunMode::Desktop);
     row("Qt's own option", {QStringLiteral("-platform"), QStringLiteral("offscreen")},
         RunMode::Desktop);
+    // A session manager restarts the window so, and Qt takes "-style=...".
+    row("Qt's options around /autostart",
+        {QStringLiteral("-session"), QStringLiteral("1a2b"), QStringLiteral("/AUTOSTART"),
+         QStringLiteral("-style=fusion")},
+        RunMode::Desktop);
+    row("-autostart", {QStringLiteral("-autostart")}, RunMode::Desktop);
+    // One dash: the long option, never the window's.
+    row("-headless", {QStringLiteral("-headless")}, RunMode::Headless);
+    row("-help", {QStringLiteral("-help")}, RunMode::Help);
+    row("-version", {QStringLiteral("-version")}, RunMode::Version);
+    row("publish -trust", {QStringLiteral("publish"), QStringLiteral("-trust")}, RunMode::Publish,
+        {}, {}, true);
     row("--headless", {QStringLiteral("--headless")}, RunMode::Headless);
     row("publish", {QStringLiteral("publish")}, RunMode::Publish);
     row("publish --trust", {QStringLiteral("publish"), QStringLiteral("--trust")}, RunMode::Publish,
@@ -149,6 +161,15 @@ void TestCommands::commandLine_data()
         {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user")},
         RunMode::UsageError);
     row("config alone", {QStringLiteral("config")}, RunMode::UsageError);
+    row("unknown option with one dash", {QStringLiteral("-x")}, RunMode::UsageError);
+    row("a dash alone", {QStringLiteral("-")}, RunMode::UsageError);
+    row("unknown option after Qt's",
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-x")},
+        RunMode::UsageError);
+    row("unknown option after /autostart", {QStringLiteral("/autostart"), QStringLiteral("-x")},
+        RunMode::UsageError);
+    row("-autostart with another option",
+        {QStringLiteral("-autostart"), QStringLiteral("--headless")}, RunMode::UsageError);
 }
 
 void TestCommands::commandLine()
@@ -447,6 +468,10 @@ void TestCommands::speaksTheSystemLanguage_data()
     QTest::newRow("German usage") << "de_AT.UTF-8" << "" << unknown << 2
                                   << "homeflag: Unbekannter Befehl: pubish\n"
                                      "Hilfe: homeflag --help\n";
+    QTest::newRow("German, one dash") << "de_DE.UTF-8"
+                                      << "" << QStringList{QStringLiteral("-x")} << 2
+                                      << "homeflag: Unbekannte Option: x\n"
+                                         "Hilfe: homeflag --help\n";
     QTest::newRow("C is English") << "C" << "" << unknown << 2
                                   << "homeflag: Unknown command: pubish\n"
                                      "Help: homeflag --help\n";
