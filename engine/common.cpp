@@ -518,6 +518,11 @@ void Publisher::StartUpload()
         }
     }
     job.leftovers = Leftovers(job.serverName);
+    // Written from the upload's thread, before the copy goes up: a run that
+    // ends without waiting for the upload still leaves it on record.
+    job.keepLeftovers = [server = job.serverName](const QStringList &paths) {
+        KeepLeftovers(server, paths);
+    };
     m_cycle->server = job.serverName;
     m_upload->start(job); // goes on in UploadFinished
 }

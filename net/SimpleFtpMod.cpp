@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <memory>
 #include <optional>
@@ -548,6 +549,15 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 {
     outcome = FtpOutcome{};
     outcome.leftovers = job.leftovers;
+    // What the keeper of leftovers holds for this server; told again only
+    // when it changes, and at the end whatever happened.
+    QStringList kept = job.leftovers;
+    const auto keep = [&](const QStringList &paths) {
+        if (job.keepLeftovers && paths != kept)
+            job.keepLeftovers(paths);
+        kept = paths;
+    };
+    const auto keepAtEnd = qScopeGuard([&] { keep(outcome.leftovers); });
     const CurlLib *api = Curl();
     if (!api) {
         Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
@@ -724,6 +734,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const auto removeCopy = [&] {
         return sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp();
     };
+    // The copy as the next session's first commands name it, from the login folder.
+    const QString copyOnRecord =
+        AnsiToText(fresh ? JoinPath(TextToAnsi(job.remoteDirectory), paths.Temp()) : paths.Temp());
     const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &limits,
                                      int abortLevel) {
         Request cleanup = request(UrlFor(*api, *address, {}));
@@ -734,8 +747,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         cleanup.abortLevel = abortLevel;
         cleanup.freshConnection = fresh;
         if (perform(cleanup) != CURLE_OK) // removed at the next session with this server
-            outcome.leftovers << AnsiToText(
-                fresh ? JoinPath(TextToAnsi(job.remoteDirectory), paths.Temp()) : paths.Temp());
+            outcome.leftovers << copyOnRecord;
     };
     const auto renameOver = [&] {
         return sftp ? QList<QByteArray>{"rename " + SftpArgument(paths.Temp()) + ' ' +
@@ -783,6 +795,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                                            paths.Temp());
         }
         store.postQuote << renameOver();
+        // On record before the server may hold it: a kill or a clean-up that
+        // gets no answer leaves it for the next session to remove.
+        keep({copyOnRecord});
         code = perform(store);
         // The server may hold the copy once STOR went out.
         bool copyMayExist = true;
@@ -798,9 +813,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             if (modeFailed || (renameFailed && !sftp && rnfr && rnfr->Code() != 350)) {
                 // The bits cannot be set, or the server does not rename at all.
                 code = storeInPlace({removeCopy()});
-                copyMayExist = false;
-                if (code != CURLE_OK && control.stop.load() == Control::Run)
+                // Removed before the page's own transfer, unless that failed early.
+                copyMayExist = code != CURLE_OK;
+                if (code != CURLE_OK && control.stop.load() == Control::Run) {
+                    outcome.leftovers << copyOnRecord;
                     return failWith(code, sftp ? Phase::Put : session.phase);
+                }
             } else if (renameFailed) {
                 // Not over an existing page: without it for a moment, rather
                 // than a cut page.
@@ -813,15 +831,19 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                 code = perform(replace);
                 if (code != CURLE_OK && control.stop.load() == Control::Run) {
                     code = storeInPlace({removeCopy()});
-                    copyMayExist = false;
-                    if (code != CURLE_OK && control.stop.load() == Control::Run)
+                    copyMayExist = code != CURLE_OK;
+                    if (code != CURLE_OK && control.stop.load() == Control::Run) {
+                        outcome.leftovers << copyOnRecord;
                         return failWith(code, sftp ? Phase::Put : session.phase);
+                    }
                 }
             } else {
                 const Phase phase = session.phase;
                 const CURLcode failed = code;
                 const QString reply = session.ServerError();
-                if (sftp || session.storStarted) {
+                // A STOR without any reply yet may have made the file too.
+                const Reply *stor = session.Find(QStringLiteral("STOR"));
+                if (sftp || session.storStarted || (stor && !stor->done)) {
                     deleteTemporary(std::min(remaining(), std::chrono::milliseconds(10000)),
                                     job.limits, Control::Cancel);
                     copyMayExist = false;
@@ -844,6 +866,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                 quick.connect = std::min(quick.connect, FtpUpload::kCancelCleanup);
                 quick.response = std::min(quick.response, FtpUpload::kCancelCleanup);
                 deleteTemporary(FtpUpload::kCancelCleanup, quick, Control::Stop);
+            } else if (copyMayExist) {
+                outcome.leftovers << copyOnRecord;
             }
             return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
         }

@@ -2,7 +2,10 @@
 // The command line and the settings by name: the decisions as tables, and
 // the real program reading and writing what the window reads and writes.
 #include "CommandLine.h"
+#include "FtpServer.h"
+#include "HttpServer.h"
 #include "InstanceLock.h"
+#include "KQSAMMLUNG.h"
 #include "SettingNames.h"
 #include "Settings.h"
 #include "TemporaryHome.h"
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 class TestCommands : public QObject
@@ -28,6 +32,8 @@ private slots:
     void shownAsTheWindowSavedIt();
     void passwordFromStandardInput();
     void refusedWhileRunning();
+    void copyLeftByAnAbruptEnd_data();
+    void copyLeftByAnAbruptEnd();
     void speaksTheSystemLanguage_data();
     void speaksTheSystemLanguage();
 
@@ -447,6 +453,70 @@ void TestCommands::refusedWhileRunning()
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
     QCOMPARE(show.exitCode, 0);
     QVERIFY(show.out.contains(QStringLiteral("user=vorher\n")));
+}
+
+void TestCommands::copyLeftByAnAbruptEnd_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<bool>("serverSilent");
+    QTest::newRow("kill -9") << true << false;
+    QTest::newRow("SIGTERM, the server silent") << false << true;
+    QTest::newRow("SIGTERM") << false << false;
+}
+
+// A publication that ends in the middle of its upload: the half-uploaded
+// copy is on record in the settings from before its transfer began. A signal
+// removes it at once where the server answers; else, and after a kill, the
+// next publication to that server removes it.
+void TestCommands::copyLeftByAnAbruptEnd()
+{
+    QFETCH(bool, killed);
+    QFETCH(bool, serverSilent);
+    FtpServer::Options options;
+    options.stallAfter = 64 * 1024;
+    FtpServer ftp(options);
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    StoredSettings stored;
+    stored.ftp = {ftp.serverName(),   QString(), options.user,
+                  options.password,   m_wrapper, QStringLiteral("ip.html"),
+                  QStringLiteral("5")};
+    stored.accessType = 1;
+    stored.passive = 1;
+    QVERIFY(SaveMainSettings(stored));
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    QFile wrapper(m_wrapper);
+    QVERIFY(wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wrapper.write("%IP%" + QByteArray(8 * 1024 * 1024, 'x'));
+    wrapper.close();
+
+    QProcess program;
+    program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("publish")});
+    const auto copies = [&ftp] { return ftp.files().filter(QRegularExpression("^KQ.*\\.tmp$")); };
+    QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 20000);
+    const QString copy = copies().first();
+    QVERIFY2(SettingsBytes().contains(copy.toLatin1()), SettingsBytes().constData());
+    if (serverSilent)
+        ftp.suspend();
+    if (killed)
+        program.kill();
+    else
+        program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    ftp.resume();
+    const bool left = killed || serverSilent;
+    QCOMPARE(copies(), left ? QStringList{copy} : QStringList());
+    QCOMPARE(SettingsBytes().contains(copy.toLatin1()), left);
+
+    QVERIFY(wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wrapper.write("%IP%");
+    wrapper.close();
+    const Run next = Program({QStringLiteral("publish")});
+    QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+    QCOMPARE(ftp.files(), QStringList{QStringLiteral("ip.html")});
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("84.1.2.3"));
+    QVERIFY(!SettingsBytes().contains(copy.toLatin1()));
 }
 
 void TestCommands::speaksTheSystemLanguage_data()
