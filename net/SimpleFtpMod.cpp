@@ -579,9 +579,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         Fail(statusText, kOpDir, CURLE_BAD_FUNCTION_ARGUMENT);
         return -1;
     }
-    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty() ||
-        job.remoteFileName.endsWith(QLatin1Char('/'))) {
+    if (HasLineBreak(job.remoteFileName)) {
         Fail(statusText, kOpPut, CURLE_BAD_FUNCTION_ARGUMENT);
+        return -1;
+    }
+    if (!IsRemoteFileName(job.remoteFileName)) {
+        Fail(statusText, kOpPut, CURLE_URL_MALFORMAT);
         return -1;
     }
     QFile file(job.localFile);
@@ -880,6 +883,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 
 } // namespace
 
+bool IsRemoteFileName(const QString &remoteName)
+{
+    const QString name = remoteName.mid(remoteName.lastIndexOf(QLatin1Char('/')) + 1);
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
 struct FtpUpload::Impl
 {
     explicit Impl(QObject *owner) : worker(owner) {}
@@ -938,6 +947,10 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
         return QCoreApplication::translate("FtpUpload", "Kein Speicherplatz mehr auf dem Server");
     switch (code) {
     case CURLE_URL_MALFORMAT:
+        if (operation == kOpPut)
+            return QCoreApplication::translate(
+                "FtpUpload", "Ungültiger Name auf dem Server: Er muss eine Datei benennen "
+                             "(etwa ip.html oder web/ip.html) und darf nicht auf / enden");
         return QCoreApplication::translate(
             "FtpUpload", "Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
                          "wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder "

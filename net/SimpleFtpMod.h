@@ -69,6 +69,10 @@ struct FtpOutcome
     QStringList leftovers; // temporary files still on the server after this session
 };
 
+// A remote name names a file: its last part (after the last '/') is neither
+// empty nor "." or "..".
+bool IsRemoteFileName(const QString &remoteName);
+
 // FtpUploadSingleFile beside the event loop: a worker thread owns the
 // transfer, start() returns at once and finished reports the result and the
 // status text ("OK" or the error text) on the caller's thread. The page is
