@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <QUrl>
@@ -163,6 +164,20 @@ void MakeOwnerOnly(const QString &path)
         QFile::setPermissions(path, kOwnerOnly);
 }
 
+// Whether the disk lacks room for the file written anew with these values,
+// with some to spare. Asked before the write, since QSettings takes a short
+// write for a whole one and replaces the file with its first part; and after
+// a failed one, since it tells no reason.
+bool NoRoomFor(const QString &path, const QList<QPair<QString, QString>> &values)
+{
+    const QFileInfo info(path);
+    const QStorageInfo storage(info.absolutePath());
+    qint64 needed = info.size() + 64 * 1024;
+    for (const auto &[key, value] : values)
+        needed += 6 * (key.size() + value.size()); // escaped at worst as \xNNNN
+    return storage.isValid() && storage.bytesAvailable() < needed;
+}
+
 // Takes over the lock of a killed run at once instead of after Qt's 30 s.
 void TakeLeftoverLock(const QString &settingsPath)
 {
@@ -215,6 +230,11 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
         return false;
     }
     MakeOwnerOnly(path);
+    if (NoRoomFor(path, values)) {
+        if (errorText)
+            *errorText = DiskFullText(QFileInfo(path).absolutePath());
+        return false;
+    }
     TakeLeftoverLock(path);
     // Always QStrings: other types would be stored with type prefixes.
     for (const auto &[key, value] : values)
@@ -223,7 +243,10 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
     if (settings->status() == QSettings::NoError)
         return true;
     if (errorText)
-        *errorText = QCoreApplication::translate("Settings", "kein Schreibzugriff auf die Datei oder ihren Ordner");
+        *errorText = NoRoomFor(path, {})
+                         ? DiskFullText(QFileInfo(path).absolutePath())
+                         : QCoreApplication::translate(
+                               "Settings", "kein Schreibzugriff auf die Datei oder ihren Ordner");
     return false;
 }
 

@@ -153,6 +153,7 @@ void TestRetry::failureRetried_data()
     QTest::newRow("no address") << "offline" << false << 1 << true;
     QTest::newRow("IP-report service down") << "service" << false << 1 << true;
     QTest::newRow("wrapper unreadable") << "unreadable" << false << 1 << true;
+    QTest::newRow("wrapper too large") << "huge" << false << 1 << true;
     // A message box every few minutes would be worse than waiting for the user.
     QTest::newRow("wrapper missing") << "missing" << false << 1 << false;
     QTest::newRow("login incomplete") << "incomplete" << false << 1 << false;
@@ -192,6 +193,8 @@ void TestRetry::failureRetried()
                        QStringLiteral("http://127.0.0.1:%1/").arg(FreePort()));
     } else if (fault == QLatin1String("unreadable"))
         m_controls->ftp[PublisherControls::WrapperFile] = QStringLiteral("/proc/self/mem");
+    else if (fault == QLatin1String("huge")) // sparse
+        QVERIFY(QFile::resize(wrapper, qint64(2) << 30));
     else if (fault == QLatin1String("missing"))
         m_controls->ftp[PublisherControls::WrapperFile] = m_temp->filePath("missing.html");
     else if (fault == QLatin1String("incomplete"))
@@ -205,6 +208,10 @@ void TestRetry::failureRetried()
     QCOMPARE(status.count(QStringLiteral("nächster Versuch")), retried ? 1 : 0);
     if (fault == QLatin1String("service")) // why, before when
         QVERIFY2(status.contains(QStringLiteral("Verbindung abgelehnt [")), qPrintable(status));
+    if (fault == QLatin1String("huge"))
+        QVERIFY2(status.startsWith(QStringLiteral("FTP-Upload-Problem: Die Wrapper-Datei ") +
+                                   wrapper + QStringLiteral(" ist zu groß (")),
+                 qPrintable(status));
 
     QCOMPARE(TicksUntilShown(retried ? 30 : 100), retried ? 30 : -1);
     if (retried) {
