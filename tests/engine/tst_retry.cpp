@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,10 +24,10 @@ constexpr int kNoNamespace = 77;
 
 // The fixed clock of these tests, and the end of a failure's text for a try
 // that many seconds later.
-const QTime kNow(12, 34, 56);
+const QDateTime kNow(QDate(2025, 3, 14), QTime(12, 34, 56));
 QString NextTryIn(int seconds)
 {
-    return NextTryText(kNow.addSecs(seconds));
+    return NextTryText(kNow.addSecs(seconds), kNow.date());
 }
 
 // Everything the engine showed so far: a new try always shows something.
@@ -52,6 +53,8 @@ private slots:
 
     void pauses_data();
     void pauses();
+    void nextTryText_data();
+    void nextTryText();
     void failureRetried_data();
     void failureRetried();
     void pausesGrowAndStartOver();
@@ -140,6 +143,31 @@ void TestRetry::pauses()
     schedule.Take();
     QVERIFY(!schedule.Pending());
     QVERIFY(!schedule.Tick());
+}
+
+void TestRetry::nextTryText_data()
+{
+    QTest::addColumn<QDateTime>("at");
+    QTest::addColumn<bool>("withDate");
+    const QDate today(2025, 3, 14);
+    QTest::newRow("later today") << QDateTime(today, QTime(14, 5, 30)) << false;
+    QTest::newRow("last second of today") << QDateTime(today, QTime(23, 59, 59)) << false;
+    QTest::newRow("midnight") << QDateTime(today.addDays(1), QTime(0, 0)) << true;
+    QTest::newRow("after midnight") << QDateTime(today.addDays(1), QTime(0, 10, 30)) << true;
+    QTest::newRow("new year") << QDateTime(QDate(2026, 1, 1), QTime(0, 5)) << true;
+    QTest::newRow("clock set back a day") << QDateTime(today.addDays(-1), QTime(23, 55)) << true;
+}
+
+// A pause that ends on another day names that day too.
+void TestRetry::nextTryText()
+{
+    QFETCH(QDateTime, at);
+    QFETCH(bool, withDate);
+    const QString time = TimeOfDayText(at.time());
+    const QString date = QLocale::system().toString(at.date(), QLocale::ShortFormat);
+    QCOMPARE(NextTryText(at, QDate(2025, 3, 14)),
+             withDate ? QStringLiteral(" – nächster Versuch am %1 um %2").arg(date, time)
+                      : QStringLiteral(" – nächster Versuch um %1").arg(time));
 }
 
 void TestRetry::failureRetried_data()
@@ -341,7 +369,7 @@ void WatchInNamespace::refusedThenRetried()
     QCOMPARE(server.fileContent("ip.html"), QByteArray("<a href=\"http://198.51.100.7/\">"));
     QCOMPARE(controls.lastStatus(),
              QStringLiteral("Die aktuelle IP lautet 198.51.100.7, IP-Daten hochgeladen [") +
-                 TimeOfDayText(kNow) + QLatin1Char(']'));
+                 TimeOfDayText(kNow.time()) + QLatin1Char(']'));
     for (int i = 0; i < 60; ++i)
         tick();
     QCOMPARE(Logins(server), 2); // a success ends the tries
