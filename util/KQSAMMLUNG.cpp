@@ -260,6 +260,20 @@ bool SaveAppSetting(const QString &key, int value, QString *errorText)
     return SaveAppSetting(key, QString::number(value), errorText);
 }
 
+bool RemoveAppSetting(const QString &key)
+{
+    const auto settings = OpenAppSettings();
+    if (!settings->contains(key))
+        return true;
+    const QString path = settings->fileName();
+    if (!AppSettingsReadProblem().isEmpty() || NoRoomFor(path, {}))
+        return false;
+    TakeLeftoverLock(path);
+    settings->remove(key);
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
 QString GetAppSetting(const QString &key, const QString &defaultValue)
 {
     const auto settings = OpenAppSettings();
