@@ -27,19 +27,56 @@ Invocation Wrong(const QString &why)
     return wrong;
 }
 
+// Qt's own options, which QApplication takes from the command line; those in
+// the second list take the next argument as their value unless written with '='.
+const QStringList kQtFlags = {QStringLiteral("reverse"), QStringLiteral("widgetcount")};
+const QStringList kQtOptionsWithValue = {
+    QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+    QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+    QStringLiteral("session"),       QStringLiteral("style"),
+    QStringLiteral("stylesheet"),    QStringLiteral("display"),
+    QStringLiteral("geometry")};
+
+bool IsAutostart(const QString &argument)
+{
+    const QString word = argument.trimmed();
+    return word.compare(QLatin1String("/AUTOSTART"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("--autostart"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("-autostart"), Qt::CaseInsensitive) == 0;
+}
+
+// The window's arguments: nothing, or the autostart word and words that are
+// not options, each with Qt's own options anywhere (a session manager
+// restarts the window with -session). Any other option with one dash is
+// ours or a mistake.
 bool DesktopArguments(const QStringList &arguments)
 {
-    if (arguments.isEmpty())
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"))) {
+            const QString name = argument.mid(1).section(QLatin1Char('='), 0, 0);
+            if (kQtFlags.contains(name))
+                continue;
+            if (kQtOptionsWithValue.contains(name)) {
+                if (!argument.contains(QLatin1Char('=')))
+                    ++i;
+                continue;
+            }
+        }
+        rest << argument;
+    }
+    if (rest.isEmpty())
         return true;
-    const QString first = arguments.first().trimmed();
-    if (first.compare(QLatin1String("/AUTOSTART"), Qt::CaseInsensitive) == 0 ||
-        first.compare(QLatin1String("--autostart"), Qt::CaseInsensitive) == 0)
-        return true;
-    // Qt's own options (-platform, -session, -style ...) are the window's;
-    // -h and -v are ours.
-    return first.startsWith(QLatin1Char('-')) && !first.startsWith(QLatin1String("--")) &&
-           first != QLatin1String("-h") && first != QLatin1String("-v") &&
-           first != QLatin1String("-?");
+    if (!IsAutostart(rest.first()))
+        return false;
+    for (const QString &word : rest.mid(1)) {
+        if (word.startsWith(QLatin1Char('-')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -68,7 +105,8 @@ Invocation ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption headless(QStringLiteral("headless"));
     const QCommandLineOption trust(QStringLiteral("trust"));
-    parser.addOptions({help, version, headless, trust});
+    const QCommandLineOption autostart(QStringLiteral("autostart"));
+    parser.addOptions({help, version, headless, trust, autostart});
     // "config set password -" must keep its "-" as a value.
     if (!parser.parse(QStringList{QStringLiteral("homeflag")} + words)) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -82,6 +120,9 @@ Invocation ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(version))
         return Run(RunMode::Version);
     const QString command = words.value(0);
+    // The window's start goes alone; with anything else it is wrong usage.
+    if (parser.isSet(autostart))
+        return Wrong(CommandLineText::tr("--autostart steht allein."));
     if (parser.isSet(headless)) {
         if (!words.isEmpty() || parser.isSet(trust))
             return Wrong(CommandLineText::tr("--headless steht allein."));

@@ -9,7 +9,7 @@
 // The ways the program runs, chosen by its command line.
 enum class RunMode
 {
-    Desktop,    // the window; "/AUTOSTART", "--autostart" and Qt's own options go to it
+    Desktop,    // the window; "/AUTOSTART", "--autostart", "-autostart", Qt's own options
     Headless,   // --headless: the publisher without a window, as a service
     Publish,    // publish: one publication, then the end
     ConfigShow, // config show
@@ -29,9 +29,11 @@ struct Invocation
     QString trustFingerprint; // --trust=FINGERPRINT: only the server with this one
 };
 
-// Decides from the arguments (without the program's name). Nothing that
-// today's window accepts changes meaning: no argument, "/AUTOSTART" in any
-// case and blanks, "--autostart", and Qt's options with one dash.
+// Decides from the arguments (without the program's name). The window gets
+// no argument, "/AUTOSTART" in any case and blanks, "--autostart" and Qt's
+// own options (-platform, -session, -style ...). Any other option with one
+// dash is the long option of that name (-headless, -help, -version,
+// -autostart) or wrong usage, never the window's.
 Invocation ParseCommandLine(const QStringList &arguments);
 // The text of --help, in the interface's language.
 QString HelpText();

@@ -166,12 +166,12 @@ int RunPublish(bool trust, const QString &fingerprint)
     Publisher &publisher = engine.publisher;
     bool uploaded = false;
     QObject::connect(&publisher, &Publisher::PageUploaded, [&uploaded] { uploaded = true; });
-    QObject::connect(&publisher, &Publisher::PublicationEnded, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    WatchShutdownSignals([&publisher] {
-        publisher.EndOfRun();
-        QCoreApplication::quit();
-    });
+    const QMetaObject::Connection ended =
+        QObject::connect(&publisher, &Publisher::PublicationEnded, qApp, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+    // The end of the run below cancels the publication and waits for its
+    // clean-up on the server.
+    WatchShutdownSignals([] { QCoreApplication::quit(); });
     // Some ends leave no PublicationEnded behind (no address learned, no
     // wrapper file): idle at two looks in a row is the end as well. Two, as
     // the reply's handler lets events run just before the upload starts.
@@ -189,6 +189,9 @@ int RunPublish(bool trust, const QString &fingerprint)
         idle.start(100);
         QCoreApplication::exec();
     }
+    // A quit would end every event loop, the one that waits for the clean-up too.
+    idle.stop();
+    QObject::disconnect(ended);
     publisher.EndOfRun();
     return uploaded ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 
 #include <cstring>
 
@@ -112,6 +114,15 @@ bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorTex
                 .arg(path);
         return false;
     }
+    if (const qint64 size = QFileInfo(path).size(); size > kMaxWrapperBytes) {
+        *errorText =
+            QCoreApplication::translate(
+                "PageGen", "Die Wrapper-Datei %1 ist zu groß (%2, erlaubt sind höchstens "
+                           "16 MiB)")
+                .arg(path,
+                     QLocale::system().formattedDataSize(size, 1, QLocale::DataSizeIecFormat));
+        return false;
+    }
     int32_t error = 0;
     QString reason;
     *content = ReadWholeFile(path, &error, &reason);
@@ -139,10 +150,10 @@ bool PageFile::Create(const QByteArray &pageText, QString *errorText)
         // after it: written in place, without the flush to disk that an
         // atomic replace costs. A short or failed write is still reported.
         QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            file.write(pageText) == pageText.size() && file.flush())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            reason = file.errorString();
+        else if (WriteAll(file, pageText, &reason))
             return true;
-        reason = file.errorString();
     }
     *errorText =
         QCoreApplication::translate("PageGen", "Die Seitendatei kann nicht geschrieben werden: %1")

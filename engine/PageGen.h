@@ -22,8 +22,13 @@ struct NeededAddresses
 };
 NeededAddresses AddressesNeededBy(const QByteArray &wrapper);
 
+// The largest wrapper file that is read: a page is a few KiB, and a file of
+// gigabytes would be held in memory twice while its page is filled.
+constexpr qint64 kMaxWrapperBytes = 16 * 1024 * 1024;
+
 // Reads the wrapper file whole. False with an error text when the file is
-// missing or cannot be read, so that no empty page replaces the published one.
+// missing, larger than kMaxWrapperBytes (told from its size, unread) or
+// cannot be read, so that no empty page replaces the published one.
 bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorText);
 
 // The page file of one publication: a new file in the temporary folder whose

@@ -4,6 +4,7 @@
 #include "common.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <array>
@@ -31,9 +32,13 @@ int RetryPauseSeconds(int failures)
     return kPauses[index];
 }
 
-QString NextTryText(const QTime &at)
+QString NextTryText(const QDateTime &at, const QDate &today)
 {
-    return QCoreApplication::translate("Retry", " – nächster Versuch um %1").arg(TimeOfDayText(at));
+    const QString time = TimeOfDayText(at.time());
+    if (at.date() == today)
+        return QCoreApplication::translate("Retry", " – nächster Versuch um %1").arg(time);
+    return QCoreApplication::translate("Retry", " – nächster Versuch am %1 um %2")
+        .arg(QLocale::system().toString(at.date(), QLocale::ShortFormat), time);
 }
 
 int RetrySchedule::Failed()

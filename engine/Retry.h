@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
-#include <QTime>
 
 // How a publication failed, as far as trying it again is concerned.
 enum class PublicationFailure
@@ -24,8 +25,9 @@ bool RetriesAfter(PublicationFailure failure, bool byTimer, bool publisherActive
 // the first): 30 s, 1, 2, 4, 8 minutes, then 15 minutes each.
 int RetryPauseSeconds(int failures);
 
-// The end of a failure's status text: when the next try comes.
-QString NextTryText(const QTime &at);
+// The end of a failure's status text: when the next try comes, with its
+// date when that is not today.
+QString NextTryText(const QDateTime &at, const QDate &today);
 
 // The pauses between tries, counted in ticks of the one-second timer.
 class RetrySchedule

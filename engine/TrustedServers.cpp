@@ -82,8 +82,13 @@ void KeepLeftovers(const QString &serverName, const QStringList &paths)
 {
     const QString stored = GetAppSetting(kLeftoversKey, QString());
     const QString updated = WithLeftovers(stored, serverName, paths);
-    // Most uploads leave nothing and change nothing: no write then.
-    if (updated != stored)
+    // Most uploads leave nothing and change nothing: no write then. Nothing
+    // left takes the key out, so that the file is as it was before.
+    if (updated == stored)
+        return;
+    if (updated.isEmpty())
+        RemoveAppSetting(kLeftoversKey);
+    else
         SaveAppSetting(kLeftoversKey, updated);
 }
 

@@ -26,7 +26,8 @@ QString WithPin(const QString &stored, const QString &server, const PinnedCertif
 QStringList LeftoversFor(const QString &stored, const QString &serverName);
 QString WithLeftovers(const QString &stored, const QString &serverName, const QStringList &paths);
 
-// The same on the settings.
+// The same on the settings. KeepLeftovers may run on an upload's thread:
+// each call reads and writes through a settings object of its own.
 std::optional<PinnedCertificate> TrustedCertificate(const QString &server);
 void TrustCertificate(const QString &server, const PinnedCertificate &pin);
 QStringList Leftovers(const QString &serverName);

@@ -245,7 +245,7 @@ struct Publisher::Cycle
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Address6Source(&GetLocalPublicIp6),
-      Clock([] { return QTime::currentTime(); }), m_controls(controls), m_inet(inet),
+      Clock([] { return QDateTime::currentDateTime(); }), m_controls(controls), m_inet(inet),
       m_search(new IpReportSearch(inet, this)), m_search6(new IpReportSearch(inet, this)),
       m_upload(new FtpUpload(this)), m_mail(new MailSend(this)),
       m_changes(new AddressChangeNotifier(this))
@@ -548,6 +548,11 @@ void Publisher::StartUpload()
         }
     }
     job.leftovers = Leftovers(job.serverName);
+    // Written from the upload's thread, before the copy goes up: a run that
+    // ends without waiting for the upload still leaves it on record.
+    job.keepLeftovers = [server = job.serverName](const QStringList &paths) {
+        KeepLeftovers(server, paths);
+    };
     m_cycle->server = job.serverName;
     m_upload->start(job); // goes on in UploadFinished
 }
@@ -679,8 +684,10 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
         return;
     }
     const int pause = m_retry.Failed();
-    if (!text.isEmpty())
-        SetStatusText(text + NextTryText(Clock().addSecs(pause)));
+    if (!text.isEmpty()) {
+        const QDateTime now = Clock();
+        SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
+    }
 }
 
 void Publisher::EndCycle()
@@ -750,5 +757,5 @@ QString Publisher::UploadProblemText(const QString &problem) const
 
 QString Publisher::TimeStamp() const
 {
-    return QStringLiteral(" [") + TimeOfDayText(Clock()) + QLatin1Char(']');
+    return QStringLiteral(" [") + TimeOfDayText(Clock().time()) + QLatin1Char(']');
 }

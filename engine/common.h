@@ -8,6 +8,7 @@
 #include "Retry.h"
 #include "SimpleFtpMod.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -156,12 +157,12 @@ public:
 
     PublisherState State;
 
-    // Replaceable for tests: where the adapter addresses and the time of
-    // day come from, how long an FTP or mail session may stall and how long the
+    // Replaceable for tests: where the adapter addresses and the date and
+    // time come from, how long an FTP or mail session may stall and how long the
     // IP-report services are waited for.
     std::function<QString()> AddressSource;
     std::function<QString()> Address6Source;
-    std::function<QTime()> Clock;
+    std::function<QDateTime()> Clock;
     FtpTimeLimits FtpLimits;
     IpReportSearch::Limits ReportLimits;
 

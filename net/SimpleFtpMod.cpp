@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -630,6 +631,15 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 {
     outcome = FtpOutcome{};
     outcome.leftovers = job.leftovers;
+    // What the keeper of leftovers holds for this server; told again only
+    // when it changes, and at the end whatever happened.
+    QStringList kept = job.leftovers;
+    const auto keep = [&](const QStringList &paths) {
+        if (job.keepLeftovers && paths != kept)
+            job.keepLeftovers(paths);
+        kept = paths;
+    };
+    const auto keepAtEnd = qScopeGuard([&] { keep(outcome.leftovers); });
     const CurlLib *api = Curl();
     if (!api) {
         Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
@@ -651,9 +661,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         Fail(statusText, kOpDir, CURLE_BAD_FUNCTION_ARGUMENT);
         return -1;
     }
-    if (HasLineBreak(job.remoteFileName) || job.remoteFileName.isEmpty() ||
-        job.remoteFileName.endsWith(QLatin1Char('/'))) {
+    if (HasLineBreak(job.remoteFileName)) {
         Fail(statusText, kOpPut, CURLE_BAD_FUNCTION_ARGUMENT);
+        return -1;
+    }
+    if (!IsRemoteFileName(job.remoteFileName)) {
+        Fail(statusText, kOpPut, CURLE_URL_MALFORMAT);
         return -1;
     }
     QFile file(job.localFile);
@@ -815,6 +828,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const auto removeCopy = [&] {
         return sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp();
     };
+    // The copy as the next session's first commands name it, from the login folder.
+    const QString copyOnRecord =
+        AnsiToText(fresh ? JoinPath(TextToAnsi(job.remoteDirectory), paths.Temp()) : paths.Temp());
     const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &limits,
                                      int abortLevel) {
         Request cleanup = request(UrlFor(*api, *address, {}));
@@ -825,8 +841,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         cleanup.abortLevel = abortLevel;
         cleanup.freshConnection = fresh;
         if (perform(cleanup) != CURLE_OK) // removed at the next session with this server
-            outcome.leftovers << AnsiToText(
-                fresh ? JoinPath(TextToAnsi(job.remoteDirectory), paths.Temp()) : paths.Temp());
+            outcome.leftovers << copyOnRecord;
     };
     const auto renameOver = [&] {
         return sftp ? QList<QByteArray>{"rename " + SftpArgument(paths.Temp()) + ' ' +
@@ -874,6 +889,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                                            paths.Temp());
         }
         store.postQuote << renameOver();
+        // On record before the server may hold it: a kill or a clean-up that
+        // gets no answer leaves it for the next session to remove.
+        keep({copyOnRecord});
         code = perform(store);
         // The server may hold the copy once STOR went out.
         bool copyMayExist = true;
@@ -889,9 +907,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             if (modeFailed || (renameFailed && !sftp && rnfr && rnfr->Code() != 350)) {
                 // The bits cannot be set, or the server does not rename at all.
                 code = storeInPlace({removeCopy()});
-                copyMayExist = false;
-                if (code != CURLE_OK && control.stop.load() == Control::Run)
+                // Removed before the page's own transfer, unless that failed early.
+                copyMayExist = code != CURLE_OK;
+                if (code != CURLE_OK && control.stop.load() == Control::Run) {
+                    outcome.leftovers << copyOnRecord;
                     return failWith(code, sftp ? Phase::Put : session.phase);
+                }
             } else if (renameFailed) {
                 // Not over an existing page: without it for a moment, rather
                 // than a cut page.
@@ -904,15 +925,19 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                 code = perform(replace);
                 if (code != CURLE_OK && control.stop.load() == Control::Run) {
                     code = storeInPlace({removeCopy()});
-                    copyMayExist = false;
-                    if (code != CURLE_OK && control.stop.load() == Control::Run)
+                    copyMayExist = code != CURLE_OK;
+                    if (code != CURLE_OK && control.stop.load() == Control::Run) {
+                        outcome.leftovers << copyOnRecord;
                         return failWith(code, sftp ? Phase::Put : session.phase);
+                    }
                 }
             } else {
                 const Phase phase = session.phase;
                 const CURLcode failed = code;
                 const QString reply = session.ServerError();
-                if (sftp || session.storStarted) {
+                // A STOR without any reply yet may have made the file too.
+                const Reply *stor = session.Find(QStringLiteral("STOR"));
+                if (sftp || session.storStarted || (stor && !stor->done)) {
                     deleteTemporary(std::min(remaining(), std::chrono::milliseconds(10000)),
                                     job.limits, Control::Cancel);
                     copyMayExist = false;
@@ -935,6 +960,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                 quick.connect = std::min(quick.connect, FtpUpload::kCancelCleanup);
                 quick.response = std::min(quick.response, FtpUpload::kCancelCleanup);
                 deleteTemporary(FtpUpload::kCancelCleanup, quick, Control::Stop);
+            } else if (copyMayExist) {
+                outcome.leftovers << copyOnRecord;
             }
             return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
         }
@@ -946,6 +973,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 }
 
 } // namespace
+
+bool IsRemoteFileName(const QString &remoteName)
+{
+    const QString name = remoteName.mid(remoteName.lastIndexOf(QLatin1Char('/')) + 1);
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
 
 struct FtpUpload::Impl
 {
@@ -1005,6 +1038,10 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
         return QCoreApplication::translate("FtpUpload", "Kein Speicherplatz mehr auf dem Server");
     switch (code) {
     case CURLE_URL_MALFORMAT:
+        if (operation == kOpPut)
+            return QCoreApplication::translate(
+                "FtpUpload", "Ungültiger Name auf dem Server: Er muss eine Datei benennen "
+                             "(etwa ip.html oder web/ip.html) und darf nicht auf / enden");
         return QCoreApplication::translate(
             "FtpUpload", "Ungültiger Servername (erlaubt sind ein Name oder eine Adresse, "
                          "wahlweise mit :Port und mit ftp://, ftpes://, ftps:// oder "

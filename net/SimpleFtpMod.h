@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // A server that an upload did not trust, and what the user is shown about it.
@@ -59,6 +60,11 @@ struct FtpJob
     // Temporary files that earlier uploads could not remove from this server;
     // they are removed in this session.
     QStringList leftovers;
+    // Called on the upload's thread with the temporary files this server may
+    // hold from now on: the copy's name before its transfer starts, and again
+    // once it is renamed or removed. Whoever keeps leftovers stores them here,
+    // so that a copy stays on record when the process is killed meanwhile.
+    std::function<void(const QStringList &paths)> keepLeftovers;
 };
 
 // What an upload reports beside its result and status text.
@@ -67,6 +73,10 @@ struct FtpOutcome
     FtpTrust trust;        // set when a server was refused for want of trust
     QStringList leftovers; // temporary files still on the server after this session
 };
+
+// A remote name names a file: its last part (after the last '/') is neither
+// empty nor "." or "..".
+bool IsRemoteFileName(const QString &remoteName);
 
 // FtpUploadSingleFile beside the event loop: a worker thread owns the
 // transfer, start() returns at once and finished reports the result and the

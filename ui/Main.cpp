@@ -345,7 +345,8 @@ void Main::Form_Load(const QString &commandLine)
     const QString command = commandLine.trimmed().toUpper();
     const bool complete = m_publisher->IsFtpDataComplete();
     // Shown only once the start is known, so that a hidden start never shows it.
-    if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART")) &&
+    if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART") ||
+         command == QLatin1String("-AUTOSTART")) &&
         complete) {
         AppActiveChk->setCheckState(Qt::Checked);
         m_trayWait.setInterval(

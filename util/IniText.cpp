@@ -285,6 +285,17 @@ QHash<QString, IniValue> IniSectionValues(const QByteArray &file, const QString 
     return values;
 }
 
+QByteArray IniWithoutKey(const QByteArray &file, const QString &section, const QString &key)
+{
+    QByteArray out = file;
+    const std::vector<Line> lines = Lines(file);
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (!line->header && line->section == section && line->key == key)
+            out.remove(line->start, line->next - line->start);
+    }
+    return out;
+}
+
 QByteArray IniWithValues(const QByteArray &file, const QString &section,
                          const QList<QPair<QString, QString>> &values)
 {

@@ -26,6 +26,8 @@ QHash<QString, IniValue> IniSectionValues(const QByteArray &file, const QString 
 // added at the end of the file where it is missing.
 QByteArray IniWithValues(const QByteArray &file, const QString &section,
                          const QList<QPair<QString, QString>> &values);
+// The file without the lines of the key in section.
+QByteArray IniWithoutKey(const QByteArray &file, const QString &section, const QString &key);
 // One value as QSettings writes it (quotes, escapes, UTF-8).
 QByteArray IniValueText(const QString &value);
 // One value of a line (the text after '='), as QSettings reads it.

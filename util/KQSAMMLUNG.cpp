@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 QString GetTempFolder()
 {
@@ -172,15 +173,16 @@ void TakeOverLeftoverLock(const QString &lockPath)
         lock.removeStaleLockFile();
 }
 
-bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText)
+namespace {
+
+// Changes the file under its lock: edit turns the text read now into the new one.
+bool EditAppSettings(const std::function<QByteArray(const QByteArray &)> &edit, QString *errorText)
 {
     const auto fail = [errorText](const QString &why) {
         if (errorText)
             *errorText = why;
         return false;
     };
-    if (values.isEmpty())
-        return true;
     const QString path = AppSettingsPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // One writer at a time: each one reads the file anew and changes only
@@ -207,9 +209,20 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
     if (!current.problem.isEmpty())
         return fail(current.problem);
     QString reason;
-    if (!ReplaceSettingsFile(path, IniWithValues(current.bytes, kSection, values), &reason))
+    if (!ReplaceSettingsFile(path, edit(current.bytes), &reason))
         return fail(reason);
     return true;
+}
+
+} // namespace
+
+bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText)
+{
+    if (values.isEmpty())
+        return true;
+    return EditAppSettings(
+        [&values](const QByteArray &file) { return IniWithValues(file, kSection, values); },
+        errorText);
 }
 
 bool SaveAppSetting(const QString &key, const QString &value, QString *errorText)
@@ -220,6 +233,14 @@ bool SaveAppSetting(const QString &key, const QString &value, QString *errorText
 bool SaveAppSetting(const QString &key, int value, QString *errorText)
 {
     return SaveAppSetting(key, QString::number(value), errorText);
+}
+
+bool RemoveAppSetting(const QString &key)
+{
+    if (!ReadAppSettings().values.contains(key))
+        return true;
+    return EditAppSettings(
+        [&key](const QByteArray &file) { return IniWithoutKey(file, kSection, key); }, nullptr);
 }
 
 QString GetAppSetting(const QString &key, const QString &defaultValue)

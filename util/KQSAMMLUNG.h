@@ -71,6 +71,9 @@ QString AppSettingsReadProblem();
 bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText = nullptr);
 bool SaveAppSetting(const QString &key, const QString &value, QString *errorText = nullptr);
 bool SaveAppSetting(const QString &key, int value, QString *errorText = nullptr);
+// Takes a key out of the file, under the same rules; true when it is not there
+// (any more).
+bool RemoveAppSetting(const QString &key);
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
 

@@ -328,3 +328,28 @@ bool WriteWholeFile(const QString &path, const QByteArray &content, int32_t mode
     file.cancelWriting();
     return false;
 }
+
+bool WriteAll(QFileDevice &file, const QByteArray &data, QString *errorText)
+{
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 now = file.write(data.constData() + written, data.size() - written);
+        if (now <= 0)
+            break;
+        written += now;
+    }
+    if (written == data.size() && file.flush())
+        return true;
+    if (errorText) {
+        // Qt reports ENOSPC, and only that, as a resource error of a write.
+        *errorText = file.error() == QFileDevice::ResourceError
+                         ? DiskFullText(QFileInfo(file.fileName()).absolutePath())
+                         : file.errorString();
+    }
+    return false;
+}
+
+QString DiskFullText(const QString &folder)
+{
+    return QCoreApplication::translate("Files", "der Datenträger ist voll (%1)").arg(folder);
+}

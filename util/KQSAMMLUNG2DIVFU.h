@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -58,3 +59,9 @@ QByteArray ReadWholeFile(const QString &path, int32_t *errorNumber, QString *err
 // False with an error text on failure.
 bool WriteWholeFile(const QString &path, const QByteArray &content, int32_t mode,
                     QString *errorText = nullptr);
+// Writes all of data to the open file and flushes it. A short write is
+// continued, so that the cause shows: a full disk gets DiskFullText, since
+// the library calls it an unknown error. False with the text in *errorText.
+bool WriteAll(QFileDevice &file, const QByteArray &data, QString *errorText = nullptr);
+// What the user is told when the disk holding folder is full.
+QString DiskFullText(const QString &folder);

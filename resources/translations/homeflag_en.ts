@@ -101,6 +101,10 @@ meets for the first time, never a changed certificate.
 Exit status 2: wrong usage.
 </translation>
     </message>
+    <message>
+        <source>--autostart steht allein.</source>
+        <translation>--autostart stands alone.</translation>
+    </message>
 </context>
 <context>
     <name>Commands</name>
@@ -204,6 +208,13 @@ Exit status 2: wrong usage.
     </message>
 </context>
 <context>
+    <name>Files</name>
+    <message>
+        <source>der Datenträger ist voll (%1)</source>
+        <translation>the disk is full (%1)</translation>
+    </message>
+</context>
+<context>
     <name>FtpUpload</name>
     <message>
         <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2)</source>
@@ -276,6 +287,10 @@ Exit status 2: wrong usage.
     <message>
         <source>WARNUNG: Der Schlüssel des SFTP-Servers %1 ist von anderer Art als der bekannte (bisher %2 %3, jetzt %4 %5). Nichts hochgeladen; der Server könnte ein anderer sein</source>
         <translation>WARNING: The key of the SFTP server %1 is of another type than the known one (was %2 %3, now %4 %5). Nothing uploaded; the server may be a different one</translation>
+    </message>
+    <message>
+        <source>Ungültiger Name auf dem Server: Er muss eine Datei benennen (etwa ip.html oder web/ip.html) und darf nicht auf / enden</source>
+        <translation>Invalid name on the server: it must name a file (such as ip.html or web/ip.html) and must not end in /</translation>
     </message>
 </context>
 <context>
@@ -837,6 +852,10 @@ Exit status 2: wrong usage.
         <source>Die Seitendatei kann nicht geschrieben werden: %1</source>
         <translation>The page file cannot be written: %1</translation>
     </message>
+    <message>
+        <source>Die Wrapper-Datei %1 ist zu groß (%2, erlaubt sind höchstens 16 MiB)</source>
+        <translation>The wrapper file %1 is too large (%2, at most 16 MiB are allowed)</translation>
+    </message>
 </context>
 <context>
     <name>Publisher</name>
@@ -974,6 +993,10 @@ Exit status 2: wrong usage.
     <message>
         <source> – nächster Versuch um %1</source>
         <translation> – next attempt at %1</translation>
+    </message>
+    <message>
+        <source> – nächster Versuch am %1 um %2</source>
+        <translation> – next attempt on %1 at %2</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 // The command line and the settings by name: the decisions as tables, and
 // the real program reading and writing what the window reads and writes.
 #include "CommandLine.h"
+#include "FtpServer.h"
+#include "HttpServer.h"
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
 #include "SettingNames.h"
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -47,6 +50,8 @@ private slots:
     void waitsForAnotherConfigSet();
     void leftoverInstanceLock_data();
     void leftoverInstanceLock();
+    void copyLeftByAnAbruptEnd_data();
+    void copyLeftByAnAbruptEnd();
     void speaksTheSystemLanguage_data();
     void speaksTheSystemLanguage();
 
@@ -177,6 +182,18 @@ void TestCommands::commandLine_data()
     row("--autostart", {QStringLiteral("--autostart")}, RunMode::Desktop);
     row("Qt's own option", {QStringLiteral("-platform"), QStringLiteral("offscreen")},
         RunMode::Desktop);
+    // A session manager restarts the window so, and Qt takes "-style=...".
+    row("Qt's options around /autostart",
+        {QStringLiteral("-session"), QStringLiteral("1a2b"), QStringLiteral("/AUTOSTART"),
+         QStringLiteral("-style=fusion")},
+        RunMode::Desktop);
+    row("-autostart", {QStringLiteral("-autostart")}, RunMode::Desktop);
+    // One dash: the long option, never the window's.
+    row("-headless", {QStringLiteral("-headless")}, RunMode::Headless);
+    row("-help", {QStringLiteral("-help")}, RunMode::Help);
+    row("-version", {QStringLiteral("-version")}, RunMode::Version);
+    row("publish -trust", {QStringLiteral("publish"), QStringLiteral("-trust")}, RunMode::Publish,
+        {}, {}, true);
     row("--headless", {QStringLiteral("--headless")}, RunMode::Headless);
     row("publish", {QStringLiteral("publish")}, RunMode::Publish);
     row("publish --trust", {QStringLiteral("publish"), QStringLiteral("--trust")}, RunMode::Publish,
@@ -216,6 +233,15 @@ void TestCommands::commandLine_data()
         {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user")},
         RunMode::UsageError);
     row("config alone", {QStringLiteral("config")}, RunMode::UsageError);
+    row("unknown option with one dash", {QStringLiteral("-x")}, RunMode::UsageError);
+    row("a dash alone", {QStringLiteral("-")}, RunMode::UsageError);
+    row("unknown option after Qt's",
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-x")},
+        RunMode::UsageError);
+    row("unknown option after /autostart", {QStringLiteral("/autostart"), QStringLiteral("-x")},
+        RunMode::UsageError);
+    row("-autostart with another option",
+        {QStringLiteral("-autostart"), QStringLiteral("--headless")}, RunMode::UsageError);
 }
 
 void TestCommands::commandLine()
@@ -867,6 +893,70 @@ void TestCommands::leftoverInstanceLock()
     service.waitForFinished();
 }
 
+void TestCommands::copyLeftByAnAbruptEnd_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<bool>("serverSilent");
+    QTest::newRow("kill -9") << true << false;
+    QTest::newRow("SIGTERM, the server silent") << false << true;
+    QTest::newRow("SIGTERM") << false << false;
+}
+
+// A publication that ends in the middle of its upload: the half-uploaded
+// copy is on record in the settings from before its transfer began. A signal
+// removes it at once where the server answers; else, and after a kill, the
+// next publication to that server removes it.
+void TestCommands::copyLeftByAnAbruptEnd()
+{
+    QFETCH(bool, killed);
+    QFETCH(bool, serverSilent);
+    FtpServer::Options options;
+    options.stallAfter = 64 * 1024;
+    FtpServer ftp(options);
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    StoredSettings stored;
+    stored.ftp = {ftp.serverName(),   QString(), options.user,
+                  options.password,   m_wrapper, QStringLiteral("ip.html"),
+                  QStringLiteral("5")};
+    stored.accessType = 1;
+    stored.passive = 1;
+    QVERIFY(SaveMainSettings(stored));
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    QFile wrapper(m_wrapper);
+    QVERIFY(wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wrapper.write("%IP%" + QByteArray(8 * 1024 * 1024, 'x'));
+    wrapper.close();
+
+    QProcess program;
+    program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("publish")});
+    const auto copies = [&ftp] { return ftp.files().filter(QRegularExpression("^KQ.*\\.tmp$")); };
+    QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 20000);
+    const QString copy = copies().first();
+    QVERIFY2(SettingsBytes().contains(copy.toLatin1()), SettingsBytes().constData());
+    if (serverSilent)
+        ftp.suspend();
+    if (killed)
+        program.kill();
+    else
+        program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    ftp.resume();
+    const bool left = killed || serverSilent;
+    QCOMPARE(copies(), left ? QStringList{copy} : QStringList());
+    QCOMPARE(SettingsBytes().contains(copy.toLatin1()), left);
+
+    QVERIFY(wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wrapper.write("%IP%");
+    wrapper.close();
+    const Run next = Program({QStringLiteral("publish")});
+    QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+    QCOMPARE(ftp.files(), QStringList{QStringLiteral("ip.html")});
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("84.1.2.3"));
+    QVERIFY(!SettingsBytes().contains(copy.toLatin1()));
+}
+
 void TestCommands::speaksTheSystemLanguage_data()
 {
     QTest::addColumn<QString>("lang");
@@ -889,8 +979,11 @@ void TestCommands::speaksTheSystemLanguage_data()
                                   << "" << unknown << 2
                                   << "homeflag: Unbekannter Befehl: pubish\n"
                                      "Hilfe: homeflag --help\n";
-    QTest::newRow("C is English") << "C"
-                                  << "" << unknown << 2
+    QTest::newRow("German, one dash") << "de_DE.UTF-8"
+                                      << "" << QStringList{QStringLiteral("-x")} << 2
+                                      << "homeflag: Unbekannte Option: x\n"
+                                         "Hilfe: homeflag --help\n";
+    QTest::newRow("C is English") << "C" << "" << unknown << 2
                                   << "homeflag: Unknown command: pubish\n"
                                      "Help: homeflag --help\n";
     QTest::newRow("German refusal") << "de_DE.UTF-8"

@@ -12,6 +12,8 @@ int RunSettingsSession(int argc, char **argv);
 // when this is not such a run.
 int RunNamespaceScenario(int argc, char **argv);
 int RunPublisherScenario(int argc, char **argv);
+// The page tests start this binary again inside a mount namespace.
+int RunPageScenario(int argc, char **argv);
 
 int main(int argc, char **argv)
 {
@@ -21,6 +23,8 @@ int main(int argc, char **argv)
     if (const int scenario = RunNamespaceScenario(argc, argv); scenario >= 0)
         return scenario;
     if (const int scenario = RunPublisherScenario(argc, argv); scenario >= 0)
+        return scenario;
+    if (const int scenario = RunPageScenario(argc, argv); scenario >= 0)
         return scenario;
     int failed = 0;
     failed += RunPageTests(argc, argv);

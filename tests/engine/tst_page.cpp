@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "KQSAMMLUNG.h"
 #include "PageGen.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Runs fullDisk again inside a mount namespace with a small file system.
+const char kFullDiskArgument[] = "--full-disk";
+
+} // namespace
 
 class TestPage : public QObject
 {
@@ -22,6 +33,9 @@ private slots:
     void highBytesPassThrough();
     void pageFileLifecycle();
     void wrapperProblems();
+    void hugeWrapper_data();
+    void hugeWrapper();
+    void fullDisk();
 
 private:
     QStringList LeftInTemp() const
@@ -181,10 +195,112 @@ void TestPage::wrapperProblems()
     QCOMPARE(content, QByteArray("a%IP%b\r\n"));
 }
 
+void TestPage::hugeWrapper_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("16 MiB") << kMaxWrapperBytes << true;
+    QTest::newRow("one byte more") << kMaxWrapperBytes + 1 << false;
+    QTest::newRow("2 GiB") << (qint64(2) << 30) << false;
+}
+
+// Sparse files: a wrapper beyond the limit is refused by its size, unread.
+void TestPage::hugeWrapper()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, read);
+    QFile wrapper(m_temp->filePath("huge.html"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    QVERIFY(wrapper.resize(size));
+    wrapper.close();
+    QByteArray content("untouched");
+    QString error;
+    QCOMPARE(ReadWrapperFile(wrapper.fileName(), &content, &error), read);
+    if (read) {
+        QCOMPARE(content.size(), size);
+        return;
+    }
+    QCOMPARE(content, QByteArray("untouched"));
+    QVERIFY2(error.startsWith(QStringLiteral("Die Wrapper-Datei ") + wrapper.fileName() +
+                              QStringLiteral(" ist zu groß (")) &&
+                 error.endsWith(QStringLiteral(", erlaubt sind höchstens 16 MiB)")),
+             qPrintable(error));
+}
+
+// A disk that fills up while the page file or the settings are written is
+// named as such, not as an unknown error or a missing permission, and the
+// settings file is not replaced by a cut copy. Runs again in a mount
+// namespace of its own with a 256 KiB file system as the folder.
+void TestPage::fullDisk()
+{
+    const QString full = qEnvironmentVariable("HOMEFLAG_TEST_FULL");
+    if (full.isEmpty()) {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("unshare is not installed");
+        const QString folder = QDir(m_temp->path()).absoluteFilePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOMEFLAG_TEST_FULL"), folder);
+        child.setProcessEnvironment(environment);
+        child.start(unshare, {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs -o size=256k tmpfs "
+                                             "\"$HOMEFLAG_TEST_FULL\" || exit 77; exec \"$0\" %1")
+                                  .arg(QLatin1String(kFullDiskArgument)),
+                              QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77)
+            QSKIP(qPrintable("no mount namespace here: " + output));
+        QVERIFY2(child.exitCode() == 0 &&
+                     output.contains(QStringLiteral("PASS   : TestPage::fullDisk()")),
+                 qPrintable(output));
+        return;
+    }
+
+    // The page fits only in part: the write comes short, then fails.
+    qputenv("TMPDIR", QFile::encodeName(full));
+    {
+        PageFile page;
+        QString error;
+        QVERIFY(!page.Create(QByteArray(512 * 1024, 'x'), &error));
+        QCOMPARE(error, QStringLiteral("Die Seitendatei kann nicht geschrieben werden: der "
+                                       "Datenträger ist voll (") +
+                            full + QLatin1Char(')'));
+    }
+    QCOMPARE(QDir(full).entryList({QStringLiteral("KQ*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(full + QStringLiteral("/config")));
+    QVERIFY(SaveAppSetting(QStringLiteral("Klein"), QStringLiteral("1")));
+    QFile settings(AppSettingsPath());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+    QString reason;
+    QVERIFY(
+        !SaveAppSetting(QStringLiteral("Gross"), QString(200 * 1024, QLatin1Char('x')), &reason));
+    QCOMPARE(reason, QStringLiteral("der Datenträger ist voll (") + full +
+                         QStringLiteral("/config/Quillsoft Software)"));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), before);
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
 int RunPageTests(int argc, char **argv)
 {
     TestPage test;
     return QTest::qExec(&test, argc, argv);
+}
+
+int RunPageScenario(int argc, char **argv)
+{
+    if (argc < 2 || qstrcmp(argv[1], kFullDiskArgument) != 0)
+        return -1;
+    TestPage test;
+    return QTest::qExec(&test, {QString::fromLocal8Bit(argv[0]), QStringLiteral("fullDisk")});
 }
 
 #include "tst_page.moc"

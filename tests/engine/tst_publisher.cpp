@@ -194,7 +194,7 @@ void TestPublisher::init()
     m_controls = std::make_unique<FakeControls>();
     m_inet = std::make_unique<InetCtrl>();
     m_publisher = std::make_unique<Publisher>(*m_controls, *m_inet);
-    m_publisher->Clock = [] { return QTime(12, 34, 56); };
+    m_publisher->Clock = [] { return QDateTime(QDate(2025, 3, 14), QTime(12, 34, 56)); };
     m_publisher->AddressSource = [this] { return m_address; };
     m_publisher->Address6Source = [this] {
         ++m_asked6;

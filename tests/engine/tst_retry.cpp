@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,10 +24,10 @@ constexpr int kNoNamespace = 77;
 
 // The fixed clock of these tests, and the end of a failure's text for a try
 // that many seconds later.
-const QTime kNow(12, 34, 56);
+const QDateTime kNow(QDate(2025, 3, 14), QTime(12, 34, 56));
 QString NextTryIn(int seconds)
 {
-    return NextTryText(kNow.addSecs(seconds));
+    return NextTryText(kNow.addSecs(seconds), kNow.date());
 }
 
 // Everything the engine showed so far: a new try always shows something.
@@ -52,6 +53,8 @@ private slots:
 
     void pauses_data();
     void pauses();
+    void nextTryText_data();
+    void nextTryText();
     void failureRetried_data();
     void failureRetried();
     void pausesGrowAndStartOver();
@@ -142,6 +145,31 @@ void TestRetry::pauses()
     QVERIFY(!schedule.Tick());
 }
 
+void TestRetry::nextTryText_data()
+{
+    QTest::addColumn<QDateTime>("at");
+    QTest::addColumn<bool>("withDate");
+    const QDate today(2025, 3, 14);
+    QTest::newRow("later today") << QDateTime(today, QTime(14, 5, 30)) << false;
+    QTest::newRow("last second of today") << QDateTime(today, QTime(23, 59, 59)) << false;
+    QTest::newRow("midnight") << QDateTime(today.addDays(1), QTime(0, 0)) << true;
+    QTest::newRow("after midnight") << QDateTime(today.addDays(1), QTime(0, 10, 30)) << true;
+    QTest::newRow("new year") << QDateTime(QDate(2026, 1, 1), QTime(0, 5)) << true;
+    QTest::newRow("clock set back a day") << QDateTime(today.addDays(-1), QTime(23, 55)) << true;
+}
+
+// A pause that ends on another day names that day too.
+void TestRetry::nextTryText()
+{
+    QFETCH(QDateTime, at);
+    QFETCH(bool, withDate);
+    const QString time = TimeOfDayText(at.time());
+    const QString date = QLocale::system().toString(at.date(), QLocale::ShortFormat);
+    QCOMPARE(NextTryText(at, QDate(2025, 3, 14)),
+             withDate ? QStringLiteral(" – nächster Versuch am %1 um %2").arg(date, time)
+                      : QStringLiteral(" – nächster Versuch um %1").arg(time));
+}
+
 void TestRetry::failureRetried_data()
 {
     QTest::addColumn<QString>("fault");
@@ -153,6 +181,7 @@ void TestRetry::failureRetried_data()
     QTest::newRow("no address") << "offline" << false << 1 << true;
     QTest::newRow("IP-report service down") << "service" << false << 1 << true;
     QTest::newRow("wrapper unreadable") << "unreadable" << false << 1 << true;
+    QTest::newRow("wrapper too large") << "huge" << false << 1 << true;
     // A message box every few minutes would be worse than waiting for the user.
     QTest::newRow("wrapper missing") << "missing" << false << 1 << false;
     QTest::newRow("login incomplete") << "incomplete" << false << 1 << false;
@@ -192,6 +221,8 @@ void TestRetry::failureRetried()
                        QStringLiteral("http://127.0.0.1:%1/").arg(FreePort()));
     } else if (fault == QLatin1String("unreadable"))
         m_controls->ftp[PublisherControls::WrapperFile] = QStringLiteral("/proc/self/mem");
+    else if (fault == QLatin1String("huge")) // sparse
+        QVERIFY(QFile::resize(wrapper, qint64(2) << 30));
     else if (fault == QLatin1String("missing"))
         m_controls->ftp[PublisherControls::WrapperFile] = m_temp->filePath("missing.html");
     else if (fault == QLatin1String("incomplete"))
@@ -205,6 +236,10 @@ void TestRetry::failureRetried()
     QCOMPARE(status.count(QStringLiteral("nächster Versuch")), retried ? 1 : 0);
     if (fault == QLatin1String("service")) // why, before when
         QVERIFY2(status.contains(QStringLiteral("Verbindung abgelehnt [")), qPrintable(status));
+    if (fault == QLatin1String("huge"))
+        QVERIFY2(status.startsWith(QStringLiteral("FTP-Upload-Problem: Die Wrapper-Datei ") +
+                                   wrapper + QStringLiteral(" ist zu groß (")),
+                 qPrintable(status));
 
     QCOMPARE(TicksUntilShown(retried ? 30 : 100), retried ? 30 : -1);
     if (retried) {
@@ -334,7 +369,7 @@ void WatchInNamespace::refusedThenRetried()
     QCOMPARE(server.fileContent("ip.html"), QByteArray("<a href=\"http://198.51.100.7/\">"));
     QCOMPARE(controls.lastStatus(),
              QStringLiteral("Die aktuelle IP lautet 198.51.100.7, IP-Daten hochgeladen [") +
-                 TimeOfDayText(kNow) + QLatin1Char(']'));
+                 TimeOfDayText(kNow.time()) + QLatin1Char(']'));
     for (int i = 0; i < 60; ++i)
         tick();
     QCOMPARE(Logins(server), 2); // a success ends the tries

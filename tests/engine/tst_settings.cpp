@@ -201,6 +201,11 @@ void TestSettings::trustedServers()
                   {QStringLiteral("KQ3.tmp"), QStringLiteral("KQ4.tmp")});
     QCOMPARE(TrustedCertificate(QStringLiteral("a.example:990"))->pin, first.pin);
     QCOMPARE(Leftovers(QStringLiteral("b.example")), (QStringList{"KQ3.tmp", "KQ4.tmp"}));
+    // None left: the key goes, and the file is as it was before.
+    KeepLeftovers(QStringLiteral("b.example"), {});
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("LeftoverFiles"));
     const QString knownHosts = KnownHostsFile();
     QCOMPARE(QFileInfo(knownHosts).absolutePath(), QFileInfo(SettingsFile()).absolutePath());
     QCOMPARE(QFile::permissions(knownHosts) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),

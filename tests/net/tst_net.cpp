@@ -620,6 +620,14 @@ void TestNet::uploadErrors_data()
                                         << "ip.html\r\nDELE x"
                                         << "FtpPutFile error code: 43 "
                                         << "";
+    // The remote name names a file, not a folder.
+    for (const char *name : {"web/", "", "web/..", "."})
+        QTest::newRow(qPrintable(QStringLiteral("not a file name: \"%1\"").arg(name)))
+            << all << ""
+            << "secret"
+            << "page.html"
+            << "" << name << "FtpPutFile error code: 3 Message: Ungültiger Name auf dem Server: "
+            << "";
     QTest::newRow("line break in password") << all << ""
                                             << "secret\r\nDELE ip.html"
                                             << "page.html"

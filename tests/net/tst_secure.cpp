@@ -277,10 +277,27 @@ void TestSecure::arrives()
                             m_local->filePath(QStringLiteral(".ssh/id_ed25519"))));
     }
 
+    // The copy is on record before it reaches the server, and off once renamed.
+    QList<QStringList> kept;
+    QStringList filesWhenKept;
+    job.keepLeftovers = [&](const QStringList &paths) {
+        if (kept.isEmpty())
+            filesWhenKept =
+                QDir(target.home + QStringLiteral("/web")).entryList(QDir::Files | QDir::Hidden);
+        kept << paths;
+    };
+
     QString status;
     FtpOutcome outcome;
     QCOMPARE(FtpUploadSingleFile(job, status, &outcome), int16_t(0));
     QCOMPARE(status, QStringLiteral("OK"));
+    QCOMPARE(kept.size(), 2);
+    QVERIFY2(
+        kept[0].size() == 1 &&
+            QRegularExpression("^(/|~/)?web/KQ[0-9A-F]{8}\\.tmp$").match(kept[0][0]).hasMatch(),
+        qPrintable(kept[0].join(QLatin1Char(' '))));
+    QCOMPARE(filesWhenKept, QStringList{".keep"});
+    QCOMPARE(kept[1], QStringList());
     QCOMPARE(target.Content(QStringLiteral("web/ip.html")), page);
     QCOMPARE(QDir(target.home + QStringLiteral("/web")).entryList(QDir::Files | QDir::Hidden),
              (QStringList{".keep", "ip.html"}));

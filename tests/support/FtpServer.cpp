@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/types.h>
 
 FtpServer::FtpServer() : FtpServer(Options{}) {}
 
@@ -28,6 +30,18 @@ void FtpServer::stop()
         return;
     m_process.kill(); // at once, as a server that goes away does
     m_process.waitForFinished(3000);
+}
+
+void FtpServer::suspend()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void FtpServer::resume()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 QString FtpServer::start()

@@ -45,6 +45,10 @@ public:
     // Ends the server at once; start() brings it back on a new port with the
     // same home.
     void stop();
+    // Stops the server's process and lets it go on again (SIGSTOP, SIGCONT):
+    // the system still accepts connections, but nothing answers meanwhile.
+    void suspend();
+    void resume();
     quint16 port() const { return m_port; }
     // "127.0.0.1:<port>", as typed into the server-name box.
     QString serverName() const;

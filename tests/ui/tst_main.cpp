@@ -588,6 +588,8 @@ void TestMain::autostart_data()
                                             << "ip.html" << true;
     QTest::newRow("long form") << "--autostart"
                                << "ip.html" << true;
+    QTest::newRow("long form, one dash") << "-autostart"
+                                         << "ip.html" << true;
     QTest::newRow("remote name missing") << "/AUTOSTART"
                                          << "" << false;
     QTest::newRow("further word") << "/AUTOSTART now"

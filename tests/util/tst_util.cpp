@@ -447,6 +447,22 @@ void TestUtil::writeWholeFile()
     QVERIFY(!WriteWholeFile(dir.filePath("no/such/folder/x"), "x", 0, &reason));
     QVERIFY(!reason.isEmpty());
     QVERIFY(!WriteWholeFile(path, "x", 1, &reason));
+
+    // A full disk is named as such, whether buffered or not.
+    for (const QIODevice::OpenMode mode : {QIODevice::OpenMode(QIODevice::WriteOnly),
+                                           QIODevice::WriteOnly | QIODevice::Unbuffered}) {
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(mode))
+            QSKIP("/dev/full cannot be opened");
+        reason.clear();
+        QVERIFY(!WriteAll(full, QByteArray(100000, 'x'), &reason));
+        QCOMPARE(reason, QStringLiteral("der Datenträger ist voll (/dev)"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(WriteAll(file, "ganz", &reason));
+    file.close();
+    QCOMPARE(ReadWholeFile(path, &error), QByteArray("ganz"));
 }
 
 void TestUtil::createTempFile()
