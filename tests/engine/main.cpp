@@ -4,6 +4,7 @@
 int RunPageTests(int argc, char **argv);
 int RunPublisherTests(int argc, char **argv);
 int RunRetryTests(int argc, char **argv);
+int RunRouteTests(int argc, char **argv);
 int RunSettingsTests(int argc, char **argv);
 // The settings tests start this binary again inside a private D-Bus
 // session; -1 when this is not such a run.
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     failed += RunPageTests(argc, argv);
     failed += RunPublisherTests(argc, argv);
     failed += RunRetryTests(argc, argv);
+    failed += RunRouteTests(argc, argv);
     failed += RunSettingsTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

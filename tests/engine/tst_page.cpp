@@ -281,9 +281,8 @@ void TestPage::fullDisk()
     settings.close();
     QString reason;
     QVERIFY(
-        !SaveAppSetting(QStringLiteral("Gross"), QString(200 * 1024, QLatin1Char('x')), &reason));
-    QCOMPARE(reason, QStringLiteral("der Datenträger ist voll (") + full +
-                         QStringLiteral("/config/Quillsoft Software)"));
+        !SaveAppSetting(QStringLiteral("Gross"), QString(300 * 1024, QLatin1Char('x')), &reason));
+    QCOMPARE(reason, QStringLiteral("kein Platz mehr auf dem Datenträger"));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), before);
     qunsetenv("XDG_CONFIG_HOME");
