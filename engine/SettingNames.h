@@ -29,6 +29,8 @@ enum class SettingGroup
 // Every name, in the order "config show" lists them.
 QStringList SettingNames();
 SettingGroup GroupOfSetting(const QString &name);
+// "password" and "invite-password": never shown, best given on standard input.
+bool IsPasswordSetting(const QString &name);
 // Every setting by name, the passwords hidden, each value on one line (a line
 // break shows as \n).
 QList<NamedSetting> ShownSettings(const StoredSettings &settings, bool active);
