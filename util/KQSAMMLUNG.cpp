@@ -154,6 +154,11 @@ QString AppSettingsReadProblem()
     return ReadSettingsFile(AppSettingsPath()).problem;
 }
 
+void ProtectAppSettings()
+{
+    ProtectSettingsFile(AppSettingsPath());
+}
+
 void TakeOverLeftoverLock(const QString &lockPath)
 {
     const QFileInfo info(lockPath);

@@ -73,6 +73,9 @@ bool SaveAppSetting(const QString &key, const QString &value, QString *errorText
 bool SaveAppSetting(const QString &key, int value, QString *errorText = nullptr);
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
+// Makes an existing settings file its owner's alone, as a save leaves it
+// (ProtectSettingsFile): at the start of every run that may write it.
+void ProtectAppSettings();
 
 // A lock file (QLockFile) left behind by a killed process. Qt waits up to 30 s
 // for one whose process id is in use again (in a sandbox often by this very
