@@ -5,6 +5,7 @@
 #include "InetCtrl.h"
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
+#include "KQSAMMLUNG2DIVFU.h"
 #include "SettingNames.h"
 #include "SettingsControls.h"
 #include "ShutdownSignals.h"
@@ -117,6 +118,7 @@ int RunHeadless()
                        .arg(HolderText(holder)));
         return 1;
     }
+    ProtectAppSettings();
     const StoredSettings stored = LoadSettings();
     const bool active = StoredPublisherActive();
     WriteLogLine(CommandText::tr("Homeflag läuft ohne Fenster, Einstellungen aus %1")
@@ -155,6 +157,8 @@ int RunHeadless()
 
 int RunPublish(bool trust, const QString &fingerprint)
 {
+    // May store a certificate, a host key or a leftover file.
+    ProtectAppSettings();
     const StoredSettings stored = LoadSettings();
     if (!stored.readProblem.isEmpty()) {
         WriteLogLine(UnreadableSettingsText(stored.readProblem));
@@ -226,6 +230,14 @@ int RunConfigSet(const QString &name, const QString &given)
         WriteError(reason);
         return 2;
     }
+    // Still taken, as scripts may rely on it; but anyone can read it in the
+    // process list, and it stays in the shell's history.
+    if (IsPasswordSetting(name) && given != QLatin1String("-") && !TrimBlanks(given).isEmpty())
+        WriteError(CommandText::tr("Warnung: Ein Passwort auf der Befehlszeile steht für andere "
+                                   "Benutzer lesbar in der Prozessliste und bleibt in der "
+                                   "History der Shell. Sicherer: homeflag config set %1 - "
+                                   "(liest es von der Standardeingabe).")
+                       .arg(name));
     // The running program writes its settings at its end, over this value.
     LockHolder holder;
     const std::unique_ptr<QLockFile> lock = LockAfterOthers(holder);
@@ -244,6 +256,7 @@ int RunConfigSet(const QString &name, const QString &given)
                            .arg(HolderText(holder)));
         return 1;
     }
+    ProtectAppSettings();
     QString value = given;
     if (given == QLatin1String("-")) {
         std::string line;

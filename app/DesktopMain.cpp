@@ -2,6 +2,7 @@
 #include "CharacterSet.h"
 #include "DesktopModule.h"
 #include "InstanceLock.h"
+#include "KQSAMMLUNG.h"
 #include "Language.h"
 #include "Main.h"
 #include "MessageBox.h"
@@ -50,6 +51,7 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
                          MsgIcon::Exclamation, MsgButtons::Ok);
         return 0;
     }
+    ProtectAppSettings();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "DesktopModule.h"
 #include "InterfaceLanguage.h"
+#include "Undumpable.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Window, service and commands all come to hold passwords: none of them
+    // may end up in a core dump or be read by another process of the user.
+    MakeProcessUndumpable();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -4,6 +4,7 @@
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "MailMessage.h"
+#include "Printable.h"
 #include "ServerName.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,11 @@ SettingGroup GroupOfSetting(const QString &name)
     return SettingGroup::None;
 }
 
+bool IsPasswordSetting(const QString &name)
+{
+    return name == kFtpNames[PasswordField] || name == kInviteNames[1];
+}
+
 QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
 {
     QList<NamedSetting> shown;
@@ -126,11 +132,9 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
         s.intervalSeconds = *minutes * 60;
         return true;
     }
-    if (name == QLatin1String("server") && !value.isEmpty() && !ParseServerName(value))
-        return refuse(SettingText::tr("\"%1\" ist kein Servername. Möglich sind: name, "
-                                      "name:port, ftp://, ftpes://, ftps:// oder sftp:// vor "
-                                      "dem Namen.")
-                          .arg(value));
+    if (name == QLatin1String("server"))
+        if (const QString problem = ServerNameProblem(value); !problem.isEmpty())
+            return refuse(problem);
     if (name == QLatin1String("wrapper") && !value.isEmpty()) {
         const QFileInfo file(value);
         if (!file.isFile())
@@ -159,6 +163,17 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
             return refuse(SettingText::tr("\"%1\" ist kein Postausgangsserver. Möglich sind "
                                           "smtps://name oder smtp://name:port.")
                               .arg(value));
+        // With a server the sender set before becomes the login and MAIL
+        // FROM: checked now, as the dialog's OK checks both together.
+        if (const QString sender = TrimBlanks(s.invite[0]);
+            !value.isEmpty() && !sender.isEmpty() && !IsMailAddress(sender))
+            return refuse(SettingText::tr("Der Postausgangsserver wird nicht gesetzt: Die "
+                                          "gespeicherte Absender-Adresse \"%1\" (invite-sender) "
+                                          "ist keine Email-Adresse wie name@example.org, mit "
+                                          "einem Postausgangsserver aber Absender und "
+                                          "Anmeldename zugleich. Setzen Sie zuerst "
+                                          "invite-sender.")
+                              .arg(ServerText(sender)));
         s.inviteSmtp = value;
         return true;
     }

@@ -29,12 +29,15 @@ enum class SettingGroup
 // Every name, in the order "config show" lists them.
 QStringList SettingNames();
 SettingGroup GroupOfSetting(const QString &name);
+// "password" and "invite-password": never shown, best given on standard input.
+bool IsPasswordSetting(const QString &name);
 // Every setting by name, the passwords hidden, each value on one line (a line
 // break shows as \n).
 QList<NamedSetting> ShownSettings(const StoredSettings &settings, bool active);
 // Checks a value as the window does (trimmed, StoredTextProblem, an interval
-// of 1 to 9999 minutes, a server name of a known form, a wrapper file that
-// exists) and puts it into settings or active. False with a German reason, and
+// of 1 to 9999 minutes, ServerNameProblem, a wrapper file that exists, a mail
+// server only beside a sender that is empty or an address) and puts it into
+// settings or active. False with a German reason, and
 // nothing changed, when the name or the value is refused.
 bool ApplySetting(StoredSettings &settings, bool &active, const QString &name, const QString &value,
                   QString *reason);

@@ -60,10 +60,12 @@ std::optional<MailServer> ParseMailServer(const QString &text)
 
 bool IsMailAddress(const QString &text)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
+    // Anchored at the text's true end: "$" would also match before a final
+    // line feed, which then reaches MAIL FROM, RCPT TO and the headers.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"([A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
                        R"(@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)"
-                       R"((?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$)"));
+                       R"((?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*)")));
     return text.size() <= 254 && form.match(text).hasMatch();
 }
 

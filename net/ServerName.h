@@ -44,3 +44,8 @@ std::optional<ServerNameParts> SplitServerName(const QString &text);
 // scheme, a user, a path, a query, a blank or a port outside 1 to 65535.
 // The scheme's letter case does not matter.
 std::optional<ServerAddress> ParseServerName(const QString &text);
+
+// Why a server name (trimmed) is refused, in German; empty for a name that
+// ParseServerName takes, and for none. The one check of the window's box and
+// of "config set server".
+QString ServerNameProblem(const QString &text);

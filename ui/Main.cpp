@@ -14,6 +14,7 @@
 #include "OpenTarget.h"
 #include "PasswordBox.h"
 #include "Picture.h"
+#include "ServerName.h"
 #include "Settings.h"
 #include "StatusLine.h"
 #include "TextGuard.h"
@@ -699,6 +700,16 @@ bool Main::FtpTB_Validate(int index)
     if (index == WrapperFile) {
         OfferRemoteFileName();
         return true;
+    }
+    if (index == ServerName) {
+        // The rule of "config set server", told before any upload tries it.
+        const QString problem = ServerNameProblem(box->text());
+        if (!problem.isEmpty())
+            SetStatusBarText(problem);
+        else if (!m_serverNameRefusal.isEmpty() && StatusText() == m_serverNameRefusal)
+            SetStatusBarText(QString());
+        m_serverNameRefusal = problem;
+        return problem.isEmpty();
     }
     if (index != IntervalMinutes)
         return true;

@@ -141,6 +141,7 @@ private:
     bool m_minimiseWhenExposed = false; // shown only to be minimised
     UnloadMode m_closeMode = FormCode;  // why the window was unloaded
     bool m_saveFailed = false;
+    QString m_serverNameRefusal; // shown in the status line until corrected
     // Stored keys the load could not decode, which no save writes.
     QStringList m_unreadable;
 };

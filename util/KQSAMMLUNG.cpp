@@ -155,6 +155,11 @@ QString AppSettingsReadProblem()
     return ReadSettingsFile(AppSettingsPath()).problem;
 }
 
+void ProtectAppSettings()
+{
+    ProtectSettingsFile(AppSettingsPath());
+}
+
 void TakeOverLeftoverLock(const QString &lockPath)
 {
     const QFileInfo info(lockPath);

@@ -76,6 +76,9 @@ bool SaveAppSetting(const QString &key, int value, QString *errorText = nullptr)
 bool RemoveAppSetting(const QString &key);
 QString GetAppSetting(const QString &key, const QString &defaultValue);
 QString GetAppSetting(const QString &key, int defaultValue);
+// Makes an existing settings file its owner's alone, as a save leaves it
+// (ProtectSettingsFile): at the start of every run that may write it.
+void ProtectAppSettings();
 
 // A lock file (QLockFile) left behind by a killed process. Qt waits up to 30 s
 // for one whose process id is in use again (in a sandbox often by this very

@@ -21,6 +21,12 @@ SettingsFileContent ReadSettingsFile(const QString &path);
 // of the link's target, then renames it over that file: readers see the old
 // content or the new one, never a part. False with a German reason.
 bool ReplaceSettingsFile(const QString &path, const QByteArray &bytes, QString *reason);
+// Clears the group and other bits of an existing settings file, the one a
+// link ends at too, as a save would leave it 0600; for a run that may write
+// it, so that its passwords are not readable by others until the first save.
+// Only a regular file of this user that can be read is changed: a device, a
+// FIFO or a socket is not even opened. True when the mode was changed.
+bool ProtectSettingsFile(const QString &path);
 // Why no small file can be written in the folder, in German; empty when one
 // can. For failures that do not tell their cause (a lock file not made).
 QString FolderWriteProblem(const QString &folder);

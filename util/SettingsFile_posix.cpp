@@ -246,6 +246,30 @@ bool ReplaceSettingsFile(const QString &path, const QByteArray &bytes, QString *
     return true;
 }
 
+bool ProtectSettingsFile(const QString &path)
+{
+    int error = 0;
+    const QString target = FinalTarget(path, &error);
+    if (target.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(target);
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // O_NOFOLLOW and the look at the opened file: whatever took its place
+    // since, only this regular file is changed.
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool changed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        changed = ::fchmod(fd, st.st_mode & S_IRWXU) == 0;
+    ::close(fd);
+    return changed;
+}
+
 QString FolderWriteProblem(const QString &folder)
 {
     TemporaryFile probe(QFile::encodeName(folder) + "/.homeflag-probe.XXXXXX");

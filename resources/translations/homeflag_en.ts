@@ -176,6 +176,10 @@ Exit status 2: wrong usage.
         <source>%1 wird nicht gesetzt, da der Eintrag %2 auch die übrigen Werte darin hält:</source>
         <translation>%1 is not set, since the entry %2 holds the other values in it too:</translation>
     </message>
+    <message>
+        <source>Warnung: Ein Passwort auf der Befehlszeile steht für andere Benutzer lesbar in der Prozessliste und bleibt in der History der Shell. Sicherer: homeflag config set %1 - (liest es von der Standardeingabe).</source>
+        <translation>Warning: a password on the command line is readable for other users in the process list and stays in the shell&apos;s history. Safer: homeflag config set %1 - (reads it from standard input).</translation>
+    </message>
 </context>
 <context>
     <name>CurlTransfer</name>
@@ -1000,6 +1004,13 @@ Exit status 2: wrong usage.
     </message>
 </context>
 <context>
+    <name>ServerName</name>
+    <message>
+        <source>&quot;%1&quot; ist kein Servername. Möglich sind: name, name:port, ftp://, ftpes://, ftps:// oder sftp:// vor dem Namen.</source>
+        <translation>&quot;%1&quot; is not a server name. Possible are: name, name:port, ftp://, ftpes://, ftps:// or sftp:// before the name.</translation>
+    </message>
+</context>
+<context>
     <name>ServerTrust</name>
     <message>
         <source>selbst signiert</source>
@@ -1053,10 +1064,6 @@ Exit status 2: wrong usage.
         <translation>The update interval is a number from 1 to 9999 (minutes).</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; ist kein Servername. Möglich sind: name, name:port, ftp://, ftpes://, ftps:// oder sftp:// vor dem Namen.</source>
-        <translation>&quot;%1&quot; is not a server name. Possible are: name, name:port, ftp://, ftpes://, ftps:// or sftp:// before the name.</translation>
-    </message>
-    <message>
         <source>Die Wrapper-Datei &quot;%1&quot; gibt es nicht.</source>
         <translation>The wrapper file &quot;%1&quot; does not exist.</translation>
     </message>
@@ -1083,6 +1090,10 @@ Exit status 2: wrong usage.
     <message>
         <source>Der Eintrag %1 (%2) in der Einstellungsdatei %3 ist beschädigt und kann nicht gelesen werden. Homeflag lässt ihn unverändert; berichtigen oder löschen Sie die Zeile &quot;%1=&quot; von Hand.</source>
         <translation>The entry %1 (%2) in the settings file %3 is damaged and cannot be read. Homeflag leaves it unchanged; correct or delete the line &quot;%1=&quot; by hand.</translation>
+    </message>
+    <message>
+        <source>Der Postausgangsserver wird nicht gesetzt: Die gespeicherte Absender-Adresse &quot;%1&quot; (invite-sender) ist keine Email-Adresse wie name@example.org, mit einem Postausgangsserver aber Absender und Anmeldename zugleich. Setzen Sie zuerst invite-sender.</source>
+        <translation>The outgoing mail server is not set: the stored sender address &quot;%1&quot; (invite-sender) is no email address like name@example.org, but with an outgoing mail server it is sender and login name at once. Set invite-sender first.</translation>
     </message>
 </context>
 <context>

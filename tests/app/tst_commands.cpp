@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestCommands : public QObject
 {
@@ -39,8 +40,16 @@ private slots:
     void setting_data();
     void setting();
     void shownAsTheWindowSavedIt();
+    void senderCheckedWithServer_data();
+    void senderCheckedWithServer();
     void passwordFromStandardInput_data();
     void passwordFromStandardInput();
+    void passwordOnCommandLine_data();
+    void passwordOnCommandLine();
+    void settingsModeAtStart_data();
+    void settingsModeAtStart();
+    void notDumpable_data();
+    void notDumpable();
     void damagedFile_data();
     void damagedFile();
     void settingsNoFile();
@@ -70,6 +79,8 @@ private:
     // A shell script in a user and mount namespace of its own, the program
     // as $H; exit status 77 where namespaces are not allowed.
     Run InNamespace(const QString &script) const;
+    // "homeflag --headless" started and past its first log line.
+    bool StartService(QProcess &service) const;
 
     std::unique_ptr<TemporaryHome> m_home;
     QString m_wrapper;
@@ -160,6 +171,18 @@ TestCommands::Run TestCommands::InNamespace(const QString &script) const
     if (run.exitCode == 1 && run.err.startsWith(QStringLiteral("unshare:")))
         run.exitCode = 77;
     return run;
+}
+
+bool TestCommands::StartService(QProcess &service) const
+{
+    service.setReadChannel(QProcess::StandardError);
+    service.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("--headless")});
+    if (!service.waitForStarted())
+        return false;
+    QByteArray log;
+    while (!log.contains("Homeflag läuft ohne Fenster") && service.waitForReadyRead(10000))
+        log += service.readAllStandardError();
+    return log.contains("Homeflag läuft ohne Fenster");
 }
 
 void TestCommands::commandLine_data()
@@ -530,6 +553,38 @@ void TestCommands::shownAsTheWindowSavedIt()
     QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
 }
 
+void TestCommands::senderCheckedWithServer_data()
+{
+    QTest::addColumn<QString>("sender"); // stored before
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("accepted");
+    const QString server = QStringLiteral("smtps://mail.example.org");
+    QTest::newRow("address") << "ich@example.org" << server << true;
+    QTest::newRow("no sender yet") << "" << server << true;
+    QTest::newRow("a name for the notification service") << "ich" << server << false;
+    QTest::newRow("line feed at the end") << "ich@example.org\n" << server << false;
+    QTest::newRow("server removed") << "ich"
+                                    << "" << true;
+}
+
+// invite-smtp after invite-sender: with a server the stored sender becomes
+// the login and MAIL FROM, so it is checked as the dialog's OK checks both.
+void TestCommands::senderCheckedWithServer()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, server);
+    QFETCH(bool, accepted);
+    StoredSettings settings;
+    settings.invite[0] = sender;
+    bool active = true;
+    QString reason;
+    QCOMPARE(ApplySetting(settings, active, QStringLiteral("invite-smtp"), server, &reason),
+             accepted);
+    QCOMPARE(settings.inviteSmtp, accepted ? server : QString());
+    if (!accepted)
+        QVERIFY2(reason.contains(QStringLiteral("invite-sender")), qPrintable(reason));
+}
+
 void TestCommands::passwordFromStandardInput_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -557,6 +612,140 @@ void TestCommands::passwordFromStandardInput()
     }
     QVERIFY2(set.exitCode == 0, qPrintable(set.err));
     QCOMPARE(LoadSettings().ftp[3], stored);
+}
+
+void TestCommands::passwordOnCommandLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("FTP password") << "password"
+                                  << "Kennwort1" << QByteArray() << true;
+    QTest::newRow("mail password") << "invite-password"
+                                   << "Kennwort1" << QByteArray() << true;
+    QTest::newRow("from standard input") << "password"
+                                         << "-" << QByteArray("Kennwort1\n") << false;
+    QTest::newRow("emptied") << "password"
+                             << "" << QByteArray() << false;
+}
+
+// A password as a word on the command line is still stored, with a warning
+// that names the safer way; the warning never repeats the password.
+void TestCommands::passwordOnCommandLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, warned);
+    const Run set = Program({QStringLiteral("config"), QStringLiteral("set"), name, value}, input);
+    QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+    QCOMPARE(set.err.contains(QStringLiteral("homeflag config set %1 -").arg(name)), warned);
+    QVERIFY(!set.err.contains(QStringLiteral("Kennwort1")));
+    const StoredSettings stored = LoadSettings();
+    const QString expected = value.isEmpty() ? QString() : QStringLiteral("Kennwort1");
+    QCOMPARE(name == QLatin1String("password") ? stored.ftp[3] : stored.invite[1], expected);
+}
+
+void TestCommands::settingsModeAtStart_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // empty: the service
+    QTest::addColumn<QString>("kind");          // what stands at the settings path
+    QTest::addColumn<int>("mode");              // of the settings, or the link's target, after
+    const QStringList publish{QStringLiteral("publish")};
+    const QStringList show{QStringLiteral("config"), QStringLiteral("show")};
+    const QStringList refusedSet{QStringLiteral("config"), QStringLiteral("set"),
+                                 QStringLiteral("interval"), QStringLiteral("0")};
+    QTest::newRow("publish") << publish << "file" << 0600;
+    QTest::newRow("service") << QStringList() << "file" << 0600;
+    QTest::newRow("config set, value refused") << refusedSet << "file" << 0600;
+    QTest::newRow("config show only reads") << show << "file" << 0644;
+    QTest::newRow("publish, through a link") << publish << "link" << 0600;
+    QTest::newRow("publish, a link to a FIFO") << publish << "fifo" << 0644;
+}
+
+// A settings file that others can read is made the owner's alone at the
+// start of every run that may write it, as a save would; one that is only
+// read stays as it is, and only a regular file is ever changed.
+void TestCommands::settingsModeAtStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, kind);
+    QFETCH(int, mode);
+    // Complete apart from the FTP data, so that nothing is published nor saved.
+    const QByteArray content =
+        "[Homeflag]\nAktiv=0\nSpeed=" +
+        ScrambleText(QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV"), 1).toLatin1() + '\n';
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsPath()).path()));
+    const QString target = kind == QLatin1String("file")
+                               ? SettingsPath()
+                               : m_home->filePath(QStringLiteral("anderswo.conf"));
+    const QByteArray targetName = QFile::encodeName(target);
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(targetName.constData(), 0644) == 0);
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QVERIFY(::chmod(targetName.constData(), 0644) == 0);
+    if (target != SettingsPath())
+        QVERIFY(QFile::link(target, SettingsPath()));
+
+    if (arguments.isEmpty()) {
+        QProcess service;
+        QVERIFY(StartService(service));
+        service.kill();
+        service.waitForFinished();
+    } else {
+        QVERIFY(Program(arguments).exitCode >= 0);
+    }
+    struct stat st = {};
+    QVERIFY(::stat(targetName.constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    QCOMPARE(QFileInfo(SettingsPath()).isSymLink(), target != SettingsPath());
+    if (kind != QLatin1String("fifo"))
+        QCOMPARE(SettingsBytes(), content);
+}
+
+void TestCommands::notDumpable_data()
+{
+    QTest::addColumn<QString>("program"); // empty: homeflag --headless
+    QTest::addColumn<bool>("dumpable");
+    QTest::newRow("the service") << "" << false;
+    // Shows that the owner tells the difference here.
+    QTest::newRow("a program that does not ask") << "sleep" << true;
+}
+
+// The service holds the passwords: no core dump, no other process of the
+// user may read its memory. The kernel shows it in the owner of the files in
+// /proc/PID, which is root (of the user namespace) instead of the process's
+// user and group.
+void TestCommands::notDumpable()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, dumpable);
+    QProcess process;
+    // Root's processes belong to root anyway: a group of their own tells.
+    const gid_t group = ::getegid() == 0 ? 65534 : ::getegid();
+    if (::getegid() == 0)
+        process.setChildProcessModifier([] {
+            if (::setgid(65534) != 0)
+                ::_exit(126);
+        });
+    if (program.isEmpty()) {
+        QVERIFY(StartService(process));
+    } else {
+        process.start(program, {QStringLiteral("30")});
+        QVERIFY(process.waitForStarted());
+    }
+    struct stat st = {};
+    const QByteArray status = "/proc/" + QByteArray::number(process.processId()) + "/status";
+    const bool looked = ::stat(status.constData(), &st) == 0;
+    process.kill();
+    process.waitForFinished();
+    QVERIFY(looked);
+    QCOMPARE(st.st_uid == ::geteuid() && st.st_gid == group, dumpable);
 }
 
 void TestCommands::damagedFile_data()

@@ -91,6 +91,8 @@ private slots:
     void arrives();
     void refused_data();
     void refused();
+    void lineFeedNeverSent_data();
+    void lineFeedNeverSent();
     void silentServer();
 
 private:
@@ -143,6 +145,8 @@ void TestMail::mailServer_data()
     QTest::newRow("path") << "smtp://mail.example.org/x" << QByteArray();
     QTest::newRow("line break") << "smtp://mail.example.org\r\nRCPT" << QByteArray();
     QTest::newRow("port too high") << "smtps://mail.example.org:65536" << QByteArray();
+    QTest::newRow("line feed at the end") << "smtps://mail.example.org\n" << QByteArray();
+    QTest::newRow("IPv6 with two ::") << "smtps://[2001:db8::1::2]" << QByteArray();
 }
 
 void TestMail::mailServer()
@@ -170,6 +174,8 @@ void TestMail::mailAddress_data()
     QTest::newRow("umlaut") << "jürgen@example.org" << false;
     QTest::newRow("double dot") << "a..b@example.org" << false;
     QTest::newRow("domain ends in dot") << "a@example.org." << false;
+    QTest::newRow("line feed at the end") << "a@example.org\n" << false;
+    QTest::newRow("CR LF at the end") << "a@example.org\r\n" << false;
 }
 
 void TestMail::mailAddress()
@@ -402,6 +408,40 @@ void TestMail::refused()
     if (!loginSent)
         QVERIFY2(commands.filter(QRegularExpression(QStringLiteral("^(MAIL|RCPT|DATA)"))).isEmpty(),
                  qPrintable(commands.join(QLatin1Char('|'))));
+}
+
+void TestMail::lineFeedNeverSent_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("recipients");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("sender") << "ich@example.org\n"
+                            << "a@example.org"
+                            << "Ungültige Absender-Adresse ";
+    QTest::newRow("recipient") << "ich@example.org"
+                               << "a@example.org\n"
+                               << "Ungültige Empfänger-Adresse ";
+}
+
+// An address with a line feed at its end, as a settings file edited by hand
+// may hold it, reaches neither the login nor MAIL FROM nor RCPT TO: the
+// server is not even connected.
+void TestMail::lineFeedNeverSent()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, recipients);
+    QFETCH(QString, problem);
+    SmtpServer server({.mode = SmtpServer::Mode::Implicit,
+                       .certFile = m_certs.certFile(TestCertificates::Signed),
+                       .keyFile = m_certs.keyFile(TestCertificates::Signed)});
+    QCOMPARE(server.start(), QString());
+    MailJob job = JobFor(server);
+    job.sender = sender;
+    job.recipients = recipients;
+
+    const QString text = SendMail(job);
+    QVERIFY2(text.startsWith(problem), qPrintable(text));
+    QCOMPARE(server.commands(), QStringList());
 }
 
 // A server that never answers: the time limit ends the session with a German

@@ -390,6 +390,12 @@ void TestNet::serverNames_data()
     QTest::newRow("port 0") << "ftp.example.org:0" << -1 << "";
     QTest::newRow("port too large") << "ftp.example.org:65536" << -1 << "";
     QTest::newRow("blank inside") << "ftp example.org" << -1 << "";
+    QTest::newRow("line feed at the end") << "ftp.example.org\n" << -1 << "";
+    QTest::newRow("IPv6 with two ::") << "sftp://[2001:db8::1::2]" << -1 << "";
+    QTest::newRow("IPv4 in brackets") << "[192.0.2.1]:21" << -1 << "";
+    QTest::newRow("IPv4 inside IPv6")
+        << "ftps://[::ffff:192.0.2.1]" << int(FileProtocol::FtpImplicitTls)
+        << "[::ffff:192.0.2.1]:990";
 }
 
 void TestNet::serverNames()

@@ -16,6 +16,7 @@
 #include "NI_Public.h"
 #include "OpenTarget.h"
 #include "SessionBus.h"
+#include "SettingNames.h"
 #include "Settings.h"
 #include "StatusLine.h"
 #include "TrayPolicy.h"
@@ -66,6 +67,8 @@ private slots:
     void intervalCheck_data();
     void intervalCheck();
     void intervalNotCheckedDuringStartup();
+    void serverNameCheck_data();
+    void serverNameCheck();
     void tabsBecomeBlanks();
     void trimsBlanksOnLeaving();
     void optionsClearStatus();
@@ -300,6 +303,52 @@ void TestMain::intervalNotCheckedDuringStartup()
     box->setText(QStringLiteral("0"));
     Leave(box);
     QVERIFY(!box->hasFocus());
+    QCOMPARE(m_window->StatusText(), QString());
+}
+
+void TestMain::serverNameCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("none") << "" << true;
+    QTest::newRow("name and port") << "ftp.example.org:2121" << true;
+    QTest::newRow("IPv6 with scheme and port") << "sftp://[2001:db8::1]:22" << true;
+    QTest::newRow("IPv6 with two ::") << "[2001:db8::1::2]" << false;
+    QTest::newRow("IPv6, bracket not closed") << "[::1" << false;
+    QTest::newRow("IPv6 with a zone") << "[fe80::1%eth0]" << false;
+    QTest::newRow("IPv6 without brackets") << "2001:db8::1" << false;
+    QTest::newRow("IPv4 in brackets") << "ftps://[192.0.2.1]" << false;
+    QTest::newRow("path") << "ftp.example.org/web" << false;
+}
+
+// The box refuses what "config set server" refuses, with the same words, and
+// keeps the focus until it is corrected; a corrected name clears that text
+// and no other.
+void TestMain::serverNameCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    StoredSettings stored;
+    bool active = true;
+    QString reason;
+    QCOMPARE(ApplySetting(stored, active, QStringLiteral("server"), typed, &reason), accepted);
+
+    m_window->Form_Load(QString());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QLineEdit *box = m_window->FtpTB[0];
+    box->setFocus();
+    QTest::keyClicks(box, typed);
+    m_window->SetStatusBarText(QStringLiteral("alt"));
+    Leave(box);
+    QTRY_COMPARE(box->hasFocus(), !accepted);
+    QCOMPARE(m_window->StatusText(), accepted ? QStringLiteral("alt") : reason);
+    if (accepted)
+        return;
+    QVERIFY(reason.contains(typed));
+
+    box->setText(QStringLiteral("ftp.example.org"));
+    Leave(box);
+    QTRY_VERIFY(!box->hasFocus());
     QCOMPARE(m_window->StatusText(), QString());
 }
 

@@ -128,6 +128,7 @@ private slots:
     void endsOnSignalDuringSettingsMessage();
     void leftoverSettingsLock_data();
     void leftoverSettingsLock();
+    void settingsOwnerOnlyAtStart();
 
 private:
     // Starts the program with this test's settings and runtime folders, on
@@ -478,6 +479,23 @@ void TestProgram::leftoverSettingsLock()
     QFile settings(SettingsFile());
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY(settings.readAll().contains("\nSpeed="));
+}
+
+// A settings file that others may read is the user's alone as soon as the
+// window runs, not only after its first save at the end.
+void TestProgram::settingsOwnerOnlyAtStart()
+{
+    QVERIFY(WriteSettings("Passiv=1\n"));
+    const QByteArray name = QFile::encodeName(SettingsFile());
+    QVERIFY(::chmod(name.constData(), 0644) == 0);
+    QProcess program;
+    QVERIFY(Launch(program, nullptr));
+    const auto mode = [&name] {
+        struct stat st = {};
+        return ::stat(name.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QTRY_COMPARE(mode(), 0600);
+    QVERIFY(End(program));
 }
 
 QTEST_MAIN(TestProgram)
