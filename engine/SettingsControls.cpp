@@ -82,7 +82,8 @@ QString HexDigits(QString text)
     if (text.startsWith(QLatin1String("SHA256:"), Qt::CaseInsensitive))
         text.remove(0, 7);
     text.remove(QLatin1Char(':'));
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    static const QRegularExpression hex(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{64}")));
     return hex.match(text).hasMatch() ? text.toUpper() : QString();
 }
 
