@@ -168,6 +168,22 @@ private:
                            "ip.html",     "5"};
     }
 
+    // Complete data for the SFTP server, the wrapper holding "%IP%".
+    void UseSftpServer(const SshServer &ssh)
+    {
+        const QString wrapper = m_temp->filePath(QStringLiteral("wrapper.html"));
+        QFile file(wrapper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%IP%");
+        file.close();
+        m_controls->ftp = {QStringLiteral("sftp://") + ssh.serverName(),
+                           QString(),
+                           ssh.user(),
+                           ssh.password(),
+                           wrapper,
+                           QStringLiteral("ip.html"),
+                           QStringLiteral("5")};
+    }
     // Complete FTP data for the given server, wrapper holding "%IP%".
     void FillFtpData(const FtpServer &server,
                      const QByteArray &wrapper = "<a href=\"http://%IP%/\">");
@@ -1243,18 +1259,7 @@ void TestPublisher::unknownHostKey()
         QSKIP(qPrintable(why));
     SshServer ssh;
     QCOMPARE(ssh.start(), QString());
-    const QString wrapper = m_temp->filePath(QStringLiteral("wrapper.html"));
-    QFile file(wrapper);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("%IP%");
-    file.close();
-    m_controls->ftp = {QStringLiteral("sftp://") + ssh.serverName(),
-                       QString(),
-                       ssh.user(),
-                       ssh.password(),
-                       wrapper,
-                       QStringLiteral("ip.html"),
-                       QStringLiteral("5")};
+    UseSftpServer(ssh);
     m_address = QStringLiteral("84.1.2.3");
     m_controls->nextAnswers << MsgAnswer::Yes;
     m_publisher->PublishCurrentIp(true);
@@ -1275,18 +1280,7 @@ void TestPublisher::revokedHostKey()
         QSKIP(qPrintable(why));
     SshServer ssh;
     QCOMPARE(ssh.start(), QString());
-    const QString wrapper = m_temp->filePath(QStringLiteral("wrapper.html"));
-    QFile file(wrapper);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("%IP%");
-    file.close();
-    m_controls->ftp = {QStringLiteral("sftp://") + ssh.serverName(),
-                       QString(),
-                       ssh.user(),
-                       ssh.password(),
-                       wrapper,
-                       QStringLiteral("ip.html"),
-                       QStringLiteral("5")};
+    UseSftpServer(ssh);
     const QByteArray revoked = ssh.knownHostsLine().toUtf8() + "\n@revoked * " +
                                ssh.knownHostsLine().section(' ', 1).toUtf8() + '\n';
     QFile hosts(KnownHostsFile());

@@ -24,35 +24,38 @@ class RouteControls : public FakeControls
 public:
     QStringList route;
 
+private:
+    // The route is the test's record, not the controls' state.
+    template <typename T> T Noted(const QString &call, T value) const
+    {
+        const_cast<RouteControls *>(this)->route << call;
+        return value;
+    }
+
+public:
     QString FtpText(FtpField field) const override
     {
-        const_cast<RouteControls *>(this)->route << QStringLiteral("FtpText %1").arg(int(field));
-        return FakeControls::FtpText(field);
+        return Noted(QStringLiteral("FtpText %1").arg(int(field)), FakeControls::FtpText(field));
     }
     int AppActiveState() const override
     {
-        const_cast<RouteControls *>(this)->route << QStringLiteral("AppActiveState");
-        return FakeControls::AppActiveState();
+        return Noted(QStringLiteral("AppActiveState"), FakeControls::AppActiveState());
     }
     bool UpdateByTimer() const override
     {
-        const_cast<RouteControls *>(this)->route << QStringLiteral("UpdateByTimer");
-        return FakeControls::UpdateByTimer();
+        return Noted(QStringLiteral("UpdateByTimer"), FakeControls::UpdateByTimer());
     }
     bool LanAccess() const override
     {
-        const_cast<RouteControls *>(this)->route << QStringLiteral("LanAccess");
-        return FakeControls::LanAccess();
+        return Noted(QStringLiteral("LanAccess"), FakeControls::LanAccess());
     }
     int PassiveState() const override
     {
-        const_cast<RouteControls *>(this)->route << QStringLiteral("PassiveState");
-        return FakeControls::PassiveState();
+        return Noted(QStringLiteral("PassiveState"), FakeControls::PassiveState());
     }
     int InviteState() const override
     {
-        const_cast<RouteControls *>(this)->route << QStringLiteral("InviteState");
-        return FakeControls::InviteState();
+        return Noted(QStringLiteral("InviteState"), FakeControls::InviteState());
     }
     void SetStatusBarText(const QString &text) override
     {
