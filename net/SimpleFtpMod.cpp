@@ -525,6 +525,14 @@ struct RemotePaths
     QByteArray Temp() const { return JoinPath(folder, temp); }
 };
 
+// "KQ", eight hex digits, ".tmp": the name every temporary file on the
+// server gets.
+QByteArray TemporaryName()
+{
+    const quint32 noise = QRandomGenerator::global()->generate();
+    return "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp";
+}
+
 RemotePaths PathsFor(const FtpJob &job, const QByteArray &entryPath)
 {
     QByteArray folder = TextToAnsi(job.remoteDirectory);
@@ -536,8 +544,7 @@ RemotePaths PathsFor(const FtpJob &job, const QByteArray &entryPath)
     }
     if (!entryPath.isEmpty() && !folder.startsWith('/'))
         folder = JoinPath(entryPath, folder);
-    const quint32 noise = QRandomGenerator::global()->generate();
-    return {folder, name, "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp"};
+    return {folder, name, TemporaryName()};
 }
 
 // The URL of a path: absolute ones with an encoded leading slash, as FTP URLs
@@ -824,38 +831,51 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         paths.folder = PathsFor(nameOnly, {}).folder;
     }
 
-    // Removes the copy and goes on whether or not it was there.
-    const auto removeCopy = [&] {
-        return sftp ? "*rm " + SftpArgument(paths.Temp()) : "*DELE " + paths.Temp();
+    // A temporary file as the next session's first commands name it, from
+    // the login folder.
+    const auto onRecord = [&](const QByteArray &path) {
+        return AnsiToText(fresh ? JoinPath(TextToAnsi(job.remoteDirectory), path) : path);
     };
-    // The copy as the next session's first commands name it, from the login folder.
-    const QString copyOnRecord =
-        AnsiToText(fresh ? JoinPath(TextToAnsi(job.remoteDirectory), paths.Temp()) : paths.Temp());
-    const auto deleteTemporary = [&](std::chrono::milliseconds total, const FtpTimeLimits &limits,
-                                     int abortLevel) {
+    const QString copyOnRecord = onRecord(paths.Temp());
+    // Removes a temporary file in a session of its own; true once the server
+    // said it is gone. After a failure on a new connection: the old one may
+    // have stopped in the middle of a reply.
+    const auto removeFile = [&](const QByteArray &path, bool afterFailure,
+                                std::chrono::milliseconds total, const FtpTimeLimits &limits,
+                                int abortLevel) {
         Request cleanup = request(UrlFor(*api, *address, {}));
         cleanup.quote = enterDir;
-        cleanup.quote << removeCopy();
+        cleanup.quote << (sftp ? "rm " + SftpArgument(path) : "DELE " + path);
         cleanup.total = total;
         cleanup.limits = limits;
         cleanup.abortLevel = abortLevel;
-        cleanup.freshConnection = fresh;
-        if (perform(cleanup) != CURLE_OK) // removed at the next session with this server
-            outcome.leftovers << copyOnRecord;
+        cleanup.freshConnection = fresh || afterFailure;
+        return perform(cleanup) == CURLE_OK;
     };
-    const auto renameOver = [&] {
-        return sftp ? QList<QByteArray>{"rename " + SftpArgument(paths.Temp()) + ' ' +
-                                        SftpArgument(paths.Page())}
-                    : QList<QByteArray>{"RNFR " + paths.Temp(), "RNTO " + paths.Page()};
+    const auto renameFile = [&](const QByteArray &from, const QByteArray &to) {
+        return sftp ? QList<QByteArray>{"rename " + SftpArgument(from) + ' ' + SftpArgument(to)}
+                    : QList<QByteArray>{"RNFR " + from, "RNTO " + to};
+    };
+    // The page's bits once more after it was stored under its own name, for
+    // servers that make a new file there; a refusal changes nothing then.
+    const auto bitsAgain = [&]() -> QList<QByteArray> {
+        if (!facts.mode)
+            return {};
+        const QByteArray octal = OctalMode(*facts.mode).toLatin1();
+        return {sftp ? "*chmod " + octal + ' ' + SftpArgument(paths.Page())
+                     : "*SITE CHMOD " + octal + ' ' + paths.Page()};
     };
     // Stores the page under its own name; a transfer that breaks is tried
     // once more at once, since a cut page is public now.
-    const auto storeInPlace = [&](const QList<QByteArray> &before) {
+    const auto storeInPlace = [&](const QList<QByteArray> &after) {
         CURLcode result = CURLE_OK;
         for (int attempt = 0; attempt < 2; ++attempt) {
             Request direct = request(UrlFor(*api, *address, paths.Page()));
-            direct.quote = enterDir + before;
+            direct.quote = enterDir;
+            direct.postQuote = after;
             direct.upload = &file;
+            if (facts.mode) // where SFTP has to make the page anew
+                direct.newFilePerms = *facts.mode & 0777;
             direct.freshConnection = fresh;
             result = perform(direct);
             const bool broken =
@@ -867,12 +887,13 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         }
         return result;
     };
+    const auto cancelled = [&] { return control.stop.load() != Control::Run; };
 
     // Step 2: the page goes up.
     const UploadMethod method = ChooseUploadMethod(facts);
     if (method == UploadMethod::InPlace) {
         code = storeInPlace({});
-        if (control.stop.load() != Control::Run)
+        if (cancelled())
             return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
         if (code != CURLE_OK)
             return failWith(code, sftp ? Phase::Put : session.phase);
@@ -888,80 +909,117 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                                      : "SITE CHMOD " + OctalMode(*facts.mode).toLatin1() + ' ' +
                                            paths.Temp());
         }
-        store.postQuote << renameOver();
+        store.postQuote << renameFile(paths.Temp(), paths.Page());
         // On record before the server may hold it: a kill or a clean-up that
         // gets no answer leaves it for the next session to remove.
         keep({copyOnRecord});
         code = perform(store);
-        // The server may hold the copy once STOR went out.
-        bool copyMayExist = true;
-        if (code != CURLE_OK && control.stop.load() == Control::Run) {
+        // What the server may hold besides the page: the copy once its STOR
+        // went out, even one answered with an error, and the old page while it
+        // lies aside. Each stays on record until it is known to be gone.
+        bool copyMayExist = code != CURLE_OK && (sftp || session.Find(QStringLiteral("STOR")));
+        bool asideMayExist = false;
+        QByteArray aside;
+        const auto onRecordAtEnd = qScopeGuard([&] {
+            if (copyMayExist)
+                outcome.leftovers << copyOnRecord;
+            if (asideMayExist)
+                outcome.leftovers << onRecord(aside);
+        });
+        if (code != CURLE_OK && !cancelled()) {
             const QString error = sftp ? connection.ErrorText() : QString();
+            const Reply *stor = session.Find(QStringLiteral("STOR"));
+            const Reply *rnfr = session.Find(QStringLiteral("RNFR"));
             const bool modeFailed =
                 sftp ? code == CURLE_QUOTE_ERROR && !error.contains(QLatin1String("rename"))
                      : session.phase == Phase::Mode;
             const bool renameFailed =
                 sftp ? code == CURLE_QUOTE_ERROR && error.contains(QLatin1String("rename"))
                      : session.phase == Phase::Rename;
-            const Reply *rnfr = session.Find(QStringLiteral("RNFR"));
-            if (modeFailed || (renameFailed && !sftp && rnfr && rnfr->Code() != 350)) {
-                // The bits cannot be set, or the server does not rename at all.
-                code = storeInPlace({removeCopy()});
-                // Removed before the page's own transfer, unless that failed early.
-                copyMayExist = code != CURLE_OK;
-                if (code != CURLE_OK && control.stop.load() == Control::Run) {
-                    outcome.leftovers << copyOnRecord;
-                    return failWith(code, sftp ? Phase::Put : session.phase);
-                }
-            } else if (renameFailed) {
-                // Not over an existing page: without it for a moment, rather
-                // than a cut page.
-                Request replace = request(UrlFor(*api, *address, {}));
-                replace.quote = enterDir;
-                replace.quote << (sftp ? "rm " + SftpArgument(paths.Page())
-                                       : "DELE " + paths.Page());
-                replace.quote << renameOver();
-                replace.freshConnection = fresh;
-                code = perform(replace);
-                if (code != CURLE_OK && control.stop.load() == Control::Run) {
-                    code = storeInPlace({removeCopy()});
-                    copyMayExist = code != CURLE_OK;
-                    if (code != CURLE_OK && control.stop.load() == Control::Run) {
-                        outcome.leftovers << copyOnRecord;
-                        return failWith(code, sftp ? Phase::Put : session.phase);
-                    }
-                }
-            } else {
+            // Refused outright, so no copy was made; the page itself may still
+            // be writable, in a folder that is not.
+            const bool copyRefused = sftp ? code == CURLE_REMOTE_ACCESS_DENIED
+                                          : code == CURLE_UPLOAD_FAILED && stor &&
+                                                !session.storStarted &&
+                                                (stor->Code() == 550 || stor->Code() == 553);
+            if (!copyRefused && !modeFailed && !renameFailed) {
+                // A broken transfer, or a server that fails otherwise.
                 const Phase phase = session.phase;
                 const CURLcode failed = code;
                 const QString reply = session.ServerError();
-                // A STOR without any reply yet may have made the file too.
-                const Reply *stor = session.Find(QStringLiteral("STOR"));
-                if (sftp || session.storStarted || (stor && !stor->done)) {
-                    deleteTemporary(std::min(remaining(), std::chrono::milliseconds(10000)),
-                                    job.limits, Control::Cancel);
-                    copyMayExist = false;
-                }
-                if (control.stop.load() == Control::Run) {
+                if (copyMayExist)
+                    copyMayExist = !removeFile(
+                        paths.Temp(), true, std::min(remaining(), std::chrono::milliseconds(10000)),
+                        job.limits, Control::Cancel);
+                if (!cancelled()) {
                     Fail(statusText,
                          sftp ? (phase == Phase::Connect ? kOpConnect : kOpPut) : Operation(phase),
                          failed, sftp ? QString() : reply);
                     return -1;
                 }
+            } else {
+                if (copyRefused)
+                    copyMayExist = false;
+                bool placed = false;
+                if (renameFailed && (sftp || (rnfr && rnfr->Code() == 350))) {
+                    // Perhaps not over a page that exists: the page moves aside
+                    // and the copy into its place, and only then the old page
+                    // goes. A server that will not move the page renames nothing
+                    // and keeps it where it is.
+                    aside = JoinPath(paths.folder, TemporaryName());
+                    asideMayExist = true;
+                    keep({copyOnRecord, onRecord(aside)});
+                    // Short steps, finished even when cancelled: the page must
+                    // not stay aside.
+                    Request move = request(UrlFor(*api, *address, {}));
+                    move.quote = enterDir + renameFile(paths.Page(), aside);
+                    move.freshConnection = fresh;
+                    move.abortLevel = Control::Stop;
+                    const CURLcode moved = perform(move);
+                    if (moved == CURLE_OK) {
+                        move.quote = enterDir + renameFile(paths.Temp(), paths.Page());
+                        placed = perform(move) == CURLE_OK;
+                        if (!placed) { // the old page back where it was
+                            move.quote = enterDir + renameFile(aside, paths.Page());
+                            asideMayExist = perform(move) != CURLE_OK;
+                        }
+                    } else {
+                        // Refused, so not moved; without an answer it may have been.
+                        asideMayExist = moved != CURLE_QUOTE_ERROR;
+                    }
+                }
+                if (placed) {
+                    copyMayExist = false;
+                    asideMayExist =
+                        !removeFile(aside, false, remaining(), job.limits, Control::Stop);
+                } else if (!cancelled()) {
+                    // Under the page's own name, where the copy cannot be made,
+                    // given its bits or renamed: the copy goes first, and the
+                    // page is overwritten, not deleted.
+                    if (copyMayExist)
+                        copyMayExist = !removeFile(paths.Temp(), false, remaining(), job.limits,
+                                                   Control::Cancel);
+                    if (!cancelled()) {
+                        code = storeInPlace(modeFailed ? QList<QByteArray>{} : bitsAgain());
+                        if (code != CURLE_OK && !cancelled())
+                            return failWith(code, sftp ? Phase::Put : session.phase);
+                    }
+                    // The old page, where it could not be put back, is no page any more.
+                    if (code == CURLE_OK && asideMayExist)
+                        asideMayExist =
+                            !removeFile(aside, false, remaining(), job.limits, Control::Cancel);
+                }
             }
-        } else if (code == CURLE_OK) {
-            copyMayExist = false;
         }
-        if (control.stop.load() != Control::Run) {
+        if (cancelled()) {
             // Cancelled: one short last session for the temporary copy, which
             // only a second request to stop ends early.
             if (copyMayExist && control.stop.load() == Control::Cancel) {
                 FtpTimeLimits quick = job.limits;
                 quick.connect = std::min(quick.connect, FtpUpload::kCancelCleanup);
                 quick.response = std::min(quick.response, FtpUpload::kCancelCleanup);
-                deleteTemporary(FtpUpload::kCancelCleanup, quick, Control::Stop);
-            } else if (copyMayExist) {
-                outcome.leftovers << copyOnRecord;
+                copyMayExist = !removeFile(paths.Temp(), true, FtpUpload::kCancelCleanup, quick,
+                                           Control::Stop);
             }
             return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
         }

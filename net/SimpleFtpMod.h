@@ -61,9 +61,10 @@ struct FtpJob
     // they are removed in this session.
     QStringList leftovers;
     // Called on the upload's thread with the temporary files this server may
-    // hold from now on: the copy's name before its transfer starts, and again
-    // once it is renamed or removed. Whoever keeps leftovers stores them here,
-    // so that a copy stays on record when the process is killed meanwhile.
+    // hold from now on: the copy's name before its transfer starts, the old
+    // page's temporary name before it is moved aside, and again once they are
+    // renamed or removed. Whoever keeps leftovers stores them here, so that a
+    // copy stays on record when the process is killed meanwhile.
     std::function<void(const QStringList &paths)> keepLeftovers;
 };
 

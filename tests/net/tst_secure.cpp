@@ -76,10 +76,31 @@ struct Target
             ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
         }
     }
-    QStringList Files() const
+    QStringList Files(const QString &folder = {}) const
     {
-        return QDir(home).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(home + QLatin1Char('/') + folder)
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
+    // The same number before and after an upload: the page was written
+    // where it lay, never deleted and made anew.
+    quint64 Inode(const QString &name) const
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(home + QLatin1Char('/') + name).constData(), &st) == 0
+                   ? quint64(st.st_ino)
+                   : 0;
+    }
+};
+
+// What a server is made to do wrong, where its kind can.
+struct Faults
+{
+    // pyftpdlib: commands answered with 550; sshd: SFTP requests denied.
+    QString refuse;
+    bool noRenameOver = false;   // pyftpdlib: RNTO to a name that exists refused
+    bool closeAfterCopy = false; // pyftpdlib: the control connection ends after the copy's 226
+    bool goneAfterCopy = false;  // pyftpdlib: the whole server ends after the copy's 226
+    bool refuseDataTls = false;  // pyftpdlib with TLS: the data connection's handshake fails
 };
 
 QString Unavailable(Kind kind)
@@ -94,6 +115,7 @@ QString Unavailable(Kind kind)
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Faults)
 Q_DECLARE_METATYPE(TestCertificates::Kind)
 
 #define SKIP_UNLESS_AVAILABLE(kind)                                                                \
@@ -125,12 +147,18 @@ private slots:
     void brokenTransfer_data();
     void brokenTransfer();
     void renameRefusedRetriesBrokenTransfer();
+    void renameRefused_data();
+    void renameRefused();
+    void copyRefused_data();
+    void copyRefused();
+    void copiesOnRecord_data();
+    void copiesOnRecord();
     void leftoversRemovedLater();
 
 private:
     QString Start(Kind kind, Target &target,
                   TestCertificates::Kind certificate = TestCertificates::Signed,
-                  const QString &perm = QStringLiteral("elradfmwM"));
+                  const QString &perm = QStringLiteral("elradfmwM"), const Faults &faults = {});
     FtpJob JobFor(const Target &target, const QByteArray &page);
 
     TestCertificates m_certs;
@@ -162,7 +190,7 @@ void TestSecure::init()
 }
 
 QString TestSecure::Start(Kind kind, Target &target, TestCertificates::Kind certificate,
-                          const QString &perm)
+                          const QString &perm, const Faults &faults)
 {
     switch (kind) {
     case Kind::PlainFtp:
@@ -170,6 +198,13 @@ QString TestSecure::Start(Kind kind, Target &target, TestCertificates::Kind cert
     case Kind::ImplicitTls: {
         FtpServer::Options options;
         options.perm = perm;
+        options.refuse = faults.refuse;
+        options.noRenameOver = faults.noRenameOver;
+        options.closeAfterStore = faults.closeAfterCopy;
+        options.exitAfterStore = faults.goneAfterCopy;
+        if (faults.closeAfterCopy || faults.goneAfterCopy)
+            options.faultyName = QStringLiteral("KQ*.tmp");
+        options.refuseDataTls = faults.refuseDataTls;
         if (kind != Kind::PlainFtp) {
             options.tls =
                 kind == Kind::ExplicitTls ? FtpServer::Tls::Explicit : FtpServer::Tls::Implicit;
@@ -205,6 +240,7 @@ QString TestSecure::Start(Kind kind, Target &target, TestCertificates::Kind cert
     case Kind::Sftp:
     case Kind::SftpUtf8: {
         SshServer::Options options;
+        options.deniedRequests = faults.refuse;
         if (kind == Kind::SftpUtf8)
             options.password = TestAccount::Password::NonAscii;
         target.ssh = std::make_unique<SshServer>(options);
@@ -720,6 +756,186 @@ void TestSecure::renameRefusedRetriesBrokenTransfer()
     QCOMPARE(stores.mid(1), (QStringList{"STOR /ip.html", "STOR /ip.html"}));
     QVERIFY(server.commands().contains(QStringLiteral("RNFR ") + stores[0].mid(5)));
     QCOMPARE(target.Files(), QStringList{"ip.html"}); // the copy removed
+}
+
+void TestSecure::renameRefused_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<int>("mode");    // of the page before; -1 no page yet
+    QTest::addColumn<bool>("direct"); // stored under its own name: the server renames nothing
+
+    Faults rnto, noRenames, notOver, sftpNoRenames;
+    rnto.refuse = QStringLiteral("RNTO");
+    noRenames.refuse = QStringLiteral("RNFR,RNTO");
+    notOver.noRenameOver = true;
+    sftpNoRenames.refuse = QStringLiteral("rename,posix-rename");
+    QTest::newRow("pyftpdlib, RNTO refused") << Kind::PlainFtp << rnto << 0640 << true;
+    QTest::newRow("pyftpdlib, RNFR refused") << Kind::PlainFtp << noRenames << 0640 << true;
+    QTest::newRow("pyftpdlib, RNTO refused, new page") << Kind::PlainFtp << rnto << -1 << true;
+    QTest::newRow("pyftpdlib, not over a name that exists")
+        << Kind::PlainFtp << notOver << 0640 << false;
+    QTest::newRow("SFTP, no renames") << Kind::Sftp << sftpNoRenames << 0640 << true;
+    QTest::newRow("SFTP, no renames, new page") << Kind::Sftp << sftpNoRenames << -1 << true;
+    // OpenSSH's own rename does not replace a file that exists.
+    QTest::newRow("SFTP, not over a name that exists") << Kind::Sftp << Faults{} << 0640 << false;
+}
+
+// A server that will not rename the copy over the page: the page is never
+// deleted before something replaces it, and keeps its bits. One that renames
+// nothing gets the page overwritten where it lies.
+void TestSecure::renameRefused()
+{
+    QFETCH(Kind, kind);
+    QFETCH(Faults, faults);
+    QFETCH(int, mode);
+    QFETCH(bool, direct);
+    SKIP_UNLESS_AVAILABLE(kind);
+    Target target;
+    QCOMPARE(Start(kind, target, TestCertificates::Signed, QStringLiteral("elradfmwM"), faults),
+             QString());
+    if (mode >= 0)
+        target.Put(QStringLiteral("ip.html"), "alt", mode);
+    const quint64 inode = target.Inode(QStringLiteral("ip.html"));
+
+    QString status;
+    FtpOutcome outcome;
+    QCOMPARE(FtpUploadSingleFile(JobFor(target, "neu"), status, &outcome), int16_t(0));
+    QCOMPARE(status, QStringLiteral("OK"));
+    QCOMPARE(target.Content(QStringLiteral("ip.html")), QByteArray("neu"));
+    QCOMPARE(target.Files(), QStringList{"ip.html"});
+    QCOMPARE(outcome.leftovers, QStringList());
+    if (mode >= 0) {
+        QCOMPARE(target.Mode(QStringLiteral("ip.html")), mode);
+        if (direct)
+            QCOMPARE(target.Inode(QStringLiteral("ip.html")), inode);
+    }
+    if (!target.ftp)
+        return;
+    const QStringList commands =
+        target.ftp->commands().filter(QRegularExpression("^(STOR|SITE|RNFR|RNTO|DELE) "));
+    QVERIFY2(!commands.contains(QStringLiteral("DELE /ip.html")), qPrintable(commands.join(" | ")));
+    const QString copy = commands.value(0).mid(5);
+    if (direct && mode >= 0) { // the bits given again after the page's own transfer
+        QCOMPARE(commands.mid(commands.lastIndexOf(QStringLiteral("STOR /ip.html"))),
+                 (QStringList{"STOR /ip.html", "SITE CHMOD 0640 /ip.html"}));
+    } else if (!direct) { // the page aside, the copy into its place, the old page removed
+        const QStringList tail =
+            commands.mid(commands.indexOf(QStringLiteral("RNTO /ip.html")) + 1);
+        QCOMPARE(tail.size(), 5);
+        const QString aside = tail[1].mid(5);
+        QVERIFY2(QRegularExpression("^/KQ[0-9A-F]{8}\\.tmp$").match(aside).hasMatch() &&
+                     aside != copy,
+                 qPrintable(tail.join(" | ")));
+        QCOMPARE(tail, (QStringList{"RNFR /ip.html", "RNTO " + aside, "RNFR " + copy,
+                                    "RNTO /ip.html", "DELE " + aside}));
+    }
+}
+
+void TestSecure::copyRefused_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("pure-ftpd, 0666") << Kind::PureFtpdTls << 0666;
+    QTest::newRow("pure-ftpd, 0640") << Kind::PureFtpdTls << 0640;
+    QTest::newRow("SFTP, 0666") << Kind::Sftp << 0666;
+}
+
+// A folder the account may not write, with a page it may: no copy can be
+// made there, so the page is overwritten where it lies and keeps its bits.
+void TestSecure::copyRefused()
+{
+    QFETCH(Kind, kind);
+    QFETCH(int, mode);
+    SKIP_UNLESS_AVAILABLE(kind);
+    Target target;
+    QCOMPARE(Start(kind, target), QString());
+    target.Put(QStringLiteral("web/ip.html"), "alt", mode);
+    const QByteArray folder = QFile::encodeName(target.home + QStringLiteral("/web"));
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    const quint64 inode = target.Inode(QStringLiteral("web/ip.html"));
+    FtpJob job = JobFor(target, "neu");
+    job.remoteDirectory = QStringLiteral("web");
+    QStringList kept;
+    job.keepLeftovers = [&kept](const QStringList &paths) { kept = paths; };
+
+    QString status;
+    FtpOutcome outcome;
+    QCOMPARE(FtpUploadSingleFile(job, status, &outcome), int16_t(0));
+    QCOMPARE(status, QStringLiteral("OK"));
+    QCOMPARE(target.Content(QStringLiteral("web/ip.html")), QByteArray("neu"));
+    QCOMPARE(target.Mode(QStringLiteral("web/ip.html")), mode);
+    QCOMPARE(target.Inode(QStringLiteral("web/ip.html")), inode);
+    QCOMPARE(target.Files(QStringLiteral("web")), QStringList{"ip.html"});
+    QCOMPARE(outcome.leftovers, QStringList());
+    QCOMPARE(kept, QStringList());
+}
+
+void TestSecure::copiesOnRecord_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<int>("mode"); // of the page before; -1 no page yet
+    Faults closed, gone, tls;
+    closed.closeAfterCopy = true;
+    gone.goneAfterCopy = true;
+    tls.refuseDataTls = true;
+    QTest::newRow("connection lost after the copy's 226") << Kind::PlainFtp << closed << 0640;
+    QTest::newRow("connection lost after the copy's 226, new page")
+        << Kind::PlainFtp << closed << -1;
+    QTest::newRow("server gone after the copy's 226") << Kind::PlainFtp << gone << 0640;
+    QTest::newRow("server gone after the copy's 226, new page") << Kind::PlainFtp << gone << -1;
+    QTest::newRow("TLS refused on the data connection, explicit")
+        << Kind::ExplicitTls << tls << 0640;
+    QTest::newRow("TLS refused on the data connection, implicit")
+        << Kind::ImplicitTls << tls << 0640;
+}
+
+// Whatever breaks once the copy's STOR went out, every copy on the server is
+// on record, as the settings hold it, and is gone after the next session; the
+// page is the old or the new one, with its bits.
+void TestSecure::copiesOnRecord()
+{
+    QFETCH(Kind, kind);
+    QFETCH(Faults, faults);
+    QFETCH(int, mode);
+    Target target;
+    QCOMPARE(Start(kind, target, TestCertificates::Signed, QStringLiteral("elradfmwM"), faults),
+             QString());
+    if (mode >= 0)
+        target.Put(QStringLiteral("ip.html"), "alt", mode);
+    FtpJob job = JobFor(target, "neu");
+    QStringList kept; // LeftoverFiles for this server
+    job.keepLeftovers = [&kept](const QStringList &paths) { kept = paths; };
+    const auto copies = [&target] {
+        return target.Files().filter(QRegularExpression("^KQ[0-9A-F]{8}\\.tmp$"));
+    };
+
+    for (int session = 0; session < 2; ++session) {
+        if (session) { // the server back, where it ended, on a new port
+            target.ftp->stop();
+            QCOMPARE(target.ftp->start(), QString());
+            job.serverName = target.serverName.section(':', 0, -2) +
+                             QStringLiteral(":%1").arg(target.ftp->port());
+        }
+        const QStringList before = copies();
+        job.leftovers = kept;
+        QString status;
+        FtpOutcome outcome;
+        const int16_t result = FtpUploadSingleFile(job, status, &outcome);
+        QCOMPARE(kept, outcome.leftovers);
+        for (const QString &copy : copies()) {
+            QVERIFY2(kept.contains(QLatin1Char('/') + copy) && !before.contains(copy),
+                     qPrintable(copy + QStringLiteral(" on record: ") + kept.join(' ') +
+                                QStringLiteral("; ") + status));
+        }
+        // Never a cut page.
+        const QByteArray page = target.Content(QStringLiteral("ip.html"));
+        QVERIFY2(result == 0 ? page == "neu" : page == "alt" || page == "neu" || page.isEmpty(),
+                 qPrintable(status));
+        if (mode >= 0)
+            QCOMPARE(target.Mode(QStringLiteral("ip.html")), mode);
+    }
 }
 
 // A copy that could not be removed (the server went away) is removed at the

@@ -65,6 +65,16 @@ QString FtpServer::start()
         args << QStringLiteral("--stall-after") << QString::number(m_options.stallAfter);
     if (!m_options.faultyName.isEmpty())
         args << QStringLiteral("--faulty-name") << m_options.faultyName;
+    if (m_options.closeAfterStore)
+        args << QStringLiteral("--close-after-store");
+    if (m_options.exitAfterStore)
+        args << QStringLiteral("--exit-after-store");
+    if (!m_options.refuse.isEmpty())
+        args << QStringLiteral("--refuse") << m_options.refuse;
+    if (m_options.noRenameOver)
+        args << QStringLiteral("--no-rename-over");
+    if (m_options.refuseDataTls)
+        args << QStringLiteral("--refuse-data-tls");
     if (m_options.readLimit)
         args << QStringLiteral("--read-limit") << QString::number(m_options.readLimit);
     if (m_options.tls != Tls::Off)

@@ -27,11 +27,20 @@ public:
         QString user = QStringLiteral("tester");
         QString password = QStringLiteral("secret");
         QString perm = QStringLiteral("elradfmw");
-        qint64 dropAfter = 0;    // close the data connection after this many bytes
-        qint64 stallAfter = 0;   // stop reading the data connection after this many bytes
-        QString faultyName = {}; // the two faults above only for uploads to this name
-        qint64 readLimit = 0;    // read uploads at most this many bytes per second
+        qint64 dropAfter = 0;  // close the data connection after this many bytes
+        qint64 stallAfter = 0; // stop reading the data connection after this many bytes
+        // The faults above and the two below only for uploads to names that
+        // match this pattern ("ip.html", "KQ*.tmp").
+        QString faultyName = {};
+        bool closeAfterStore = false; // close the control connection right after the 226
+        bool exitAfterStore = false;  // end the whole server right after the 226
+        qint64 readLimit = 0;         // read uploads at most this many bytes per second
+        QString refuse = {};          // commands answered with 550 ("RNTO", "RNTO,DELE")
+        bool noRenameOver = false;    // RNTO to a name that exists refused, as on Windows
         Tls tls = Tls::Off;
+        // With TLS: the data connection's handshake fails (a client certificate
+        // is asked for) and the server answers 522.
+        bool refuseDataTls = false;
         QString certFile = {}; // PEM, with TLS; see TestCertificates
         QString keyFile = {};
     };

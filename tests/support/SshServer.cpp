@@ -136,6 +136,8 @@ QString SshServer::run(quint16 port)
         "Subsystem sftp internal-sftp\n"
         "ForceCommand internal-sftp -u " +
         m_options.umask.toUtf8() + " -d " + QFile::encodeName(m_home.path()) +
+        (m_options.deniedRequests.isEmpty() ? QByteArray()
+                                            : " -P " + m_options.deniedRequests.toUtf8()) +
         "\n"
         // DEBUG1 logs every request to log in, which INFO and VERBOSE leave out.
         "LogLevel DEBUG1\n";

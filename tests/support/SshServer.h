@@ -25,6 +25,9 @@ public:
     struct Options
     {
         QString umask = QStringLiteral("022"); // of the SFTP sessions
+        // SFTP requests the server refuses, as internal-sftp -P takes them
+        // ("rename,posix-rename": a server that renames nothing).
+        QString deniedRequests = {};
         // NonAscii: the account homeflag-test-u8, whose password has umlauts.
         TestAccount::Password password = TestAccount::Password::Ascii;
     };

@@ -81,6 +81,11 @@ private slots:
     void certificates();
     void readOnlyFileRefused_data();
     void readOnlyFileRefused();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
+    void ftpFaults_data();
+    void ftpFaults();
+    void sftpRenamesDenied();
     void hostKeyChange();
 
 private:
@@ -366,6 +371,125 @@ void TestFixtures::readOnlyFileRefused()
                                                server.url + QStringLiteral("index.html")}) != 0);
     QCOMPARE(server.content("index.html"), QByteArray("old"));
     QCOMPARE(server.mode(QStringLiteral("index.html")), 0444);
+}
+
+void TestFixtures::readOnlyFolder_data()
+{
+    QTest::addColumn<Kind>("kind");
+
+    QTest::newRow("pure-ftpd") << Kind::PureFtpdTls;
+    QTest::newRow("sshd") << Kind::SftpPassword;
+}
+
+// A folder of mode 0555 refuses a new file, while a file of mode 0666 in it
+// is overwritten where it lies.
+void TestFixtures::readOnlyFolder()
+{
+    QFETCH(Kind, kind);
+    SKIP_UNLESS_AVAILABLE(kind);
+
+    Server server;
+    QCOMPARE(start(kind, server), QString());
+    QVERIFY(server.put(QStringLiteral("web/index.html"), "old", 0666));
+    const QString home = server.ssh ? server.ssh->home() : server.pure->home();
+    const QByteArray folder = QFile::encodeName(home + QStringLiteral("/web"));
+    QCOMPARE(::chmod(folder.constData(), 0555), 0);
+    struct stat before, after;
+    QCOMPARE(::stat(folder + "/index.html", &before), 0);
+    QVERIFY(curl(server.curlArgs + QStringList{QStringLiteral("-T"), upload("new"),
+                                               server.url + QStringLiteral("web/new.html")}) != 0);
+    QCOMPARE(server.mode(QStringLiteral("web/new.html")), -1);
+    QCOMPARE(curl(server.curlArgs + QStringList{QStringLiteral("-T"), upload("new"),
+                                                server.url + QStringLiteral("web/index.html")}),
+             0);
+    QCOMPARE(server.content("web/index.html"), QByteArray("new"));
+    QCOMPARE(::stat(folder + "/index.html", &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode & 07777, 0666u);
+}
+
+void TestFixtures::ftpFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("after"); // commands curl sends after the upload
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QStringList>("files"); // afterwards; b.html was there before
+    QTest::addColumn<int>("size");          // of a.html, -1 none
+    QTest::addColumn<bool>("answers");      // the server still answers then
+
+    const QStringList rename{QStringLiteral("RNFR a.html"), QStringLiteral("RNTO b.html")};
+    const QStringList both{QStringLiteral("a.html"), QStringLiteral("b.html")};
+    const QStringList chmod{QStringLiteral("SITE CHMOD 0600 a.html")};
+    QTest::newRow("RNTO refused") << "refuse RNTO" << rename << false << both << 4 << true;
+    QTest::newRow("RNTO over a name that exists refused")
+        << "no rename over" << rename << false << both << 4 << true;
+    QTest::newRow("RNTO to a new name")
+        << "no rename over"
+        << QStringList{QStringLiteral("RNFR a.html"), QStringLiteral("RNTO c.html")} << true
+        << QStringList{"b.html", "c.html"} << -1 << true;
+    QTest::newRow("control connection closed after the 226")
+        << "close after store" << chmod << false << both << 4 << true;
+    QTest::newRow("server gone after the 226")
+        << "exit after store" << chmod << false << both << 4 << false;
+    QTest::newRow("TLS refused on the data connection: an empty file made")
+        << "refuse data TLS" << QStringList() << false << both << 0 << true;
+}
+
+// The faults pyftpdlib can be asked for, as a real client meets them.
+void TestFixtures::ftpFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, after);
+    QFETCH(bool, succeeds);
+    QFETCH(QStringList, files);
+    QFETCH(int, size);
+    QFETCH(bool, answers);
+
+    FtpServer::Options options;
+    options.tls = FtpServer::Tls::Explicit;
+    options.certFile = m_certs.certFile(TestCertificates::Signed);
+    options.keyFile = m_certs.keyFile(TestCertificates::Signed);
+    options.faultyName = QStringLiteral("a.*");
+    options.refuse = fault == QLatin1String("refuse RNTO") ? QStringLiteral("RNTO") : QString();
+    options.noRenameOver = fault == QLatin1String("no rename over");
+    options.closeAfterStore = fault == QLatin1String("close after store");
+    options.exitAfterStore = fault == QLatin1String("exit after store");
+    options.refuseDataTls = fault == QLatin1String("refuse data TLS");
+    FtpServer ftp(options);
+    QCOMPARE(ftp.start(), QString());
+    ftp.putFile(QStringLiteral("b.html"), "old");
+    const QString url = QStringLiteral("ftp://") + ftp.serverName() + QLatin1Char('/');
+    const QStringList login{QStringLiteral("--ssl-reqd"), QStringLiteral("--cacert"),
+                            m_certs.caFile(), QStringLiteral("-u"),
+                            options.user + QLatin1Char(':') + options.password};
+    QStringList send =
+        login + QStringList{QStringLiteral("-T"), upload("page"), url + QStringLiteral("a.html")};
+    for (const QString &command : after)
+        send << QStringLiteral("-Q") << QLatin1Char('-') + command;
+
+    QCOMPARE(curl(send) == 0, succeeds);
+    QCOMPARE(ftp.files(), files);
+    if (size >= 0)
+        QCOMPARE(ftp.fileContent("a.html").size(), size);
+    // Looks at b.html without a data connection.
+    QCOMPARE(curl(login + QStringList{QStringLiteral("-I"), url + QStringLiteral("b.html")}) == 0,
+             answers);
+}
+
+// internal-sftp -P: a server that renames nothing.
+void TestFixtures::sftpRenamesDenied()
+{
+    SKIP_UNLESS_AVAILABLE(Kind::SftpPassword);
+    SshServer::Options options;
+    options.deniedRequests = QStringLiteral("rename,posix-rename");
+    SshServer ssh(options);
+    QCOMPARE(ssh.start(), QString());
+    writeKnownHosts(ssh.knownHostsLine());
+    QVERIFY(curl({QStringLiteral("-u"), ssh.user() + QLatin1Char(':') + ssh.password(),
+                  QStringLiteral("-T"), upload("page"),
+                  QStringLiteral("sftp://") + ssh.serverName() + QStringLiteral("/~/a.html"),
+                  QStringLiteral("-Q"), QStringLiteral("-rename a.html b.html")}) != 0);
+    QCOMPARE(ssh.files(), QStringList{QStringLiteral("a.html")});
 }
 
 void TestFixtures::hostKeyChange()
