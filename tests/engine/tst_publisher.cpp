@@ -2,13 +2,16 @@
 #include "FakeControls.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
+#include "Invitation.h"
 #include "KQSAMMLUNG.h"
+#include "Publisher.h"
+#include "PublisherTexts.h"
+#include "ServiceEndpoints.h"
 #include "SettingsControls.h"
 #include "SmtpServer.h"
 #include "SshServer.h"
 #include "TestCertificates.h"
 #include "TrustedServers.h"
-#include "common.h"
 
 #include <QDir>
 #include <QFile>
