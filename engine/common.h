@@ -10,4 +10,5 @@
 #include "Publisher.h"
 #include "PublisherControls.h"
 #include "PublisherTexts.h"
+#include "PublisherTick.h"
 #include "ServiceEndpoints.h"
