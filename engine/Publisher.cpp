@@ -179,8 +179,7 @@ void Publisher::WatchLocalAddress()
 
 bool Publisher::Busy() const
 {
-    return m_starting > 0 || m_search->running() || m_search6->running() ||
-           m_inet.StillExecuting() || m_cycle != nullptr;
+    return m_starting > 0 || m_search->running() || m_search6->running() || m_cycle != nullptr;
 }
 
 void Publisher::PublishCurrentIp(bool manual)
@@ -488,7 +487,6 @@ void Publisher::CancelPublication()
 {
     m_search->cancel();
     m_search6->cancel();
-    m_inet.Cancel();
     m_inet.CancelFetch();
     m_upload->cancel();
     m_mail->cancel();
