@@ -89,15 +89,15 @@ void LogUnreadable(const StoredSettings &stored)
 struct Engine
 {
     Engine(const StoredSettings &stored, bool active)
-        : controls(stored, active, &WriteLogLine), publisher(controls, inet)
+        : controls(stored, active, &WriteLogLine), publisher(controls, inet), tick(publisher)
     {
-        publisher.State.InstallationId = stored.installationId;
-        publisher.State.IntervalSeconds = stored.intervalSeconds;
+        tick.takeStored(stored);
     }
 
     SettingsControls controls;
     InetCtrl inet;
     Publisher publisher;
+    PublisherTick tick; // started by the service; a single publication needs no schedule
 };
 
 } // namespace
@@ -140,18 +140,13 @@ int RunHeadless()
     else
         WriteLogLine(CommandText::tr("Automatisches IP-Publishing: nach jeder Adressänderung"));
 
-    // The window's schedule: the same one-second tick.
-    QTimer tick;
-    tick.setInterval(1000);
-    QObject::connect(&tick, &QTimer::timeout, &publisher, &Publisher::Tick_Timer);
     WatchShutdownSignals([&] {
-        tick.stop();
+        engine.tick.stop();
         publisher.EndOfRun();
         WriteLogLine(CommandText::tr("Homeflag beendet"));
         QCoreApplication::quit();
     });
-    tick.start();
-    publisher.State.StartupComplete = true;
+    engine.tick.start();
     return QCoreApplication::exec();
 }
 

@@ -8,8 +8,9 @@
 #include "HttpServer.h"
 #include "InetCtrl.h"
 #include "PageGen.h"
+#include "Publisher.h"
+#include "ServiceEndpoints.h"
 #include "TemporaryHome.h"
-#include "common.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

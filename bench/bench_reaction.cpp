@@ -7,7 +7,7 @@
 #include "FakeControls.h"
 #include "FtpServer.h"
 #include "InetCtrl.h"
-#include "common.h"
+#include "Publisher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -24,10 +24,10 @@
 #include "Main.h"
 #include "MessageBox.h"
 #include "NI_Public.h"
+#include "Publisher.h"
 #include "SessionBus.h"
 #include "TemporaryHome.h"
 #include "TestCertificates.h"
-#include "common.h"
 
 #include <QApplication>
 #include <QDir>

@@ -160,3 +160,18 @@ bool PageFile::Create(const QByteArray &pageText, QString *errorText)
             .arg(reason);
     return false;
 }
+
+QString OfferedRemoteName(const QString &wrapperPath)
+{
+    if (wrapperPath.isEmpty())
+        return {};
+    QString name = wrapperPath.mid(wrapperPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype paren = name.indexOf(QLatin1Char('('));
+    if (paren >= 0) {
+        const QString rest = name.mid(paren + 1);
+        const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            name = name.left(paren) + QLatin1Char('.') + rest.mid(dot + 1);
+    }
+    return name;
+}

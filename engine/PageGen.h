@@ -31,6 +31,11 @@ constexpr qint64 kMaxWrapperBytes = 16 * 1024 * 1024;
 // cannot be read, so that no empty page replaces the published one.
 bool ReadWrapperFile(const QString &path, QByteArray *content, QString *errorText);
 
+// The remote name offered for a wrapper file: its file name (after the last
+// '/'), without a marker in parentheses before the extension, so
+// "seite(beispiel).html" is offered as "seite.html". Empty for an empty path.
+QString OfferedRemoteName(const QString &wrapperPath);
+
 // The page file of one publication: a new file in the temporary folder whose
 // name starts with "KQ". It is deleted when the object goes out of scope,
 // whatever happened to the upload.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Retry.h"
 
-#include "common.h"
+#include "PublisherTexts.h"
 
 #include <QCoreApplication>
 #include <QLocale>

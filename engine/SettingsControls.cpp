@@ -2,6 +2,7 @@
 #include "SettingsControls.h"
 
 #include "Printable.h"
+#include "SimpleFtpMod.h"
 
 #include <QRegularExpression>
 

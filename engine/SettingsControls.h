@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PublisherControls.h"
 #include "Settings.h"
-#include "common.h"
 
 #include <functional>
 

@@ -4,7 +4,6 @@
 #include "Ansi.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -13,39 +12,16 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-// WinINet numbers, which the window shows and compares.
+// The error numbers of FetchResult, after WinINet's.
 constexpr int32_t kCodeOther = 12000;
 constexpr int32_t kCodeTimeout = 12002;
 constexpr int32_t kCodeNameNotResolved = 12007;
 constexpr int32_t kCodeCannotConnect = 12029;
 constexpr int32_t kCodeConnectionAborted = 12030;
 constexpr int32_t kCodeSecureChannel = 12157;
-
-const std::array<const char *, 13> kStateTexts = {
-    QT_TRANSLATE_NOOP("InetCtrl", "Kein zu berichtender Status."),
-    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool sucht die IP-Adresse des angegebenen Host-Rechners."),
-    QT_TRANSLATE_NOOP("InetCtrl",
-                      "Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden."),
-    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool baut die Verbindung mit dem Host-Rechner auf."),
-    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut."),
-    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool sendet eine Anforderung an den Host-Rechner."),
-    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool hat die Anforderung erfolgreich gesendet."),
-    QT_TRANSLATE_NOOP("InetCtrl", "Das Tool ruft eine Antwort vom Host-Rechner ab."),
-    QT_TRANSLATE_NOOP("InetCtrl",
-                      "Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen."),
-    QT_TRANSLATE_NOOP("InetCtrl",
-                      "Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden."),
-    QT_TRANSLATE_NOOP("InetCtrl",
-                      "Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet."),
-    QT_TRANSLATE_NOOP("InetCtrl",
-                      "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten."),
-    QT_TRANSLATE_NOOP("InetCtrl",
-                      "Die Anforderung wurde beendet, und alle Daten wurden empfangen."),
-};
 
 QString TimeoutText()
 {
@@ -136,165 +112,11 @@ void Discard(QNetworkReply *reply, const QObject *receiver)
 
 } // namespace
 
-QString InetCtrlStateInfoStr(int16_t state)
-{
-    if (state >= 0 && static_cast<size_t>(state) < kStateTexts.size())
-        return QCoreApplication::translate("InetCtrl", kStateTexts[static_cast<size_t>(state)]);
-    return QCoreApplication::translate("InetCtrl", "Unbekannt: %1").arg(state);
-}
-
-InetCtrl::InetCtrl(QObject *parent)
-    : QObject(parent), m_fetches(new QObject(this)), m_timer(new QTimer(this))
-{
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &InetCtrl::onTimeout);
-}
+InetCtrl::InetCtrl(QObject *parent) : QObject(parent), m_fetches(new QObject(this)) {}
 
 InetCtrl::~InetCtrl()
 {
-    Cancel();
     CancelFetch();
-}
-
-void InetCtrl::Execute(const QUrl &url)
-{
-    Cancel();
-    const quint64 generation = m_generation;
-    m_executing = true;
-    m_receiving = false;
-    m_body.clear();
-    m_readPos = 0;
-    setError(0, {});
-
-    // Posted before the request exists, so it comes first; like every later
-    // state it arrives from the event loop.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation == m_generation)
-                emit StateChanged(icRequesting);
-        },
-        Qt::QueuedConnection);
-
-    QNetworkReply *reply = Manager()->get(QNetworkRequest(url));
-    m_reply = reply;
-    // Queued: a reply may report an error before get() has returned.
-    const auto guarded = [this, generation](void (InetCtrl::*handler)()) {
-        return [this, generation, handler] {
-            if (generation == m_generation && m_reply)
-                (this->*handler)();
-        };
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, guarded(&InetCtrl::onMetaData),
-            Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::readyRead, this, guarded(&InetCtrl::onReadyRead),
-            Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::finished, this, guarded(&InetCtrl::onFinished),
-            Qt::QueuedConnection);
-    m_timer->start(m_timeout);
-}
-
-void InetCtrl::Cancel()
-{
-    ++m_generation;
-    m_timer->stop();
-    if (m_reply)
-        Discard(m_reply, this);
-    m_reply = nullptr;
-    m_incoming.clear();
-    m_executing = false;
-}
-
-QString InetCtrl::GetChunk(int size)
-{
-    if (size <= 0 || m_readPos >= m_body.size())
-        return {};
-    const QByteArray piece = m_body.mid(m_readPos, size);
-    m_readPos += piece.size();
-    return AnsiToText(piece);
-}
-
-void InetCtrl::onMetaData()
-{
-    if (DeclaredTooLarge(m_reply)) {
-        setError(kCodeOther, TooLargeText());
-        finish(icResponseCompleted, {});
-        return;
-    }
-    if (!m_receiving) {
-        m_receiving = true;
-        emit StateChanged(icReceivingResponse);
-    }
-}
-
-void InetCtrl::onReadyRead()
-{
-    if (!m_receiving) {
-        const quint64 generation = m_generation;
-        m_receiving = true;
-        emit StateChanged(icReceivingResponse);
-        if (generation != m_generation) // the handler cancelled or started anew
-            return;
-    }
-    if (!TakeBody(m_reply, m_incoming)) {
-        setError(kCodeOther, TooLargeText());
-        finish(icResponseCompleted, {});
-    }
-}
-
-void InetCtrl::onFinished()
-{
-    if (!TakeBody(m_reply, m_incoming)) {
-        setError(kCodeOther, TooLargeText());
-        finish(icResponseCompleted, {});
-        return;
-    }
-    const Outcome outcome = Classify(m_reply);
-    setError(outcome.code, outcome.info);
-    switch (outcome.kind) {
-    case Outcome::Ok:
-        finish(icResponseCompleted, std::move(m_incoming));
-        break;
-    case Outcome::HttpError:
-        finish(icResponseCompleted, {});
-        break;
-    case Outcome::NetworkError:
-        finish(icError, {});
-        break;
-    }
-}
-
-void InetCtrl::onTimeout()
-{
-    if (!m_reply)
-        return;
-    setError(kCodeTimeout, TimeoutText());
-    finish(icError, {});
-}
-
-void InetCtrl::finish(InetState state, QByteArray body)
-{
-    m_timer->stop();
-    if (m_reply)
-        Discard(m_reply, this);
-    m_reply = nullptr;
-    m_incoming.clear();
-    m_body = std::move(body);
-    m_readPos = 0;
-    const quint64 generation = ++m_generation;
-    const QPointer<InetCtrl> self(this);
-    emit StateChanged(state);
-    // The handler reads the body while window events run; a timer tick in
-    // there must still see the request as running. It may also have started
-    // the next request, which then keeps running.
-    if (self && generation == m_generation)
-        m_executing = false;
-}
-
-void InetCtrl::setError(int32_t code, const QString &info)
-{
-    m_responseCode = code;
-    m_responseInfo = info;
 }
 
 namespace {
@@ -420,13 +242,7 @@ private:
 
 void InetCtrl::Fetch(const QUrl &url, std::function<void(const FetchResult &)> done)
 {
-    StartFetch(url, std::move(done));
-}
-
-QObject *InetCtrl::StartFetch(const QUrl &url, std::function<void(const FetchResult &)> done)
-{
-    return new FetchRequest(m_fetches, Manager()->get(QNetworkRequest(url)), m_timeout,
-                            std::move(done));
+    new FetchRequest(m_fetches, Manager()->get(QNetworkRequest(url)), m_timeout, std::move(done));
 }
 
 bool InetCtrl::Fetching() const
@@ -437,35 +253,4 @@ bool InetCtrl::Fetching() const
 void InetCtrl::CancelFetch()
 {
     qDeleteAll(m_fetches->children());
-}
-
-QString InetCtrl::OpenURL(const QUrl &url, bool *ok)
-{
-    if (ok)
-        *ok = false;
-    // An asynchronous request's error stays until its own handler has seen it.
-    if (!m_executing)
-        setError(0, {});
-
-    QEventLoop loop;
-    FetchResult result;
-    bool done = false;
-    const QPointer<QObject> request = StartFetch(url, [&](const FetchResult &r) {
-        result = r;
-        done = true;
-        loop.quit();
-    });
-    if (!done)
-        loop.exec();
-    if (!done) { // the program is ending: its loops were told to quit
-        delete request.data();
-        result = {false, {}, kCodeOther, QStringLiteral("Abgebrochen")};
-    }
-    if (!result.ok) {
-        setError(result.code, result.info);
-        return {};
-    }
-    if (ok)
-        *ok = true;
-    return result.body;
 }

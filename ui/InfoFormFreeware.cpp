@@ -6,9 +6,9 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "OpenTarget.h"
 #include "Picture.h"
+#include "ProductName.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
-#include "common.h"
 
 #include <QDate>
 #include <QFrame>

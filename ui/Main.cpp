@@ -109,13 +109,11 @@ QString UnreadableEntries(const QStringList &keys)
 
 Main::Main(QWidget *parent)
     : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this)),
-      m_stateIcons(StateIcons())
+      Tick(*m_publisher), m_stateIcons(StateIcons())
 {
     UseQtOpenerAsFallback();
     BuildControls();
     SetTabOrder();
-    Tick.setInterval(1000);
-    connect(&Tick, &QTimer::timeout, m_publisher, &Publisher::Tick_Timer);
     m_trayWait.setSingleShot(true);
     connect(&m_trayWait, &QTimer::timeout, this, [this] { FollowTray(TrayMoment::WaitOver); });
 }
@@ -357,7 +355,6 @@ void Main::Form_Load(const QString &commandLine)
         show();
     }
     Tick.start();
-    m_publisher->State.StartupComplete = true;
 }
 
 void Main::PersistSettings(int mode)
@@ -371,8 +368,7 @@ void Main::PersistSettings(int mode)
         AccessTypOpt[stored.accessType & 1]->setChecked(true);
         UpdateTypOpt[stored.updateType & 1]->setChecked(true);
         PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
-        m_publisher->State.InstallationId = stored.installationId;
-        m_publisher->State.IntervalSeconds = stored.intervalSeconds;
+        Tick.takeStored(stored);
         m_unreadable = stored.unreadable;
         if (!stored.readProblem.isEmpty())
             MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +

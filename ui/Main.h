@@ -26,6 +26,10 @@ class Main : public QWidget, public PublisherControls
 {
     Q_OBJECT
 
+    // The engine, made before the Tick that drives it.
+    InetCtrl *m_inet;
+    Publisher *m_publisher;
+
 public:
     // Why a close was requested: the user's close box, the program itself,
     // the end of the desktop session or a termination signal.
@@ -95,7 +99,7 @@ public:
     QLabel *Image2 = nullptr;
     QLabel *Image3 = nullptr;
     QLabel *SBar = nullptr;
-    QTimer Tick;
+    PublisherTick Tick;
 
 signals:
     // Every state display, for the tray icon and for tests.
@@ -129,8 +133,6 @@ private:
     // A text refused in a box: told once the edit is over.
     void TellRefusedText(const QString &why);
 
-    InetCtrl *m_inet;
-    Publisher *m_publisher;
     std::array<QIcon, 3> m_stateIcons; // inactive, active, updating
     QLabel *m_minutesLabel = nullptr;
     MailInviteDlg *m_inviteDialog = nullptr;

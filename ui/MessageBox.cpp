@@ -2,6 +2,7 @@
 #include "MessageBox.h"
 
 #include "Printable.h"
+#include "ProductName.h"
 
 #include <QMessageBox>
 

@@ -300,58 +300,6 @@ Exit status 2: wrong usage.
 <context>
     <name>InetCtrl</name>
     <message>
-        <source>Kein zu berichtender Status.</source>
-        <translation>No status to report.</translation>
-    </message>
-    <message>
-        <source>Das Tool sucht die IP-Adresse des angegebenen Host-Rechners.</source>
-        <translation>The tool is looking up the IP address of the given host.</translation>
-    </message>
-    <message>
-        <source>Das Tool hat die IP-Adresse des angegebenen Host-Rechners gefunden.</source>
-        <translation>The tool has found the IP address of the given host.</translation>
-    </message>
-    <message>
-        <source>Das Tool baut die Verbindung mit dem Host-Rechner auf.</source>
-        <translation>The tool is connecting to the host.</translation>
-    </message>
-    <message>
-        <source>Das Tool hat die Verbindung mit dem Host-Rechner aufgebaut.</source>
-        <translation>The tool has connected to the host.</translation>
-    </message>
-    <message>
-        <source>Das Tool sendet eine Anforderung an den Host-Rechner.</source>
-        <translation>The tool is sending a request to the host.</translation>
-    </message>
-    <message>
-        <source>Das Tool hat die Anforderung erfolgreich gesendet.</source>
-        <translation>The tool has sent the request successfully.</translation>
-    </message>
-    <message>
-        <source>Das Tool ruft eine Antwort vom Host-Rechner ab.</source>
-        <translation>The tool is receiving a response from the host.</translation>
-    </message>
-    <message>
-        <source>Das Tool hat eine Antwort vom Host-Rechner erfolgreich abgerufen.</source>
-        <translation>The tool has received a response from the host successfully.</translation>
-    </message>
-    <message>
-        <source>Das Tool versucht die Verbindung mit dem Host-Rechner zu beenden.</source>
-        <translation>The tool is closing the connection to the host.</translation>
-    </message>
-    <message>
-        <source>Das Tool hat die Verbindung mit dem Host-Rechner erfolgreich beendet.</source>
-        <translation>The tool has closed the connection to the host successfully.</translation>
-    </message>
-    <message>
-        <source>Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.</source>
-        <translation>An error occurred while communicating with the host.</translation>
-    </message>
-    <message>
-        <source>Die Anforderung wurde beendet, und alle Daten wurden empfangen.</source>
-        <translation>The request has completed, and all data has been received.</translation>
-    </message>
-    <message>
         <source>Zeitüberschreitung bei der Anforderung</source>
         <translation>The request timed out</translation>
     </message>
@@ -382,10 +330,6 @@ Exit status 2: wrong usage.
     <message>
         <source>Netzwerkfehler: %1</source>
         <translation>Network error: %1</translation>
-    </message>
-    <message>
-        <source>Unbekannt: %1</source>
-        <translation>Unknown: %1</translation>
     </message>
 </context>
 <context>

@@ -2,13 +2,18 @@
 #include "FakeControls.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
+#include "Invitation.h"
 #include "KQSAMMLUNG.h"
+#include "Publisher.h"
+#include "PublisherTexts.h"
+#include "PublisherTick.h"
+#include "ServiceEndpoints.h"
+#include "Settings.h"
 #include "SettingsControls.h"
 #include "SmtpServer.h"
 #include "SshServer.h"
 #include "TestCertificates.h"
 #include "TrustedServers.h"
-#include "common.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +81,7 @@ private slots:
     void timerTicks_data();
     void timerTicks();
     void switchToWatchMode();
+    void startUp();
     void watcher();
     void watcherWhilePublishingOff();
 
@@ -369,6 +375,25 @@ void TestPublisher::switchToWatchMode()
     m_publisher->Tick_Timer(); // 60: the first watch, not a timer publication
     QCOMPARE(m_controls->statusTexts, QStringList{kNotActive});
     QCOMPARE(m_publisher->State.LastSeenAddress, QStringLiteral("84.1.2.3"));
+}
+
+// The start-up the window and the service share: the stored values at once,
+// the tick and the reports of changed adapters only from its start on.
+void TestPublisher::startUp()
+{
+    StoredSettings stored;
+    stored.installationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
+    stored.intervalSeconds = 420;
+    PublisherTick tick(*m_publisher);
+    tick.takeStored(stored);
+    QCOMPARE(m_publisher->State.InstallationId, stored.installationId);
+    QCOMPARE(m_publisher->State.IntervalSeconds, 420);
+    QVERIFY(!tick.isActive());
+    QVERIFY(!m_publisher->State.StartupComplete);
+    tick.start();
+    QVERIFY(m_publisher->State.StartupComplete);
+    QTRY_VERIFY_WITH_TIMEOUT(m_publisher->State.TickCount > 0, 5000);
+    tick.stop();
 }
 
 // Dial-in mode with the wrapper missing: each publication shows its address,

@@ -3,8 +3,9 @@
 #include "FreePorts.h"
 #include "FtpServer.h"
 #include "KQSAMMLUNG.h"
+#include "Publisher.h"
+#include "PublisherTexts.h"
 #include "Retry.h"
-#include "common.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,11 +10,14 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -52,42 +55,6 @@ QByteArray MixedBytes(qsizetype size)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(i * 7 % 256);
     return bytes;
-}
-
-QList<int> States(const QSignalSpy &spy)
-{
-    QList<int> states;
-    for (const QList<QVariant> &arguments : spy)
-        states << arguments.at(0).toInt();
-    return states;
-}
-
-bool Ended(const QSignalSpy &spy)
-{
-    const int last = spy.isEmpty() ? icNone : spy.last().at(0).toInt();
-    return last == icError || last == icResponseCompleted;
-}
-
-// Empty when the states are one run of a request ending in `final`, else the states.
-QString RunProblem(const QSignalSpy &spy, int final)
-{
-    const QList<int> states = States(spy);
-    if (!states.isEmpty() && states.first() == icRequesting && states.last() == final &&
-        states.count(icError) + states.count(icResponseCompleted) == 1)
-        return {};
-    QStringList shown;
-    for (int state : states)
-        shown << QString::number(state);
-    return QStringLiteral("states: ") + shown.join(QLatin1Char(' '));
-}
-
-// The body as the window reads it after the final state.
-QStringList Chunks(InetCtrl &ctrl)
-{
-    QStringList chunks;
-    for (QString piece; chunks.size() < 1000 && !(piece = ctrl.GetChunk(1024)).isEmpty();)
-        chunks << piece;
-    return chunks;
 }
 
 // A port on which nobody listens any more.
@@ -139,18 +106,10 @@ private slots:
     void errorMessages_data();
     void errorMessages();
 
-    void stateTexts_data();
-    void stateTexts();
-    void completedBody_data();
-    void completedBody();
-    void networkErrors_data();
-    void networkErrors();
-    void cancel_data();
-    void cancel();
-    void executingDuringFinalHandler();
-    void openUrl_data();
-    void openUrl();
-    void openUrlBesideRequest();
+    void fetch_data();
+    void fetch();
+    void cancelFetch_data();
+    void cancelFetch();
     void proxyFromEnvironment_data();
     void proxyFromEnvironment();
 
@@ -833,111 +792,66 @@ void TestNet::errorMessages()
         QVERIFY(text.endsWith("\r\n" + reply));
 }
 
-void TestNet::stateTexts_data()
-{
-    QTest::addColumn<int>("state");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("0") << 0 << "Kein zu berichtender Status.";
-    QTest::newRow("5") << 5 << "Das Tool sendet eine Anforderung an den Host-Rechner.";
-    QTest::newRow("7") << 7 << "Das Tool ruft eine Antwort vom Host-Rechner ab.";
-    QTest::newRow("11") << 11
-                        << "Bei der Kommunikation mit dem Host-Rechner ist ein Fehler aufgetreten.";
-    QTest::newRow("12") << 12 << "Die Anforderung wurde beendet, und alle Daten wurden empfangen.";
-    QTest::newRow("13") << 13 << "Unbekannt: 13";
-    QTest::newRow("-1") << -1 << "Unbekannt: -1";
-}
-
-void TestNet::stateTexts()
-{
-    QFETCH(int, state);
-    QFETCH(QString, text);
-    QCOMPARE(InetCtrlStateInfoStr(static_cast<int16_t>(state)), text);
-}
-
-void TestNet::completedBody_data()
+void TestNet::fetch_data()
 {
     QTest::addColumn<HttpServer::Reply>("reply");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<QString>("peer"); // "server", "refused" or "closes"
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("infoStart");
 
     const QByteArray mixed = MixedBytes(2500);
     const QByteArray limit(InetCtrl::kMaxBody, 'a');
-    QTest::newRow("address") << HttpServer::Reply{.body = "84.1.2.3"} << "84.1.2.3"
-                             << QList<int>{8};
-    QTest::newRow("2500 bytes in pieces")
-        << HttpServer::Reply{.body = mixed} << AnsiToText(mixed) << QList<int>{1024, 1024, 452};
-    QTest::newRow("Windows-1252") << HttpServer::Reply{.body = "\x80\xe4\x9f"}
-                                  << QString::fromUtf8("€äŸ") << QList<int>{3};
-    QTest::newRow("empty") << HttpServer::Reply{} << "" << QList<int>{};
-    QTest::newRow("HTTP 404 with a body")
-        << HttpServer::Reply{.status = 404, .body = "84.1.2.3"} << "" << QList<int>{};
-    QTest::newRow("HTTP 500 with a body")
-        << HttpServer::Reply{.status = 500, .body = "84.1.2.3"} << "" << QList<int>{};
+    QTest::newRow("address") << HttpServer::Reply{.body = "84.1.2.3"} << "server" << true
+                             << "84.1.2.3" << 0 << "";
+    QTest::newRow("2500 bytes") << HttpServer::Reply{.body = mixed} << "server" << true
+                                << AnsiToText(mixed) << 0 << "";
+    QTest::newRow("Windows-1252") << HttpServer::Reply{.body = "\x80\xe4\x9f"} << "server" << true
+                                  << QString::fromUtf8("€äŸ") << 0 << "";
+    QTest::newRow("empty") << HttpServer::Reply{} << "server" << true << "" << 0 << "";
+    QTest::newRow("HTTP 404 with a body") << HttpServer::Reply{.status = 404, .body = "84.1.2.3"}
+                                          << "server" << false << "" << 12000 << "HTTP-Fehler 404";
+    QTest::newRow("HTTP 500 with a body") << HttpServer::Reply{.status = 500, .body = "84.1.2.3"}
+                                          << "server" << false << "" << 12000 << "HTTP-Fehler 500";
     QTest::newRow("exactly the limit, streamed")
-        << HttpServer::Reply{.body = limit, .sendLength = false} << QString::fromLatin1(limit)
-        << QList<int>(64, 1024);
+        << HttpServer::Reply{.body = limit, .sendLength = false} << "server" << true
+        << QString::fromLatin1(limit) << 0 << "";
     QTest::newRow("over the limit, declared")
-        << HttpServer::Reply{.body = QByteArray(100000, 'a')} << "" << QList<int>{};
+        << HttpServer::Reply{.body = QByteArray(100000, 'a')} << "server" << false << "" << 12000
+        << "Antwort zu groß";
     QTest::newRow("one byte over the limit, streamed")
-        << HttpServer::Reply{.body = limit + 'a', .sendLength = false} << "" << QList<int>{};
+        << HttpServer::Reply{.body = limit + 'a', .sendLength = false} << "server" << false << ""
+        << 12000 << "Antwort zu groß";
+    QTest::newRow("never answers") << kNeverAnswers << "server" << false << "" << 12002
+                                   << "Zeitüberschreitung bei der Anforderung";
+    QTest::newRow("connection refused") << HttpServer::Reply{} << "refused" << false << "" << 12029
+                                        << "Verbindung kann nicht hergestellt werden";
+    QTest::newRow("closed without an answer")
+        << HttpServer::Reply{} << "closes" << false << "" << 12030
+        << "Die Verbindung mit dem Server wurde beendet";
 }
 
-void TestNet::completedBody()
+void TestNet::fetch()
 {
     QFETCH(HttpServer::Reply, reply);
-    QFETCH(QString, expected);
-    QFETCH(QList<int>, sizes);
+    QFETCH(QString, peer);
+    QFETCH(bool, ok);
+    QFETCH(QString, body);
+    QFETCH(int, code);
+    QFETCH(QString, infoStart);
 
     HttpServer server(reply);
     QCOMPARE(server.start(), QString());
-    InetCtrl ctrl;
-    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
-    ctrl.Execute(server.url("/ip.php?user=a%20b"));
-    QVERIFY(ctrl.StillExecuting());
-    QCOMPARE(spy.count(), 0); // states arrive from the event loop only
-    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
-    const QString problem = RunProblem(spy, icResponseCompleted);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY(!ctrl.StillExecuting());
-
-    const QStringList chunks = Chunks(ctrl);
-    QList<int> got;
-    for (const QString &chunk : chunks)
-        got << int(chunk.size());
-    QCOMPARE(got, sizes);
-    QCOMPARE(chunks.join(QString()), expected);
-    QCOMPARE(server.requests(), QStringList{"/ip.php?user=a%20b"});
-}
-
-void TestNet::networkErrors_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("connection refused") << "refused"
-                                        << "12029: Verbindung kann nicht hergestellt werden";
-    QTest::newRow("never answers") << "silent"
-                                   << "12002: Zeitüberschreitung bei der Anforderung";
-    QTest::newRow("closed without an answer")
-        << "closes"
-        << "12030: Die Verbindung mit dem Server wurde beendet";
-}
-
-void TestNet::networkErrors()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
-
-    HttpServer silent(kNeverAnswers);
     QTcpServer closer;
     InetCtrl ctrl;
-    QUrl url;
-    if (kind == "refused") {
-        url = ClosedPortUrl();
-    } else if (kind == "silent") {
-        QCOMPARE(silent.start(), QString());
-        url = silent.url("/ip?pw=geheim");
+    if (reply.delay > 0)
         ctrl.setTimeout(500ms);
-    } else {
+    const QString target = QStringLiteral("/ip.php?user=a%20b&pw=geheim");
+    QUrl url = server.url(target);
+    if (peer == "refused") {
+        url = ClosedPortUrl();
+    } else if (peer == "closes") {
         QVERIFY(closer.listen(QHostAddress::LocalHost));
         connect(&closer, &QTcpServer::newConnection, &closer, [&closer] {
             while (QTcpSocket *socket = closer.nextPendingConnection()) {
@@ -949,177 +863,57 @@ void TestNet::networkErrors()
     }
     QVERIFY(url.isValid());
 
-    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
-    ctrl.Execute(url);
-    QCOMPARE(spy.count(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
-    const QString problem = RunProblem(spy, icError);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QVERIFY(!ctrl.StillExecuting());
-    // The window compares this text.
-    QCOMPARE(QStringLiteral("%1: %2").arg(ctrl.ResponseCode()).arg(ctrl.ResponseInfo()), text);
-    QCOMPARE(Chunks(ctrl), QStringList());
+    std::optional<FetchResult> result;
+    ctrl.Fetch(url, [&result](const FetchResult &r) { result = r; });
+    QVERIFY(!result); // from the event loop only
+    QVERIFY(ctrl.Fetching());
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QVERIFY(!ctrl.Fetching());
+    QCOMPARE(result->ok, ok);
+    QCOMPARE(result->body, body);
+    QCOMPARE(result->code, code);
+    const QString info = result->info;
+    QVERIFY2(infoStart.isEmpty() ? info.isEmpty() : info.startsWith(infoStart), qPrintable(info));
+    // Invitation URLs carry a password.
+    QVERIFY2(!info.contains("geheim") && !info.contains("127.0.0.1"), qPrintable(info));
+    if (peer == "server" && reply.delay == 0)
+        QCOMPARE(server.requests(), QStringList{target});
 }
 
-void TestNet::cancel_data()
+void TestNet::cancelFetch_data()
 {
     QTest::addColumn<bool>("reached");
     QTest::newRow("before the event loop ran") << false;
     QTest::newRow("while the server keeps it waiting") << true;
 }
 
-void TestNet::cancel()
+void TestNet::cancelFetch()
 {
     QFETCH(bool, reached);
     HttpServer server(kNeverAnswers);
     QCOMPARE(server.start(), QString());
     InetCtrl ctrl;
-    ctrl.Cancel(); // idle: nothing to stop
-    QVERIFY(!ctrl.StillExecuting());
+    ctrl.CancelFetch(); // idle: nothing to stop
+    QVERIFY(!ctrl.Fetching());
 
     ctrl.setTimeout(500ms);
-    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
-    ctrl.Execute(server.url("/first"));
+    int ends = 0;
+    ctrl.Fetch(server.url("/first"), [&ends](const FetchResult &) { ++ends; });
     if (reached)
         QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 10000);
-    const qsizetype before = spy.count();
-    ctrl.Cancel();
-    QVERIFY(!ctrl.StillExecuting());
+    ctrl.CancelFetch();
+    QVERIFY(!ctrl.Fetching());
     // Neither the time limit nor the aborted reply may report anything now.
-    QVERIFY(!spy.wait(1500));
-    QCOMPARE(spy.count(), before);
+    QTest::qWait(1500);
+    QCOMPARE(ends, 0);
 
-    // The control serves the next request as usual.
+    // The client serves the next request as usual.
     QVERIFY(server.setReply({.body = "84.1.2.3"}));
-    spy.clear();
-    ctrl.Execute(server.url("/second"));
-    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
-    const QString problem = RunProblem(spy, icResponseCompleted);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(Chunks(ctrl), QStringList{"84.1.2.3"});
-}
-
-// The window reads the body in pieces and lets events run in between; a timer
-// tick in there must not see the control idle and start the next request.
-void TestNet::executingDuringFinalHandler()
-{
-    const QByteArray body = MixedBytes(2500);
-    HttpServer server({.body = body});
-    QCOMPARE(server.start(), QString());
-    InetCtrl ctrl;
-    bool executingInHandler = false;
-    bool tickRan = false;
-    bool tickSawExecuting = false;
-    QString read;
-    connect(&ctrl, &InetCtrl::StateChanged, &ctrl, [&](int16_t state) {
-        if (state != icResponseCompleted)
-            return;
-        executingInHandler = ctrl.StillExecuting();
-        QMetaObject::invokeMethod(
-            &ctrl,
-            [&] {
-                tickRan = true;
-                tickSawExecuting = ctrl.StillExecuting();
-            },
-            Qt::QueuedConnection);
-        for (QString piece; !(piece = ctrl.GetChunk(1024)).isEmpty();) {
-            read += piece;
-            QCoreApplication::processEvents();
-        }
-    });
-    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged); // after the handler: sees its end
-    ctrl.Execute(server.url());
-    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
-    QVERIFY(executingInHandler);
-    QVERIFY(tickRan);
-    QVERIFY(tickSawExecuting);
-    QVERIFY(!ctrl.StillExecuting());
-    QCOMPARE(read, AnsiToText(body));
-}
-
-void TestNet::openUrl_data()
-{
-    QTest::addColumn<HttpServer::Reply>("reply");
-    QTest::addColumn<bool>("refused");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("infoStart");
-
-    const QByteArray mixed = MixedBytes(2500);
-    QTest::newRow("address") << HttpServer::Reply{.body = "84.1.2.3"} << false << "84.1.2.3" << 0
-                             << "";
-    QTest::newRow("2500 bytes") << HttpServer::Reply{.body = mixed} << false << AnsiToText(mixed)
-                                << 0 << "";
-    QTest::newRow("HTTP 404") << HttpServer::Reply{.status = 404, .body = "84.1.2.3"} << false << ""
-                              << 12000 << "HTTP-Fehler 404";
-    QTest::newRow("over the limit, streamed")
-        << HttpServer::Reply{.body = QByteArray(100000, 'a'), .sendLength = false} << false << ""
-        << 12000 << "Antwort zu groß";
-    QTest::newRow("never answers")
-        << kNeverAnswers << false << "" << 12002 << "Zeitüberschreitung bei der Anforderung";
-    QTest::newRow("connection refused")
-        << HttpServer::Reply{} << true << "" << 12029 << "Verbindung kann nicht hergestellt werden";
-}
-
-void TestNet::openUrl()
-{
-    QFETCH(HttpServer::Reply, reply);
-    QFETCH(bool, refused);
-    QFETCH(QString, expected);
-    QFETCH(int, code);
-    QFETCH(QString, infoStart);
-
-    HttpServer server(reply);
-    QCOMPARE(server.start(), QString());
-    InetCtrl ctrl;
-    if (reply.delay > 0)
-        ctrl.setTimeout(500ms);
-    QCOMPARE(ctrl.OpenURL(ClosedPortUrl()), QString()); // an earlier error must not linger
-    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
-    QCOMPARE(ctrl.OpenURL(refused ? ClosedPortUrl() : server.url("/ip?pw=geheim")), expected);
-    QCOMPARE(ctrl.ResponseCode(), code);
-    const QString info = ctrl.ResponseInfo();
-    QVERIFY2(infoStart.isEmpty() ? info.isEmpty() : info.startsWith(infoStart), qPrintable(info));
-    // Invitation URLs carry a password.
-    QVERIFY2(!info.contains("geheim") && !info.contains("127.0.0.1"), qPrintable(info));
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(!ctrl.StillExecuting());
-}
-
-// Synchronous requests while the asynchronous one waits for its server and
-// while its final handler reads the body leave that request as it was.
-void TestNet::openUrlBesideRequest()
-{
-    const QByteArray body = MixedBytes(2500);
-    HttpServer slow({.body = body, .delay = 0.5});
-    HttpServer other({.body = "62.9.8.7"});
-    QCOMPARE(slow.start(), QString());
-    QCOMPARE(other.start(), QString());
-    InetCtrl ctrl;
-    QString read;
-    QString inHandler;
-    bool executingAfterOpen = false;
-    connect(&ctrl, &InetCtrl::StateChanged, &ctrl, [&](int16_t state) {
-        if (state != icResponseCompleted)
-            return;
-        read = ctrl.GetChunk(1024);
-        inHandler = ctrl.OpenURL(other.url("/second"));
-        executingAfterOpen = ctrl.StillExecuting();
-        read += Chunks(ctrl).join(QString());
-    });
-    QSignalSpy spy(&ctrl, &InetCtrl::StateChanged);
-    ctrl.Execute(slow.url("/ip"));
-    QCOMPARE(ctrl.OpenURL(other.url("/first")), QStringLiteral("62.9.8.7"));
-    QTRY_VERIFY_WITH_TIMEOUT(Ended(spy), 10000);
-    const QString problem = RunProblem(spy, icResponseCompleted);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(inHandler, QStringLiteral("62.9.8.7"));
-    QVERIFY(executingAfterOpen);
-    QCOMPARE(read, AnsiToText(body));
-    QCOMPARE(ctrl.ResponseCode(), 0);
-    QStringList requests = other.requests();
-    requests.sort();
-    QCOMPARE(requests, (QStringList{"/first", "/second"}));
+    std::optional<FetchResult> result;
+    ctrl.Fetch(server.url("/second"), [&result](const FetchResult &r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QVERIFY(result->ok);
+    QCOMPARE(result->body, QStringLiteral("84.1.2.3"));
 }
 
 void TestNet::proxyFromEnvironment_data()
@@ -1142,13 +936,17 @@ void TestNet::proxyFromEnvironment()
     proxy.setReply({200, "84.1.2.3"});
     qputenv("http_proxy", proxy.url().toString().toLatin1());
     qputenv("no_proxy", noProxy);
+    const auto unset = qScopeGuard([] {
+        qunsetenv("http_proxy");
+        qunsetenv("no_proxy");
+    });
     InetCtrl inet; // asks the environment for every request
-    bool ok = false;
-    const QString body = inet.OpenURL(QUrl(QStringLiteral("http://127.0.0.2:9/ip")), &ok);
-    qunsetenv("http_proxy");
-    qunsetenv("no_proxy");
-    QCOMPARE(ok, viaProxy);
-    QCOMPARE(body, viaProxy ? QStringLiteral("84.1.2.3") : QString());
+    std::optional<FetchResult> result;
+    inet.Fetch(QUrl(QStringLiteral("http://127.0.0.2:9/ip")),
+               [&result](const FetchResult &r) { result = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QCOMPARE(result->ok, viaProxy);
+    QCOMPARE(result->body, viaProxy ? QStringLiteral("84.1.2.3") : QString());
     QCOMPARE(proxy.requests(), viaProxy ? QStringList{"http://127.0.0.2:9/ip"} : QStringList{});
 }
 

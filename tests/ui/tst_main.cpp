@@ -553,7 +553,7 @@ void TestMain::endsWithoutQuestion()
     QVERIFY(m_window->RequestClose(static_cast<Main::UnloadMode>(mode)));
     QVERIFY(m_window->Unloaded());
     QCOMPARE(MessageBox::LastText(), QString()); // nothing asked
-    QVERIFY(!m_window->Engine().Busy() && !m_window->Inet().StillExecuting());
+    QVERIFY(!m_window->Engine().Busy() && !m_window->Inet().Fetching());
     QCOMPARE(slow.ftp.files(), QStringList());
     QCOMPARE(KqFiles(m_home->path()), QStringList());
     QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("FTP"), QString()), 0).section('\t', 0, 0),

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "common.h"
+#include "Publisher.h"
 
 #include "AddressChanges.h"
 #include "Ansi.h"
 #include "DynIpMod.h"
-#include "KQSAMMLUNG.h"
+#include "Invitation.h"
 #include "KQSAMMLUNG2DIVFU.h"
-#include "MailMessage.h"
 #include "PageGen.h"
 #include "Printable.h"
+#include "PublisherTexts.h"
 #include "ServerName.h"
+#include "ServiceEndpoints.h"
 #include "TrustedServers.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -49,179 +48,7 @@ private:
     bool m_dismissed = false;
 };
 
-// The notification service: both ends must know the field key.
-constexpr unsigned char kInviteFieldKey = 0x5A;
-const QString kInviteUrlKey = QStringLiteral("InviteUrl");
-const QString kIpReportUrlKey = QStringLiteral("IpReportUrl");
-const QString kIpReport6UrlKey = QStringLiteral("IpReport6Url");
-
-// Read when used and never written: users and tests choose their services.
-QString ConfiguredUrl(const QString &key)
-{
-    return GetAppSetting(key, QString()).trimmed();
-}
-
-QString StartingUploadText(const QString &addresses)
-{
-    return QCoreApplication::translate("Publisher",
-                                       "Die aktuelle IP lautet %1 ... starte FTP-Upload ...")
-        .arg(addresses);
-}
-
-QString MailProblemText(const QString &problem)
-{
-    return QCoreApplication::translate("Publisher", "Fehler beim Email-Versand: %1").arg(problem);
-}
-
 } // namespace
-
-QString CertificateQuestion(const FtpTrust &trust)
-{
-    const QChar cr(13);
-    const QString subject = ServerText(trust.subject);
-    const QString reason = ServerText(trust.reason);
-    if (!trust.oldFingerprint.isEmpty())
-        return QCoreApplication::translate(
-                   "Publisher", "WARNUNG: Das Zertifikat des Servers %1 hat sich GEÄNDERT.")
-                   .arg(trust.server) +
-               cr + cr + QCoreApplication::translate("Publisher", "Neuer SHA-256-Fingerabdruck:") +
-               cr + trust.fingerprint + cr +
-               QCoreApplication::translate("Publisher", "Bisher vertrauter Fingerabdruck:") + cr +
-               trust.oldFingerprint + cr + cr +
-               QCoreApplication::translate("Publisher", "Ausgestellt für: %1").arg(subject) + cr +
-               QCoreApplication::translate("Publisher", "Grund: %1").arg(reason) + cr + cr +
-               QCoreApplication::translate(
-                   "Publisher",
-                   "Ein anderer Server könnte sich als Ihrer ausgeben. Vertrauen Sie dem neuen "
-                   "Zertifikat nur, wenn Ihr Anbieter es erneuert hat und genau diesen "
-                   "Fingerabdruck nennt. Soll Homeflag künftig diesem neuen Zertifikat "
-                   "vertrauen?");
-    return QCoreApplication::translate("Publisher",
-                                       "Das Zertifikat des Servers %1 ist nicht vertrauenswürdig.")
-               .arg(trust.server) +
-           cr + cr + QCoreApplication::translate("Publisher", "SHA-256-Fingerabdruck:") + cr +
-           trust.fingerprint + cr + cr +
-           QCoreApplication::translate("Publisher", "Ausgestellt für: %1").arg(subject) + cr +
-           QCoreApplication::translate("Publisher", "Grund: %1").arg(reason) + cr + cr +
-           QCoreApplication::translate(
-               "Publisher", "Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
-                            "Soll Homeflag genau diesem Zertifikat für diesen Server künftig "
-                            "vertrauen?");
-}
-
-QString HostKeyQuestion(const FtpTrust &trust)
-{
-    const QChar cr(13);
-    return QCoreApplication::translate("Publisher", "Der SFTP-Server %1 ist noch unbekannt.")
-               .arg(trust.server) +
-           cr + cr +
-           QCoreApplication::translate("Publisher", "Fingerabdruck: %1").arg(trust.fingerprint) +
-           cr +
-           QCoreApplication::translate("Publisher", "Schlüssel: %1")
-               .arg(ServerText(trust.subject)) +
-           cr + cr +
-           QCoreApplication::translate(
-               "Publisher",
-               "Vergleichen Sie den Fingerabdruck mit dem, den Ihr Anbieter nennt. "
-               "Soll der Schlüssel gespeichert und dem Server künftig vertraut werden?");
-}
-
-QString ChangedKeyAdvice(const QString &knownHostsFile)
-{
-    return QCoreApplication::translate(
-               "Publisher",
-               "Hat Ihr Anbieter den Schlüssel wirklich geändert, löschen Sie die Zeile dieses "
-               "Servers "
-               "aus der Datei %1 und bestätigen Sie den neuen Schlüssel mit \"Man. Update\".")
-        .arg(knownHostsFile);
-}
-
-QString TimeOfDayText(const QTime &time)
-{
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return QLocale::system().toString(time, format.trimmed());
-}
-
-QList<QUrl> IpReportUrls()
-{
-    const QString configured = ConfiguredUrl(kIpReportUrlKey);
-    if (!configured.isEmpty())
-        return ReportServices(configured);
-    // Public services of different operators whose reply to a plain GET is
-    // the caller's address as text.
-    return {QUrl(QStringLiteral("https://api.ipify.org/")),
-            QUrl(QStringLiteral("https://ipv4.icanhazip.com/")),
-            QUrl(QStringLiteral("https://checkip.amazonaws.com/"))};
-}
-
-QList<QUrl> IpReport6Urls()
-{
-    const QString configured = ConfiguredUrl(kIpReport6UrlKey);
-    if (!configured.isEmpty())
-        return ReportServices(configured);
-    // Services with an IPv6-only name, whose reply is the caller's IPv6
-    // address as text.
-    return {QUrl(QStringLiteral("https://api6.ipify.org/")),
-            QUrl(QStringLiteral("https://ipv6.icanhazip.com/")),
-            QUrl(QStringLiteral("https://v6.ident.me/"))};
-}
-
-QString LearnedAddressText(const QString &address, const QString &address6)
-{
-    if (address.isEmpty() || address6.isEmpty())
-        return address + address6;
-    return QCoreApplication::translate("Publisher", "%1 und %2").arg(address, address6);
-}
-
-QString OfferedRemoteName(const QString &wrapperPath)
-{
-    if (wrapperPath.isEmpty())
-        return {};
-    QString name = wrapperPath.mid(wrapperPath.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype paren = name.indexOf(QLatin1Char('('));
-    if (paren >= 0) {
-        const QString rest = name.mid(paren + 1);
-        const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            name = name.left(paren) + QLatin1Char('.') + rest.mid(dot + 1);
-    }
-    return name;
-}
-
-QString RemoteNameQuestion(const QString &name)
-{
-    return FormatTemplate(QCoreApplication::translate(
-                              "Publisher", "Soll der Name der lokalen Wrapper-Datei (%1)\\nfür die "
-                                           "hochzuladende Datei übernommen werden?\\n\\n(Achten "
-                                           "Sie bitte auf Gross-/Kleinschreibung)"),
-                          {name});
-}
-
-QString AlreadyRunningText()
-{
-    return QCoreApplication::translate("Publisher",
-                                       "Es läuft bereits ein IP-Update ... bitte warten");
-}
-
-QString EncodeInviteField(const QString &text)
-{
-    QString out;
-    for (const char byte : TextToAnsi(text))
-        out += HexPadded(static_cast<unsigned char>(byte) ^ kInviteFieldKey, 2);
-    return out;
-}
-
-QString InviteEndpoint()
-{
-    const QString configured = ConfiguredUrl(kInviteUrlKey);
-    if (!configured.isEmpty())
-        return configured;
-    return FormatTemplate(QStringLiteral("%1://%2.%3.%4/%5?"),
-                          {QStringLiteral("https"), QStringLiteral("mail"),
-                           QStringLiteral("quillsoft"), QStringLiteral("example"),
-                           QStringLiteral("einladung")});
-}
 
 // One publication from its page file to the end of its invitation. The
 // members end in reverse order: the page file goes before the display
@@ -344,7 +171,7 @@ void Publisher::WatchLocalAddress()
         m_watched = {};
     }
     if (changed && offline)
-        SetStatusText(QStringLiteral("Offline"));
+        SetStatusText(OfflineText());
     State.LastSeenAddress = State.CurrentAddress;
     State.LastSeenAddress6 = State.CurrentAddress6;
     State.WatcherBusy = false;
@@ -352,8 +179,7 @@ void Publisher::WatchLocalAddress()
 
 bool Publisher::Busy() const
 {
-    return m_starting > 0 || m_search->running() || m_search6->running() ||
-           m_inet.StillExecuting() || m_cycle != nullptr;
+    return m_starting > 0 || m_search->running() || m_search6->running() || m_cycle != nullptr;
 }
 
 void Publisher::PublishCurrentIp(bool manual)
@@ -373,18 +199,12 @@ void Publisher::PublishCurrentIp(bool manual)
     if (manual)
         m_retry.Reset();
     if (m_controls.AppActiveState() == 0 && !manual) {
-        SetStatusText(QCoreApplication::translate(
-            "Publisher", "Automatisches IP-Publishing ist NICHT aktiviert"));
+        SetStatusText(NotActiveText());
         return;
     }
     if (!IsFtpDataComplete()) {
-        m_controls.MessageBox(
-            QCoreApplication::translate("Publisher",
-                                        "Die Angaben über den Server, Ihre Kennung oder das "
-                                        "Passwort sind nicht vollständig - bitte überprüfen."),
-            MsgIcon::Stop, MsgButtons::Ok);
-        PublicationFailed(PublicationFailure::LoginIncomplete,
-                          QCoreApplication::translate("Publisher", "Bitte Login-Angaben prüfen!"));
+        m_controls.MessageBox(IncompleteLoginText(), MsgIcon::Stop, MsgButtons::Ok);
+        PublicationFailed(PublicationFailure::LoginIncomplete, CheckLoginText());
         return;
     }
     m_needs = WrapperNeeds();
@@ -463,25 +283,7 @@ void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &w
 
 void Publisher::AddressMissing(bool ipv6, const QString &why)
 {
-    QString text;
-    if (ipv6 && m_controls.LanAccess())
-        text = QCoreApplication::translate(
-            "Publisher", "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
-                         "(Hat Ihr Anschluss IPv6? Ggf. sind die IPv6-IP-Server "
-                         "nicht erreichbar.)");
-    else if (ipv6)
-        text = QCoreApplication::translate(
-            "Publisher", "Die aktuelle IPv6-Adresse konnte nicht ermittelt werden "
-                         "(Hat der PC eine öffentliche IPv6-Adresse? Sind Sie "
-                         "online?)");
-    else if (m_controls.LanAccess())
-        text = QCoreApplication::translate(
-            "Publisher", "Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist "
-                         "der Quillsoft-IP-Server down. Sind Sie online?)");
-    else
-        text = QCoreApplication::translate("Publisher",
-                                           "Die aktuelle IP konnte nicht ermittelt werden (Ist der "
-                                           "PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)");
+    QString text = NoAddressText(ipv6, m_controls.LanAccess());
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why + TimeStamp();
     PublicationFailed(PublicationFailure::NoAddress, text);
@@ -491,10 +293,7 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
 {
     const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
     if (!FileExists(wrapper)) {
-        m_controls.MessageBox(
-            QCoreApplication::translate(
-                "Publisher", "Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich."),
-            MsgIcon::Stop, MsgButtons::Ok);
+        m_controls.MessageBox(WrapperMissingText(), MsgIcon::Stop, MsgButtons::Ok);
         PublicationFailed(PublicationFailure::WrapperMissing, QString());
         return;
     }
@@ -502,7 +301,8 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     QByteArray content;
     QString error;
     if (!ReadWrapperFile(wrapper, &content, &error)) {
-        PublicationFailed(PublicationFailure::PageNotWritten, UploadProblemText(error));
+        PublicationFailed(PublicationFailure::PageNotWritten,
+                          UploadProblemText(error) + TimeStamp());
         return;
     }
 
@@ -516,7 +316,8 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     auto cycle = std::make_unique<Cycle>(*this, address, address6, m_manual);
     if (!cycle->page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
                             &error)) {
-        PublicationFailed(PublicationFailure::PageNotWritten, UploadProblemText(error));
+        PublicationFailed(PublicationFailure::PageNotWritten,
+                          UploadProblemText(error) + TimeStamp());
         return;
     }
     m_cycle = std::move(cycle);
@@ -607,15 +408,12 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         }
         if (!m_cycle)
             return;
-        PublicationFailed(PublicationFailure::UploadFailed, UploadProblemText(text));
+        PublicationFailed(PublicationFailure::UploadFailed, UploadProblemText(text) + TimeStamp());
         EndCycle();
         return;
     }
     m_retry.Reset();
-    SetStatusText(
-        QCoreApplication::translate("Publisher", "Die aktuelle IP lautet %1, IP-Daten hochgeladen")
-            .arg(LearnedAddressText(address, address6)) +
-        TimeStamp());
+    SetStatusText(UploadedText(LearnedAddressText(address, address6)) + TimeStamp());
     emit PageUploaded(address);
     // Once per new address, either of them: a refused invitation is not repeated.
     if (m_controls.InviteState() != 0 &&
@@ -630,32 +428,19 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
 
 void Publisher::SendInvitation(const QString &address, const QString &address6)
 {
-    // "%ip%" never matches inside "%ip6%": the character after "ip" differs.
-    const QString message = TrimBlanks(m_controls.InviteText(3))
-                                .replace(QStringLiteral("%ip6%"), address6, Qt::CaseInsensitive)
-                                .replace(QStringLiteral("%ip%"), address, Qt::CaseInsensitive);
-    if (const QString server = TrimBlanks(m_controls.InviteText(4)); !server.isEmpty()) {
-        MailJob job;
-        job.server = server;
-        job.sender = TrimBlanks(m_controls.InviteText(0));
-        job.password = TrimBlanks(m_controls.InviteText(1));
-        job.recipients = TrimBlanks(m_controls.InviteText(2));
-        job.subject = InvitationSubject(LearnedAddressText(address, address6));
-        job.body = message;
+    const InvitationTexts texts = ReadInvitationTexts(m_controls);
+    if (!texts.mailServer.isEmpty()) {
+        MailJob job = InvitationMail(texts, address, address6);
         job.limits = FtpLimits;
         m_mail->start(job); // goes on in InvitationMailed
         return;
     }
-    QString query;
-    for (int i = 0; i < 3; ++i)
-        query += EncodeInviteField(TrimBlanks(m_controls.InviteText(i))) + QLatin1Char('&');
-    query +=
-        EncodeInviteField(message) + QLatin1Char('&') + EncodeInviteField(State.InstallationId);
-    m_inet.Fetch(QUrl(InviteEndpoint() + query.toLower()),
-                 [self = QPointer<Publisher>(this)](const FetchResult &reply) {
-                     if (self)
-                         self->InvitationReplied(reply);
-                 });
+    m_inet.Fetch(
+        InvitationRequest(InviteEndpoint(), texts, address, address6, State.InstallationId),
+        [self = QPointer<Publisher>(this)](const FetchResult &reply) {
+            if (self)
+                self->InvitationReplied(reply);
+        });
 }
 
 void Publisher::InvitationReplied(const FetchResult &reply)
@@ -702,7 +487,6 @@ void Publisher::CancelPublication()
 {
     m_search->cancel();
     m_search6->cancel();
-    m_inet.Cancel();
     m_inet.CancelFetch();
     m_upload->cancel();
     m_mail->cancel();
@@ -724,12 +508,7 @@ void Publisher::SetStatusText(const QString &text)
 void Publisher::ShowPublisherState(int mode)
 {
     const int image = mode == 1 ? 3 : (m_controls.AppActiveState() != 0 ? 2 : 1);
-    const QString word =
-        ChooseText(image - 1, {QCoreApplication::translate("Publisher", "deaktiviert"),
-                               QCoreApplication::translate("Publisher", "aktiviert"),
-                               QCoreApplication::translate("Publisher", "IP im Update")});
-    m_controls.ShowStateImage(image,
-                              FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word}));
+    m_controls.ShowStateImage(image, StateTip(image));
 }
 
 void Publisher::IpReportSearchEnded(const IpReportResult &result)
@@ -747,12 +526,6 @@ void Publisher::IpReport6SearchEnded(const IpReportResult &result)
     if (result.unanswered && m_learned.isEmpty())
         m_controls.Beep();
     ProcessLearnedAddress6(result.address, result.reasons.join(QStringLiteral("; ")));
-}
-
-QString Publisher::UploadProblemText(const QString &problem) const
-{
-    return QCoreApplication::translate("Publisher", "FTP-Upload-Problem: %1").arg(problem) +
-           TimeStamp();
 }
 
 QString Publisher::TimeStamp() const

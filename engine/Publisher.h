@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "InetCtrl.h"
+#include "IpReportSearch.h"
+#include "MailSend.h"
+#include "PageGen.h"
+#include "PublisherControls.h"
+#include "Retry.h"
+#include "SimpleFtpMod.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AddressChangeNotifier;
+
+// The engine's run-time values; in memory for one run, never stored.
+struct PublisherState
+{
+    int32_t IntervalSeconds = 60;
+    int32_t TickCount = 0;
+    QString LastSeenAddress;
+    QString CurrentAddress;
+    // The IPv6 address the watcher saw, when the wrapper asks for one.
+    QString LastSeenAddress6;
+    QString CurrentAddress6;
+    bool WatcherBusy = false;
+    QString LastInvitedAddress;
+    QString LastInvitedAddress6;
+    QString InstallationId;
+    bool StartupComplete = false;
+};
+
+// The publisher: scheduler, change watcher, publishing cycle and status
+// display, together with the handler of the search for the address.
+// Every transfer runs on the event loop: a publication goes on in the
+// handlers of its request, its upload and its invitation.
+class Publisher : public QObject
+{
+    Q_OBJECT
+
+public:
+    Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent = nullptr);
+    ~Publisher() override;
+
+    PublisherState State;
+
+    // Replaceable for tests: where the adapter addresses and the date and
+    // time come from, how long an FTP or mail session may stall and how long the
+    // IP-report services are waited for.
+    std::function<QString()> AddressSource;
+    std::function<QString()> Address6Source;
+    std::function<QDateTime()> Clock;
+    FtpTimeLimits FtpLimits;
+    IpReportSearch::Limits ReportLimits;
+
+    bool IsFtpDataComplete() const;
+    // True while a publication runs: its search for the address, its upload
+    // or its invitation. Nothing new starts meanwhile.
+    bool Busy() const;
+    // Stops the running publication at once: no partial page under the
+    // remote name, the page file deleted, the state display restored.
+    void CancelPublication();
+    // The end of the run: cancels whatever runs, waits for the cancelled
+    // upload to delete its temporary copy (about two seconds at most) and
+    // starts nothing afterwards.
+    void EndOfRun();
+
+    void Tick_Timer();
+    void WatchLocalAddress();
+    void PublishCurrentIp(bool manual);
+    // why: for an empty address, what the IP-report services said.
+    void ProcessLearnedAddress(const QString &address, const QString &why = {});
+    // The IPv6 step, when the wrapper asks for IPv6: after the IPv4 address,
+    // or alone when the wrapper needs no IPv4.
+    void ProcessLearnedAddress6(const QString &address6, const QString &why = {});
+    void PublishIpPage(const QString &address, const QString &address6 = {});
+    void SetStatusText(const QString &text);
+    void ShowPublisherState(int mode);
+    void SendInvitation(const QString &address, const QString &address6 = QString());
+
+    void IpReportSearchEnded(const IpReportResult &result);
+    void IpReport6SearchEnded(const IpReportResult &result);
+
+signals:
+    // A publication has ended, however it ended.
+    void PublicationEnded();
+    // The page with this address is on the server; the invitation may follow.
+    void PageUploaded(const QString &address);
+
+private:
+    struct Cycle;
+
+    QString TimeStamp() const;
+    // What the wrapper file asks for; read again only when the file changed,
+    // as the watcher asks every few seconds.
+    NeededAddresses WrapperNeeds();
+    void LearnIPv6();
+    // No IPv4 (or IPv6) address could be learned: says so, tried again.
+    void AddressMissing(bool ipv6, const QString &why);
+    void StartUpload();
+    // Asks about a refused server on a manual update, once; true when the
+    // user now trusts it.
+    bool AcceptedTrust(const FtpTrust &trust);
+    void UploadFinished(int16_t result, const QString &text);
+    void InvitationReplied(const FetchResult &reply);
+    void InvitationMailed(const QString &problem);
+    void EndCycle();
+    // Reports a failed publication (an empty text leaves the status line as
+    // it is) and, where it is tried again, when that comes.
+    void PublicationFailed(PublicationFailure failure, const QString &text);
+    void RetryWhenDue();
+    // The system reported a change of the adapters: the watcher runs now.
+    void AddressesChanged();
+
+    PublisherControls &m_controls;
+    InetCtrl &m_inet;
+    IpReportSearch *m_search;
+    IpReportSearch *m_search6;
+    FtpUpload *m_upload;
+    MailSend *m_mail;
+    std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
+    int m_starting = 0;             // inside PublishCurrentIp, message boxes included
+    bool m_manual = false;          // the publication under way was asked for by hand
+    NeededAddresses m_needs;        // of the publication under way
+    // The adapter addresses the watcher compared, for the publication it
+    // starts: a second look could see another one after a fast change back
+    // and forth, and the page would keep it while the watcher remembers the
+    // first. Unset: look at the adapters.
+    struct AdapterLook
+    {
+        std::optional<QString> address;
+        std::optional<QString> address6;
+    };
+    AdapterLook m_watched; // handed from the watcher to the publication it starts
+    AdapterLook m_adapter; // of the publication under way
+    QString m_learned;     // its IPv4 address while the IPv6 one is learned
+    struct WrapperVersion
+    {
+        QString path;
+        qint64 modified = -1;
+        qint64 size = -1;
+        friend bool operator==(const WrapperVersion &, const WrapperVersion &) = default;
+    };
+    NeededAddresses m_wrapperNeeds; // of this version of the wrapper file
+    WrapperVersion m_wrapperVersion;
+    bool m_ending = false;
+    RetrySchedule m_retry;
+    AddressChangeNotifier *m_changes;
+    QTimer m_recheck; // a reported change waits for the running publication
+};
