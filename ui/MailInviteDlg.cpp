@@ -11,7 +11,6 @@
 #include "TextGuard.h"
 #include "Twips.h"
 #include "WindowPlacement.h"
-#include "common.h"
 
 #include <QGroupBox>
 #include <QLabel>
