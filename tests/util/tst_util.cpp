@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Ansi.h"
+#include "AppSettings.h"
 #include "Autostart.h"
 #include "FakeOpener.h"
+#include "Files.h"
 #include "IniText.h"
-#include "KQSAMMLUNG.h"
-#include "KQSAMMLUNG2DIVFU.h"
+#include "LeftoverLock.h"
+#include "PlacementRules.h"
 #include "Printable.h"
 #include "SettingsFile.h"
+#include "ShellOpen.h"
+#include "TextHelpers.h"
+#include "Versions.h"
 
 #include <QDir>
 #include <QFile>
