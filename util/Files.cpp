@@ -14,13 +14,13 @@ QString GetTempFolder()
 {
     // Empty when $TMPDIR names no folder; "/" would be the wrong answer then.
     const QString path = QDir::tempPath();
-    return path.isEmpty() ? QString() : WithTrailingBackslash(path);
+    return path.isEmpty() ? QString() : WithTrailingSeparator(path);
 }
 
 QString CreateTempFile(const QString &folder, const QString &prefix, int32_t unique,
                        QString *errorText)
 {
-    const QString dir = folder.isEmpty() ? GetTempFolder() : WithTrailingBackslash(folder);
+    const QString dir = folder.isEmpty() ? GetTempFolder() : WithTrailingSeparator(folder);
     if (dir.isEmpty()) {
         if (errorText)
             *errorText = QCoreApplication::translate(
@@ -42,14 +42,14 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
     return file.fileName();
 }
 
-QString WithTrailingBackslash(const QString &path)
+QString WithTrailingSeparator(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
 QString AppFolder()
 {
-    return WithTrailingBackslash(QCoreApplication::applicationDirPath());
+    return WithTrailingSeparator(QCoreApplication::applicationDirPath());
 }
 
 QString AppExePath()

@@ -19,7 +19,7 @@ QString CreateTempFile(const QString &folder, const QString &prefix, int32_t uni
                        QString *errorText = nullptr);
 
 // Paths. On this platform the separator is '/': folders handed on end in one.
-QString WithTrailingBackslash(const QString &path);
+QString WithTrailingSeparator(const QString &path);
 QString AppFolder();
 QString AppExePath();
 // True for a regular file (links followed); folders and everything else false.

@@ -8,3 +8,9 @@
 #include "PlacementRules.h"
 #include "ShellOpen.h"
 #include "Versions.h"
+
+// The former name, for a caller outside util/: this platform's version is its kernel's.
+inline QString WindowsVersionStr()
+{
+    return KernelVersionText();
+}

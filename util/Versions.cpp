@@ -13,7 +13,7 @@ std::optional<int32_t> PackVersion(int major, int minor, int build)
     return (major << 24) + ((minor % 256) << 16) + (build & 0xFFFF);
 }
 
-int32_t GetWindowsVersion()
+int32_t PackedKernelVersion()
 {
     const SystemVersion v = QuerySystemVersion();
     return PackVersion(v.major, v.minor, v.build).value_or(0);
@@ -27,9 +27,9 @@ QString VersionText(int32_t packed)
         .arg(packed & 0xFFFF);
 }
 
-QString WindowsVersionStr()
+QString KernelVersionText()
 {
-    return VersionText(GetWindowsVersion());
+    return VersionText(PackedKernelVersion());
 }
 
 QString SystemNameAndRelease()

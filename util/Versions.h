@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 
-// The system's version packed as major << 24 | minor << 16 | build (low 16
-// bits); on Linux the kernel's version. PackVersion fails for major >= 128.
+// A version packed as major << 24 | minor << 16 | build (low 16 bits);
+// PackVersion fails for major >= 128.
 std::optional<int32_t> PackVersion(int major, int minor, int build);
-int32_t GetWindowsVersion();
 QString VersionText(int32_t packed);
-QString WindowsVersionStr();
+// The running kernel's version ("6.1.0"; on Windows its NT version), packed
+// and as text; 0 where the system does not tell.
+int32_t PackedKernelVersion();
+QString KernelVersionText();
 // The system as it names itself, with its release: "Linux 6.1.0-28-amd64".
 QString SystemNameAndRelease();
 
