@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Autostart.h"
-#include "KQSAMMLUNG2DIVFU.h"
+#include "Files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InstanceLock.h"
 
-#include "KQSAMMLUNG.h"
+#include "LeftoverLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Ansi.h"
+#include "AppSettings.h"
 #include "Autostart.h"
 #include "FakeOpener.h"
+#include "Files.h"
 #include "IniText.h"
-#include "KQSAMMLUNG.h"
-#include "KQSAMMLUNG2DIVFU.h"
+#include "LeftoverLock.h"
+#include "PlacementRules.h"
 #include "Printable.h"
 #include "SettingsFile.h"
+#include "ShellOpen.h"
+#include "TextHelpers.h"
+#include "Versions.h"
 
 #include <QDir>
 #include <QFile>
@@ -365,7 +370,7 @@ void TestUtil::paths()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(WithTrailingBackslash(path), expected);
+    QCOMPARE(WithTrailingSeparator(path), expected);
 
     QVERIFY(AppFolder().endsWith(QLatin1Char('/')));
     QVERIFY(!AppFolder().endsWith(QStringLiteral("//")));
@@ -498,7 +503,10 @@ void TestUtil::systemVersion()
     QCOMPARE(VersionText(*PackVersion(4, 10, 40000)), QStringLiteral("4.10.40000"));
     QCOMPARE(VersionText(*PackVersion(6, 1, 70000)), QStringLiteral("6.1.4464")); // low 16 bits
     QVERIFY(!PackVersion(128, 0, 0));
-    QVERIFY(WindowsVersionStr().count(QLatin1Char('.')) == 2);
+    QVERIFY(KernelVersionText().count(QLatin1Char('.')) == 2);
+    // The kernel's own numbers, whatever the system is called.
+    QVERIFY2(QSysInfo::kernelVersion().startsWith(KernelVersionText()),
+             qPrintable(KernelVersionText() + QStringLiteral(" / ") + QSysInfo::kernelVersion()));
     // The system as it is, for the support mail: "Linux 6.1.0-28-amd64".
     QCOMPARE(SystemNameAndRelease().toLower(),
              QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion());
@@ -1098,7 +1106,7 @@ void TestUtil::helpIndex()
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QString folder = WithTrailingBackslash(dir.path());
+    const QString folder = WithTrailingSeparator(dir.path());
     QCOMPARE(FindHelpIndex(folder), found.isEmpty() ? QString() : folder + found);
 }
 

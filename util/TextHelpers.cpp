@@ -1,13 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "KQSAMMLUNG2DIVFU.h"
+#include "TextHelpers.h"
 
-#include "version.h"
-
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -173,32 +167,6 @@ QString RandomLetters(int32_t count)
     return out;
 }
 
-QString AppVersionStrFor(int major, int minor, int revision, int32_t flags)
-{
-    QString core = QString::number(major) + QLatin1Char('.') + QString::number(minor);
-    if (flags & 256) {
-        if (revision >= 100)
-            core += QChar(static_cast<char16_t>(std::nearbyint(revision / 100.0 + 96)));
-    } else {
-        core += QLatin1Char('.') + QString::number(revision);
-    }
-    switch (flags & 0xFF) {
-    case 0:
-        return QStringLiteral(" (V") + core + QLatin1Char(')');
-    case 1:
-        return core;
-    case 2:
-        return QStringLiteral(" [V") + core + QLatin1Char(']');
-    default:
-        return {};
-    }
-}
-
-QString AppVersionStr(int32_t flags)
-{
-    return AppVersionStrFor(kVersionMajor, kVersionMinor, kVersionRevision, flags);
-}
-
 double LeadingNumber(const QString &text)
 {
     const qsizetype n = text.size();
@@ -264,92 +232,4 @@ std::optional<int32_t> RoundToInt32(double value)
 std::optional<int32_t> TextToInt32(const QString &text)
 {
     return RoundToInt32(LeadingNumber(text));
-}
-
-QString WithTrailingBackslash(const QString &path)
-{
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-QString AppFolder()
-{
-    return WithTrailingBackslash(QCoreApplication::applicationDirPath());
-}
-
-QString AppExePath()
-{
-    return QCoreApplication::applicationFilePath();
-}
-
-bool FileExists(const QString &path)
-{
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
-}
-
-QByteArray ReadWholeFile(const QString &path, int32_t *errorNumber, QString *errorText)
-{
-    if (!FileExists(path))
-        return {};
-    QFile file(path);
-    QByteArray content;
-    if (file.open(QIODevice::ReadOnly))
-        content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (errorNumber)
-            *errorNumber = static_cast<int32_t>(file.error());
-        if (errorText)
-            *errorText = file.errorString();
-        return file.isOpen() ? content : QByteArray();
-    }
-    return content;
-}
-
-bool WriteWholeFile(const QString &path, const QByteArray &content, int32_t mode,
-                    QString *errorText)
-{
-    if (mode != 0) {
-        if (errorText)
-            *errorText = QStringLiteral("unsupported write mode %1").arg(mode);
-        return false;
-    }
-    // A read-only file is replaced like any other: make it writable first.
-    const QFileInfo info(path);
-    if (info.isFile() && !info.isWritable())
-        QFile::setPermissions(path, info.permissions() | QFileDevice::WriteOwner);
-
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
-        return true;
-    if (errorText)
-        *errorText = file.errorString();
-    file.cancelWriting();
-    return false;
-}
-
-bool WriteAll(QFileDevice &file, const QByteArray &data, QString *errorText)
-{
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 now = file.write(data.constData() + written, data.size() - written);
-        if (now <= 0)
-            break;
-        written += now;
-    }
-    if (written == data.size() && file.flush())
-        return true;
-    if (errorText) {
-        // Qt reports ENOSPC, and only that, as a resource error of a write.
-        *errorText = file.error() == QFileDevice::ResourceError
-                         ? DiskFullText(QFileInfo(file.fileName()).absolutePath())
-                         : file.errorString();
-    }
-    return false;
-}
-
-QString DiskFullText(const QString &folder)
-{
-    return QCoreApplication::translate("Files", "der Datenträger ist voll (%1)").arg(folder);
 }
