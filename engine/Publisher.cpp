@@ -17,8 +17,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-#include <utility>
-
 namespace {
 
 constexpr int32_t kTickWrap = 600000;
@@ -163,12 +161,12 @@ void Publisher::WatchLocalAddress()
     if (changed)
         m_retry.Reset();
     if (changed && !offline) {
+        AdapterLook compared;
         if (needs.ipv4)
-            m_watched.address = State.CurrentAddress;
+            compared.address = State.CurrentAddress;
         if (needs.ipv6)
-            m_watched.address6 = State.CurrentAddress6;
-        PublishCurrentIp(false);
-        m_watched = {};
+            compared.address6 = State.CurrentAddress6;
+        PublishCurrentIp(false, compared);
     }
     if (changed && offline)
         SetStatusText(OfflineText());
@@ -182,7 +180,7 @@ bool Publisher::Busy() const
     return m_starting > 0 || m_search->running() || m_search6->running() || m_cycle != nullptr;
 }
 
-void Publisher::PublishCurrentIp(bool manual)
+void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
 {
     if (m_ending)
         return;
@@ -194,7 +192,7 @@ void Publisher::PublishCurrentIp(bool manual)
     // A tick that comes while a message box below waits must start nothing.
     ++m_starting;
     m_manual = manual; // the address may come later, from the report request
-    m_adapter = std::exchange(m_watched, {});
+    m_adapter = adapter;
     const auto started = qScopeGuard([this] { --m_starting; });
     if (manual)
         m_retry.Reset();

@@ -75,7 +75,16 @@ public:
 
     void Tick_Timer();
     void WatchLocalAddress();
-    void PublishCurrentIp(bool manual);
+    // The adapter addresses the watcher compared, for the publication it
+    // starts: a second look could see another one after a fast change back
+    // and forth, and the page would keep it while the watcher remembers the
+    // first. Unset: look at the adapters.
+    struct AdapterLook
+    {
+        std::optional<QString> address;
+        std::optional<QString> address6;
+    };
+    void PublishCurrentIp(bool manual, const AdapterLook &adapter = {});
     // why: for an empty address, what the IP-report services said.
     void ProcessLearnedAddress(const QString &address, const QString &why = {});
     // The IPv6 step, when the wrapper asks for IPv6: after the IPv4 address,
@@ -130,18 +139,8 @@ private:
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
     bool m_manual = false;          // the publication under way was asked for by hand
     NeededAddresses m_needs;        // of the publication under way
-    // The adapter addresses the watcher compared, for the publication it
-    // starts: a second look could see another one after a fast change back
-    // and forth, and the page would keep it while the watcher remembers the
-    // first. Unset: look at the adapters.
-    struct AdapterLook
-    {
-        std::optional<QString> address;
-        std::optional<QString> address6;
-    };
-    AdapterLook m_watched; // handed from the watcher to the publication it starts
-    AdapterLook m_adapter; // of the publication under way
-    QString m_learned;     // its IPv4 address while the IPv6 one is learned
+    AdapterLook m_adapter;          // of the publication under way
+    QString m_learned;              // its IPv4 address while the IPv6 one is learned
     struct WrapperVersion
     {
         QString path;
