@@ -3,17 +3,14 @@
 
 #include "Ansi.h"
 #include "InetCtrl.h"
-#include "ServerTrust.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHostInfo>
 #include <QLocale>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSslConfiguration>
 #include <QTimer>
 
 #include <algorithm>
@@ -117,24 +114,30 @@ QDateTime PauseEnd(const QByteArray &retryAfter, const QDateTime &now)
     return now.addSecs(std::clamp<qint64>(seconds, 0, kLongestPauseSeconds));
 }
 
+QString ReplyFailure(const ServiceReply &reply)
+{
+    if (reply.timedOut)
+        return QCoreApplication::translate("IpReportSearch", "Zeitüberschreitung");
+    if (reply.tooLarge)
+        return QCoreApplication::translate("IpReportSearch", "Antwort zu groß (mehr als %1 Bytes)")
+            .arg(IpReportSearch::kMaxBody);
+    if (reply.noIPv6Name)
+        return QCoreApplication::translate("IpReportSearch", "keine IPv6-Adresse zum Namen");
+    if (reply.certificateRefused)
+        return QCoreApplication::translate("IpReportSearch", "Zertifikat abgelehnt");
+    // A redirect loop or a dropped connection may come after a status.
+    if (IsTransportError(reply.error))
+        return TransportReason(reply.error);
+    return {};
+}
+
 ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now, AddressFamily family)
 {
     ServiceVerdict verdict;
     verdict.answered = reply.status != 0;
-    if (reply.timedOut) {
-        verdict.reason = QCoreApplication::translate("IpReportSearch", "Zeitüberschreitung");
-    } else if (reply.tooLarge) {
-        verdict.reason =
-            QCoreApplication::translate("IpReportSearch", "Antwort zu groß (mehr als %1 Bytes)")
-                .arg(IpReportSearch::kMaxBody);
-    } else if (reply.noIPv6Name) {
-        verdict.reason =
-            QCoreApplication::translate("IpReportSearch", "keine IPv6-Adresse zum Namen");
-    } else if (reply.certificateRefused) {
-        verdict.reason = QCoreApplication::translate("IpReportSearch", "Zertifikat abgelehnt");
-    } else if (IsTransportError(reply.error)) {
-        // A redirect loop or a dropped connection may come after a status.
-        verdict.reason = TransportReason(reply.error);
+    verdict.reason = ReplyFailure(reply);
+    if (!verdict.reason.isEmpty()) {
+        // no reply to judge
     } else if (reply.status != 0 && (reply.status < 200 || reply.status > 299)) {
         verdict.reason =
             QCoreApplication::translate("IpReportSearch", "HTTP-Status %1").arg(reply.status);
@@ -205,17 +208,18 @@ IpReportSearch::RequestLimit(const Limits &limits, std::chrono::milliseconds lef
 
 IpReportSearch::IpReportSearch(InetCtrl &client, QObject *parent)
     : QObject(parent), Now([] { return QDateTime::currentDateTimeUtc(); }), m_client(client),
-      m_timer(new QTimer(this))
+      m_timer(new QTimer(this)), m_exchange(new HttpExchange(this))
 {
     m_timer->setSingleShot(true);
+    connect(m_exchange, &HttpExchange::ended, this, &IpReportSearch::ended);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        if (!m_reply && m_lookup == -1)
+        if (!m_exchange->running() && m_lookup == -1)
             return;
         // A timer may fire a little early: the search's own limit ends here,
         // not a few milliseconds later with a request to the next service.
         if (m_boundBySearch)
             m_deadline = QDeadlineTimer(0);
-        ServiceReply reply = m_incoming;
+        ServiceReply reply = m_exchange->partial();
         reply.timedOut = true;
         ended(reply);
     });
@@ -277,7 +281,6 @@ void IpReportSearch::next()
 
 void IpReportSearch::ask(const QUrl &url, std::chrono::milliseconds limit)
 {
-    m_incoming = {};
     m_timer->start(limit); // the name lookup counts into the request's time
     if (m_family == AddressFamily::IPv4) {
         send(url, {});
@@ -327,86 +330,7 @@ void IpReportSearch::send(const QUrl &url, const QHostAddress &literal)
         request.setPeerVerifyName(url.host());
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     }
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-        if (const std::optional<QSslConfiguration> config = TlsConfiguration())
-            request.setSslConfiguration(*config);
-    }
-    QNetworkReply *reply = m_client.Manager()->get(request);
-    m_reply = reply;
-    // Not ignored, so the handshake fails; only the reason is noted.
-    connect(reply, &QNetworkReply::sslErrors, this,
-            [this](const QList<QSslError> &) { m_incoming.certificateRefused = true; });
-    // Queued: the reply may be aborted from the handler, which must not
-    // happen inside its own signal.
-    const quint64 generation = m_generation;
-    const auto guarded = [this, generation](void (IpReportSearch::*handler)()) {
-        return [this, generation, handler] {
-            if (generation == m_generation && m_reply)
-                (this->*handler)();
-        };
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, guarded(&IpReportSearch::onMetaData),
-            Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::readyRead, this, guarded(&IpReportSearch::onReadyRead),
-            Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::finished, this, guarded(&IpReportSearch::onFinished),
-            Qt::QueuedConnection);
-}
-
-std::optional<QSslConfiguration> IpReportSearch::TlsConfiguration()
-{
-    const QString caFile = CaFileFromEnvironment();
-    if (caFile.isEmpty())
-        return std::nullopt;
-    // Reading the system's authorities takes about a fifth of a second: once
-    // per file and version of it.
-    const QString version =
-        caFile + QLatin1Char('\n') + QFileInfo(caFile).lastModified().toString(Qt::ISODateWithMs);
-    if (version != m_caVersion) {
-        // Added to the system's authorities, as a private service needs.
-        m_tls = QSslConfiguration::defaultConfiguration();
-        m_tls->setCaCertificates(QSslConfiguration::systemCaCertificates() +
-                                 QSslCertificate::fromPath(caFile));
-        m_caVersion = version;
-    }
-    return m_tls;
-}
-
-void IpReportSearch::onMetaData()
-{
-    m_incoming.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool ok = false;
-    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-    if (ok && length > kMaxBody) {
-        ServiceReply reply = m_incoming;
-        reply.tooLarge = true;
-        ended(reply);
-    }
-}
-
-void IpReportSearch::onReadyRead()
-{
-    m_incoming.body += m_reply->read(kMaxBody + 1 - m_incoming.body.size());
-    if (m_incoming.body.size() > kMaxBody) {
-        ServiceReply reply = m_incoming;
-        reply.tooLarge = true;
-        ended(reply);
-    }
-}
-
-void IpReportSearch::onFinished()
-{
-    onReadyRead();
-    if (!m_reply)
-        return;
-    ServiceReply reply = m_incoming;
-    reply.error = m_reply->error();
-    reply.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply.retryAfter = m_reply->rawHeader("Retry-After");
-    ended(reply);
+    m_exchange->start(m_client.Manager(), request);
 }
 
 void IpReportSearch::ended(const ServiceReply &reply)
@@ -458,12 +382,6 @@ void IpReportSearch::dropLookup()
 void IpReportSearch::dropReply()
 {
     m_timer->stop();
-    if (m_reply) {
-        // Only our own slots: Qt's internal ones must still see the abort.
-        QObject::disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    m_reply = nullptr;
+    m_exchange->abort();
     ++m_generation;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AddressRules.h"
+#include "HttpExchange.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,8 +12,6 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -41,19 +40,6 @@ QList<QUrl> ReportServices(const QString &setting);
 // user, password, path or query.
 QString ServiceName(const QUrl &url);
 
-// How one request to a service ended, as plain data.
-struct ServiceReply
-{
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    int status = 0; // the HTTP status, 0 when none arrived
-    QByteArray body;
-    QByteArray retryAfter;           // the header, as sent
-    bool timedOut = false;           // stopped by the time limit
-    bool tooLarge = false;           // stopped at the body limit
-    bool certificateRefused = false; // the TLS peer did not pass verification
-    bool noIPv6Name = false;         // the host name has no IPv6 address to ask
-};
-
 // What that means: the address, or why there is none.
 struct ServiceVerdict
 {
@@ -63,6 +49,10 @@ struct ServiceVerdict
     // A service that asked to be left alone (429, 503) is not asked before this.
     std::optional<QDateTime> pausedUntil;
 };
+
+// Why a request got no complete reply to judge (time limit, size limit,
+// certificate, a broken connection), in German; empty when it got one.
+QString ReplyFailure(const ServiceReply &reply);
 
 ServiceVerdict JudgeReply(const ServiceReply &reply, const QDateTime &now,
                           AddressFamily family = AddressFamily::IPv4);
@@ -114,8 +104,8 @@ class IpReportSearch : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qint64 kMaxBody = 64 * 1024;
-    static constexpr int kMaxRedirects = 5;
+    static constexpr qint64 kMaxBody = HttpExchange::kMaxBody;
+    static constexpr int kMaxRedirects = HttpExchange::kMaxRedirects;
 
     struct Limits
     {
@@ -154,20 +144,15 @@ private:
     void ask(const QUrl &url, std::chrono::milliseconds limit);
     // To the literal when one is given (an IPv6 search), the URL's name kept.
     void send(const QUrl &url, const QHostAddress &literal);
-    // With the authorities of SSL_CERT_FILE or CURL_CA_BUNDLE; none without.
-    std::optional<QSslConfiguration> TlsConfiguration();
-    void onMetaData();
-    void onReadyRead();
-    void onFinished();
     void ended(const ServiceReply &reply);
     void conclude(IpReportResult result);
     void dropReply();
     void dropLookup();
 
     InetCtrl &m_client;
-    QTimer *m_timer; // the running request's time limit
-    QPointer<QNetworkReply> m_reply;
-    int m_lookup = -1; // the running name lookup of an IPv6 search
+    QTimer *m_timer;          // the running request's time limit
+    HttpExchange *m_exchange; // the running request
+    int m_lookup = -1;        // the running name lookup of an IPv6 search
     AddressFamily m_family = AddressFamily::IPv4;
     QList<PlannedService> m_plan;
     qsizetype m_step = 0;
@@ -176,12 +161,7 @@ private:
     Limits m_limits;
     QHash<QString, QDateTime> m_pauses; // by URL, for the lifetime of the object
     QString m_lastAnswered;             // the URL that gave the last address
-    // Made at the first request that needs it: an empty QSslConfiguration
-    // already loads the TLS library, megabytes an idle dial-in watcher never uses.
-    std::optional<QSslConfiguration> m_tls;
-    QString m_caVersion; // the file and its time m_tls was made from
     IpReportResult m_result;
-    ServiceReply m_incoming;
     int m_asked = 0;
     bool m_anyAnswered = false;
     quint64 m_generation = 0;

@@ -6,11 +6,9 @@ anew for each request, so the test can change the answer while it runs."""
 import argparse
 import base64
 import json
-import socket
-import ssl
-import sys
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import stubserver
 
 args = argparse.ArgumentParser()
 args.add_argument("--reply", required=True,
@@ -31,17 +29,7 @@ def load_reply():
         return {}
 
 
-class Handler(BaseHTTPRequestHandler):
-    # Header and body go out in separate writes; with Nagle's algorithm a
-    # kept-alive connection would wait for a delayed acknowledgement.
-    disable_nagle_algorithm = True
-    protocol_version = "HTTP/1.1"
-
-    def setup(self):
-        if opts.cert:
-            self.request.do_handshake()
-        BaseHTTPRequestHandler.setup(self)
-
+class Handler(stubserver.Handler):
     def do_GET(self):
         # http.server decodes the request line as Latin-1: this gives back the bytes sent.
         with open(opts.log, "ab") as log:
@@ -63,27 +51,5 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def log_message(self, format, *args):
-        pass  # the request log above is the one the tests read
 
-
-class Server(ThreadingHTTPServer):
-    def handle_error(self, request, client_address):
-        # A client that gave up (cancel, time limit, oversized body, refused
-        # certificate) is expected.
-        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
-            ThreadingHTTPServer.handle_error(self, request, client_address)
-
-
-if opts.ipv6:
-    Server.address_family = socket.AF_INET6
-server = Server(("::1" if opts.ipv6 else "127.0.0.1", 0), Handler)
-if opts.cert:
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(opts.cert, opts.key)
-    # The handshake runs in the handler's thread: a client that refuses the
-    # certificate must not hold up the others.
-    server.socket = context.wrap_socket(server.socket, server_side=True,
-                                        do_handshake_on_connect=False)
-print("PORT %d" % server.server_address[1], flush=True)
-server.serve_forever()
+stubserver.serve(Handler, opts.cert, opts.key, opts.ipv6)
