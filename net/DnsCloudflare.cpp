@@ -12,11 +12,6 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("DnsProvider", text);
-}
-
 // "code: message" of each entry of errors[], bounded; the provider's words.
 QString ErrorsText(const QJsonArray &errors)
 {
@@ -52,7 +47,8 @@ public:
 private:
     void begin() override
     {
-        m_result = Ended(DnsOutcome::Unchanged, Tr("unverändert"));
+        m_result =
+            Ended(DnsOutcome::Unchanged, QCoreApplication::translate("DnsProvider", "unverändert"));
         m_pending.clear();
         if (m_addresses.dueA && m_name.keepA && !m_addresses.ipv4.isEmpty())
             m_pending << qMakePair(QStringLiteral("A"), m_addresses.ipv4);
@@ -103,9 +99,11 @@ private:
     void findZone()
     {
         if (m_zones.isEmpty()) {
-            conclude(Ended(DnsOutcome::Stopped,
-                           Tr("keine Zone zu %1 im Konto: Namen und Rechte des Tokens prüfen")
-                               .arg(m_name.hostname)));
+            conclude(Ended(
+                DnsOutcome::Stopped,
+                QCoreApplication::translate(
+                    "DnsProvider", "keine Zone zu %1 im Konto: Namen und Rechte des Tokens prüfen")
+                    .arg(m_name.hostname)));
             return;
         }
         const QString zone = m_zones.takeFirst();
@@ -154,9 +152,11 @@ private:
     void create(const QString &records, const QString &type, const QString &address)
     {
         if (!m_name.allowCreate) {
-            DnsResult stop = Ended(DnsOutcome::Stopped,
-                                   Tr("kein %1-Eintrag für %2: anlegen oder das Anlegen erlauben")
-                                       .arg(type, m_name.hostname));
+            DnsResult stop = Ended(
+                DnsOutcome::Stopped,
+                QCoreApplication::translate(
+                    "DnsProvider", "kein %1-Eintrag für %2: anlegen oder das Anlegen erlauben")
+                    .arg(type, m_name.hostname));
             stop.doneA = m_result.doneA;
             stop.doneAAAA = m_result.doneAAAA;
             conclude(stop);
@@ -175,7 +175,7 @@ private:
     {
         if (changed) {
             m_result.outcome = DnsOutcome::Updated;
-            m_result.reason = Tr("aktualisiert");
+            m_result.reason = QCoreApplication::translate("DnsProvider", "aktualisiert");
         }
         (type == QLatin1String("A") ? m_result.doneA : m_result.doneAAAA) = true;
         nextRecord();
@@ -211,16 +211,25 @@ CloudflareAnswer ReadCloudflare(const ServiceReply &reply, const QDateTime &now)
     const QString errors = ErrorsText(json.value(QStringLiteral("errors")).toArray());
     const QString said = errors.isEmpty() ? QString() : QStringLiteral(" (") + errors + ')';
     if (reply.status == 401 || reply.status == 403) {
-        answer.failure =
-            Ended(DnsOutcome::Stopped,
-                  Tr("Cloudflare lehnt das Token ab%1: Token und seine Rechte prüfen").arg(said));
+        answer.failure = Ended(
+            DnsOutcome::Stopped,
+            QCoreApplication::translate(
+                "DnsProvider", "Cloudflare lehnt das Token ab%1: Token und seine Rechte prüfen")
+                .arg(said));
     } else if (reply.status < 200 || reply.status > 299) {
-        answer.failure = Ended(DnsOutcome::Failed,
-                               Tr("Cloudflare: HTTP-Status %1%2").arg(reply.status).arg(said));
+        answer.failure =
+            Ended(DnsOutcome::Failed,
+                  QCoreApplication::translate("DnsProvider", "Cloudflare: HTTP-Status %1%2")
+                      .arg(reply.status)
+                      .arg(said));
     } else if (error.error != QJsonParseError::NoError || json.isEmpty()) {
-        answer.failure = Ended(DnsOutcome::Failed, Tr("Cloudflare: unverständliche Antwort"));
+        answer.failure = Ended(
+            DnsOutcome::Failed,
+            QCoreApplication::translate("DnsProvider", "Cloudflare: unverständliche Antwort"));
     } else if (!json.value(QStringLiteral("success")).toBool()) {
-        answer.failure = Ended(DnsOutcome::Failed, Tr("Cloudflare: Fehler%1").arg(said));
+        answer.failure =
+            Ended(DnsOutcome::Failed,
+                  QCoreApplication::translate("DnsProvider", "Cloudflare: Fehler%1").arg(said));
     } else {
         answer.ok = true;
         answer.result = json.value(QStringLiteral("result"));

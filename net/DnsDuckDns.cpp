@@ -7,11 +7,6 @@
 
 namespace {
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("DnsProvider", text);
-}
-
 // DuckDNS takes the addresses of both records in one request and tells
 // nothing but OK or KO; the token travels in the query, as its API asks.
 class DuckDns : public DnsProvider
@@ -25,7 +20,8 @@ private:
         const QString v4 = m_name.keepA ? m_addresses.ipv4 : QString();
         const QString v6 = m_name.keepAAAA ? m_addresses.ipv6 : QString();
         if ((!m_addresses.dueA || v4.isEmpty()) && (!m_addresses.dueAAAA || v6.isEmpty())) {
-            conclude(Ended(DnsOutcome::Unchanged, Tr("unverändert")));
+            conclude(Ended(DnsOutcome::Unchanged,
+                           QCoreApplication::translate("DnsProvider", "unverändert")));
             return;
         }
         // Its names are the part before ".duckdns.org".
@@ -69,14 +65,22 @@ DnsResult JudgeDuckDns(const ServiceReply &reply, const QDateTime &now)
     if (const std::optional<DnsResult> transport = JudgeTransport(reply, now))
         return *transport;
     if (reply.status < 200 || reply.status > 299)
-        return Ended(DnsOutcome::Failed, Tr("HTTP-Status %1").arg(reply.status));
+        return Ended(
+            DnsOutcome::Failed,
+            QCoreApplication::translate("DnsProvider", "HTTP-Status %1").arg(reply.status));
     const QString text = QString::fromUtf8(reply.body).trimmed();
     const QString first = text.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (first == QLatin1String("OK"))
-        return Ended(DnsOutcome::Updated, Tr("aktualisiert"));
+        return Ended(DnsOutcome::Updated,
+                     QCoreApplication::translate("DnsProvider", "aktualisiert"));
     if (first == QLatin1String("KO"))
-        return Ended(DnsOutcome::Stopped, Tr("abgelehnt (KO): Token und Namen prüfen"));
+        return Ended(
+            DnsOutcome::Stopped,
+            QCoreApplication::translate("DnsProvider", "abgelehnt (KO): Token und Namen prüfen"));
     if (first.isEmpty())
-        return Ended(DnsOutcome::Failed, Tr("leere Antwort"));
-    return Ended(DnsOutcome::Failed, Tr("unbekannte Antwort „%1“").arg(ServerText(first, 60)));
+        return Ended(DnsOutcome::Failed,
+                     QCoreApplication::translate("DnsProvider", "leere Antwort"));
+    return Ended(DnsOutcome::Failed,
+                 QCoreApplication::translate("DnsProvider", "unbekannte Antwort „%1“")
+                     .arg(ServerText(first, 60)));
 }

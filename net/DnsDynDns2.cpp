@@ -57,28 +57,31 @@ const Preset *FindPreset(const QString &id)
     return nullptr;
 }
 
-QString Tr(const char *text)
-{
-    return QCoreApplication::translate("DnsProvider", text);
-}
-
 // The text for a reply that stops the name: what happened and what to do.
 QString StopText(const QString &code)
 {
     if (code == QLatin1String("badauth"))
-        return Tr("Anmeldung abgelehnt (badauth): Benutzer und Passwort prüfen");
+        return QCoreApplication::translate(
+            "DnsProvider", "Anmeldung abgelehnt (badauth): Benutzer und Passwort prüfen");
     if (code == QLatin1String("nohost"))
-        return Tr("Name beim Anbieter unbekannt (nohost): den Namen prüfen");
+        return QCoreApplication::translate(
+            "DnsProvider", "Name beim Anbieter unbekannt (nohost): den Namen prüfen");
     if (code == QLatin1String("notfqdn"))
-        return Tr("kein vollständiger Name (notfqdn): den ganzen Namen eintragen");
+        return QCoreApplication::translate(
+            "DnsProvider", "kein vollständiger Name (notfqdn): den ganzen Namen eintragen");
     if (code == QLatin1String("badagent"))
-        return Tr("Programm vom Anbieter gesperrt (badagent): beim Anbieter nachfragen");
+        return QCoreApplication::translate(
+            "DnsProvider", "Programm vom Anbieter gesperrt (badagent): beim Anbieter nachfragen");
     if (code == QLatin1String("abuse"))
-        return Tr("Name wegen Missbrauchs gesperrt (abuse): beim Anbieter freischalten lassen");
+        return QCoreApplication::translate(
+            "DnsProvider",
+            "Name wegen Missbrauchs gesperrt (abuse): beim Anbieter freischalten lassen");
     if (code == QLatin1String("!donator"))
-        return Tr("Funktion nicht im Tarif (!donator): Einstellungen prüfen");
+        return QCoreApplication::translate(
+            "DnsProvider", "Funktion nicht im Tarif (!donator): Einstellungen prüfen");
     if (code == QLatin1String("numhost"))
-        return Tr("zu viele Namen (numhost): einen einzigen Namen eintragen");
+        return QCoreApplication::translate(
+            "DnsProvider", "zu viele Namen (numhost): einen einzigen Namen eintragen");
     return {};
 }
 
@@ -95,7 +98,8 @@ private:
     {
         const DynDns2Plan plan = PlanDynDns2(m_name, m_addresses);
         m_requests = plan.requests;
-        m_result = Ended(DnsOutcome::Unchanged, Tr("unverändert"));
+        m_result =
+            Ended(DnsOutcome::Unchanged, QCoreApplication::translate("DnsProvider", "unverändert"));
         if (!plan.stop.isEmpty()) {
             conclude(Ended(DnsOutcome::Stopped, plan.stop));
             return;
@@ -176,16 +180,19 @@ DynDns2Plan PlanDynDns2(const DnsName &name, const DnsAddresses &addresses)
 {
     const Preset *preset = FindPreset(name.provider);
     if (!preset)
-        return {{}, Tr("unbekannter Anbieter")};
+        return {{}, QCoreApplication::translate("DnsProvider", "unbekannter Anbieter")};
     const bool own = QLatin1String(preset->url).isEmpty();
     if (own && name.baseUrl.isEmpty())
-        return {{}, Tr("keine Adresse des DynDNS2-Servers eingetragen")};
+        return {{},
+                QCoreApplication::translate("DnsProvider",
+                                            "keine Adresse des DynDNS2-Servers eingetragen")};
     Ipv6Style style = preset->ipv6;
     if (own && name.bothInMyip)
         style = Ipv6Style::Comma;
     if (style == Ipv6Style::None && name.keepAAAA)
         return {{},
-                Tr("%1 nimmt über DynDNS2 nur IPv4-Adressen an: AAAA abwählen")
+                QCoreApplication::translate(
+                    "DnsProvider", "%1 nimmt über DynDNS2 nur IPv4-Adressen an: AAAA abwählen")
                     .arg(DynDns2Title(name.provider))};
 
     const QString host = name.hostname;
@@ -249,26 +256,37 @@ DnsResult JudgeDynDns2(const ServiceReply &reply, const QDateTime &now)
     const QString line = text.section(QLatin1Char('\n'), 0, 0).trimmed();
     const QString code = line.section(QLatin1Char(' '), 0, 0);
     if (code == QLatin1String("good"))
-        return Ended(DnsOutcome::Updated, Tr("aktualisiert"));
+        return Ended(DnsOutcome::Updated,
+                     QCoreApplication::translate("DnsProvider", "aktualisiert"));
     if (code == QLatin1String("nochg"))
-        return Ended(DnsOutcome::Unchanged, Tr("unverändert"));
+        return Ended(DnsOutcome::Unchanged,
+                     QCoreApplication::translate("DnsProvider", "unverändert"));
     if (const QString stop = StopText(code); !stop.isEmpty())
         return Ended(DnsOutcome::Stopped, stop);
     if (code == QLatin1String("911") || code == QLatin1String("dnserr")) {
         // Both ask for no new try within half an hour.
         DnsResult wait =
             Ended(DnsOutcome::Wait,
-                  Tr("Störung beim Anbieter (%1), frühestens in 30 Minuten wieder").arg(code));
+                  QCoreApplication::translate(
+                      "DnsProvider", "Störung beim Anbieter (%1), frühestens in 30 Minuten wieder")
+                      .arg(code));
         wait.notBefore = now.addSecs(30 * 60);
         return wait;
     }
     if (reply.status == 401 || reply.status == 403)
-        return Ended(DnsOutcome::Stopped,
-                     Tr("Anmeldung abgelehnt (HTTP-Status %1): Benutzer und Passwort prüfen")
-                         .arg(reply.status));
+        return Ended(
+            DnsOutcome::Stopped,
+            QCoreApplication::translate(
+                "DnsProvider", "Anmeldung abgelehnt (HTTP-Status %1): Benutzer und Passwort prüfen")
+                .arg(reply.status));
     if (reply.status < 200 || reply.status > 299)
-        return Ended(DnsOutcome::Failed, Tr("HTTP-Status %1").arg(reply.status));
+        return Ended(
+            DnsOutcome::Failed,
+            QCoreApplication::translate("DnsProvider", "HTTP-Status %1").arg(reply.status));
     if (line.isEmpty())
-        return Ended(DnsOutcome::Failed, Tr("leere Antwort"));
-    return Ended(DnsOutcome::Failed, Tr("unbekannte Antwort „%1“").arg(ServerText(line, 60)));
+        return Ended(DnsOutcome::Failed,
+                     QCoreApplication::translate("DnsProvider", "leere Antwort"));
+    return Ended(DnsOutcome::Failed,
+                 QCoreApplication::translate("DnsProvider", "unbekannte Antwort „%1“")
+                     .arg(ServerText(line, 60)));
 }

@@ -212,6 +212,128 @@ Exit status 2: wrong usage.
     </message>
 </context>
 <context>
+    <name>DnsProvider</name>
+    <message>
+        <source>eigener DynDNS2-Server</source>
+        <translation>own DynDNS2 server</translation>
+    </message>
+    <message>
+        <source>HTTP-Status %1, ausgesetzt</source>
+        <translation>HTTP status %1, paused</translation>
+    </message>
+    <message>
+        <source>unverändert</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>keine Zone zu %1 im Konto: Namen und Rechte des Tokens prüfen</source>
+        <translation>no zone for %1 in the account: check the name and the token&apos;s permissions</translation>
+    </message>
+    <message>
+        <source>kein %1-Eintrag für %2: anlegen oder das Anlegen erlauben</source>
+        <translation>no %1 record for %2: create it or allow creating it</translation>
+    </message>
+    <message>
+        <source>aktualisiert</source>
+        <translation>updated</translation>
+    </message>
+    <message>
+        <source>Cloudflare lehnt das Token ab%1: Token und seine Rechte prüfen</source>
+        <translation>Cloudflare refuses the token%1: check the token and its permissions</translation>
+    </message>
+    <message>
+        <source>Cloudflare: HTTP-Status %1%2</source>
+        <translation>Cloudflare: HTTP status %1%2</translation>
+    </message>
+    <message>
+        <source>Cloudflare: unverständliche Antwort</source>
+        <translation>Cloudflare: unintelligible reply</translation>
+    </message>
+    <message>
+        <source>Cloudflare: Fehler%1</source>
+        <translation>Cloudflare: error%1</translation>
+    </message>
+    <message>
+        <source>HTTP-Status %1</source>
+        <translation>HTTP status %1</translation>
+    </message>
+    <message>
+        <source>abgelehnt (KO): Token und Namen prüfen</source>
+        <translation>refused (KO): check the token and the name</translation>
+    </message>
+    <message>
+        <source>leere Antwort</source>
+        <translation>empty reply</translation>
+    </message>
+    <message>
+        <source>unbekannte Antwort „%1“</source>
+        <translation>unknown reply “%1”</translation>
+    </message>
+    <message>
+        <source>Anmeldung abgelehnt (badauth): Benutzer und Passwort prüfen</source>
+        <translation>login refused (badauth): check user and password</translation>
+    </message>
+    <message>
+        <source>Name beim Anbieter unbekannt (nohost): den Namen prüfen</source>
+        <translation>name unknown to the provider (nohost): check the name</translation>
+    </message>
+    <message>
+        <source>kein vollständiger Name (notfqdn): den ganzen Namen eintragen</source>
+        <translation>not a full name (notfqdn): enter the whole name</translation>
+    </message>
+    <message>
+        <source>Programm vom Anbieter gesperrt (badagent): beim Anbieter nachfragen</source>
+        <translation>program blocked by the provider (badagent): ask the provider</translation>
+    </message>
+    <message>
+        <source>Name wegen Missbrauchs gesperrt (abuse): beim Anbieter freischalten lassen</source>
+        <translation>name blocked for abuse (abuse): have the provider unblock it</translation>
+    </message>
+    <message>
+        <source>Funktion nicht im Tarif (!donator): Einstellungen prüfen</source>
+        <translation>feature not in your plan (!donator): check the settings</translation>
+    </message>
+    <message>
+        <source>zu viele Namen (numhost): einen einzigen Namen eintragen</source>
+        <translation>too many names (numhost): enter a single name</translation>
+    </message>
+    <message>
+        <source>unbekannter Anbieter</source>
+        <translation>unknown provider</translation>
+    </message>
+    <message>
+        <source>keine Adresse des DynDNS2-Servers eingetragen</source>
+        <translation>no address of the DynDNS2 server entered</translation>
+    </message>
+    <message>
+        <source>%1 nimmt über DynDNS2 nur IPv4-Adressen an: AAAA abwählen</source>
+        <translation>%1 takes only IPv4 addresses over DynDNS2: untick AAAA</translation>
+    </message>
+    <message>
+        <source>Störung beim Anbieter (%1), frühestens in 30 Minuten wieder</source>
+        <translation>fault at the provider (%1), next try in 30 minutes at the earliest</translation>
+    </message>
+    <message>
+        <source>Anmeldung abgelehnt (HTTP-Status %1): Benutzer und Passwort prüfen</source>
+        <translation>login refused (HTTP status %1): check user and password</translation>
+    </message>
+</context>
+<context>
+    <name>DnsSchedule</name>
+    <message>
+        <source>unverändert</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>ausgesetzt bis %1</source>
+        <translation>paused until %1</translation>
+    </message>
+    <message>
+        <source>folgt in einer Minute</source>
+        <translation>follows within a minute</translation>
+    </message>
+</context>
+<context>
     <name>Files</name>
     <message>
         <source>der Datenträger ist voll (%1)</source>
