@@ -110,7 +110,7 @@ private:
         ask(QStringLiteral("zones"), {{QStringLiteral("name"), zone}}, "GET", {},
             [this](const QJsonValue &result) {
                 const QString id =
-                    result.toArray().first().toObject().value(QStringLiteral("id")).toString();
+                    result.toArray().at(0).toObject().value(QStringLiteral("id")).toString();
                 if (!PlainId(id)) {
                     findZone();
                     return;
@@ -132,7 +132,7 @@ private:
         const QString records = QStringLiteral("zones/%1/dns_records").arg(m_zone);
         ask(records, {{QStringLiteral("type"), type}, {QStringLiteral("name"), m_name.hostname}},
             "GET", {}, [this, records, type, address](const QJsonValue &result) {
-                const QJsonObject record = result.toArray().first().toObject();
+                const QJsonObject record = result.toArray().at(0).toObject();
                 const QString id = record.value(QStringLiteral("id")).toString();
                 if (record.isEmpty() || !PlainId(id)) {
                     create(records, type, address);

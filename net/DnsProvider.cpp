@@ -132,16 +132,11 @@ void DnsProvider::conclude(const DnsResult &result)
     m_exchange->abort();
     m_timer->stop();
     // Posted even when nothing was asked: the receiver may start the next update.
-    const quint64 generation = ++m_generation;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, result] {
-            if (generation != m_generation)
-                return;
-            m_running = false;
-            emit finished(result);
-        },
-        Qt::QueuedConnection);
+    ++m_generation;
+    PostIfCurrent(this, m_generation, [this, result] {
+        m_running = false;
+        emit finished(result);
+    });
 }
 
 QUrl DnsProvider::endpoint(const QString &path) const

@@ -31,6 +31,17 @@ std::optional<QSslConfiguration> EnvironmentTls()
     return tls;
 }
 
+void PostIfCurrent(QObject *context, const quint64 &generation, std::function<void()> then)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [&generation, at = generation, then = std::move(then)] {
+            if (generation == at)
+                then();
+        },
+        Qt::QueuedConnection);
+}
+
 HttpExchange::HttpExchange(QObject *parent) : QObject(parent) {}
 
 HttpExchange::~HttpExchange()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -29,6 +30,11 @@ struct ServiceReply
 // those of SSL_CERT_FILE or CURL_CA_BUNDLE added, as a private service needs;
 // none when neither is set. Main thread only.
 std::optional<QSslConfiguration> EnvironmentTls();
+
+// Runs then from the event loop, unless generation has moved on by then: an
+// end posted to a receiver that may start the next request, cancel, or end
+// the run. The counter belongs to context, which must outlive the call.
+void PostIfCurrent(QObject *context, const quint64 &generation, std::function<void()> then);
 
 // One HTTP request whose body is read up to kMaxBody: ended comes from the
 // event loop with what arrived. A certificate that fails verification ends

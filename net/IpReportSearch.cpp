@@ -360,16 +360,11 @@ void IpReportSearch::conclude(IpReportResult result)
     if (result.address.isEmpty())
         result.unanswered = m_asked > 0 && !m_anyAnswered;
     // Posted even when nothing was asked: the receiver may start the next search.
-    const quint64 generation = ++m_generation;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, result] {
-            if (generation != m_generation)
-                return;
-            m_running = false;
-            emit finished(result);
-        },
-        Qt::QueuedConnection);
+    ++m_generation;
+    PostIfCurrent(this, m_generation, [this, result] {
+        m_running = false;
+        emit finished(result);
+    });
 }
 
 void IpReportSearch::dropLookup()

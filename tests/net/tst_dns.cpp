@@ -285,7 +285,7 @@ void TestDns::cloudflareReplies()
     QCOMPARE(answer.ok ? QStringLiteral("ok") : Outcome(answer.failure.outcome), outcome);
     QCOMPARE(answer.failure.reason, reason);
     if (answer.ok)
-        QCOMPARE(answer.result.toArray().first().toObject().value("id").toString(), "z1");
+        QCOMPARE(answer.result.toArray().at(0).toObject().value("id").toString(), "z1");
 }
 
 void TestDns::dynDns2Requests_data()
