@@ -127,10 +127,13 @@ void DnsProvider::request(const QUrl &url, const QByteArray &verb, const QByteAr
     m_exchange->start(m_client.Manager(), request, verb, body);
 }
 
-void DnsProvider::conclude(const DnsResult &result)
+void DnsProvider::conclude(DnsResult result)
 {
     m_exchange->abort();
     m_timer->stop();
+    // A provider's words may echo what it was sent.
+    if (!m_name.secret.isEmpty())
+        result.reason.replace(m_name.secret, QStringLiteral("***"));
     // Posted even when nothing was asked: the receiver may start the next update.
     ++m_generation;
     PostIfCurrent(this, m_generation, [this, result] {

@@ -116,8 +116,8 @@ protected:
     void request(const QUrl &url, const QByteArray &verb, const QByteArray &body,
                  const QList<QPair<QByteArray, QByteArray>> &headers,
                  std::function<void(const ServiceReply &)> done);
-    // Ends the update; emitted from the event loop.
-    void conclude(const DnsResult &result);
+    // Ends the update; emitted from the event loop, the secret masked.
+    void conclude(DnsResult result);
     // The base URL with path appended (a base ending in '/' or not).
     QUrl endpoint(const QString &path) const;
 

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -68,6 +69,7 @@ class TestDns : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
 
     void dynDns2Replies_data();
     void dynDns2Replies();
@@ -100,12 +102,19 @@ private:
     TestCertificates m_certs;
     std::optional<AuthorityInEnvironment> m_authority;
     InetCtrl m_client;
+    QStringList m_leaks; // reasons that held the secret
 };
 
 void TestDns::initTestCase()
 {
     QCOMPARE(m_certs.create(), QString());
     m_authority.emplace(m_certs);
+}
+
+void TestDns::cleanup()
+{
+    const QStringList leaks = std::exchange(m_leaks, {});
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join('\n')));
 }
 
 DnsResult TestDns::Run(const DnsName &name, const DnsAddresses &addresses)
@@ -118,9 +127,10 @@ DnsResult TestDns::Run(const DnsName &name, const DnsAddresses &addresses)
     if (!finished.wait(30000))
         return Ended(DnsOutcome::Failed, QStringLiteral("no end"));
     const DnsResult result = finished.first().first().value<DnsResult>();
-    // Whatever the provider said, the secret is never part of it.
-    if (result.reason.contains(kSecret))
-        return Ended(DnsOutcome::Failed, QStringLiteral("secret in the reason"));
+    // Whatever the provider said, the secret is never part of it (checked
+    // in cleanup).
+    if (result.reason.contains(name.secret))
+        m_leaks << result.reason;
     return result;
 }
 
@@ -404,6 +414,8 @@ void TestDns::dynDns2AgainstStub_data()
                                     << "stopped" << false;
     QTest::newRow("911") << kSecret << "911"
                          << "wait" << false;
+    // The password shows nowhere, not even in the provider's own words.
+    QTest::newRow("echoes the password") << kSecret << "error " + kSecret << "failed" << false;
 }
 
 // Credentials by Basic auth, the name and both addresses in the query, the
@@ -431,7 +443,6 @@ void TestDns::dynDns2AgainstStub()
     QCOMPARE(Outcome(result.outcome), outcome);
     QCOMPARE(result.doneA, done);
     QCOMPARE(result.doneAAAA, done);
-    QVERIFY(!result.reason.contains(password));
 
     const QList<DnsStub::Request> requests = stub->requests();
     QCOMPARE(requests.size(), 1);
