@@ -61,6 +61,19 @@ QString Requests(const DynDns2Plan &plan)
     return requests.join(QStringLiteral(" | "));
 }
 
+// A name whose provider is the stub at baseUrl.
+DnsName StubName(const QString &provider, const QString &hostname, const QUrl &baseUrl,
+                 const QString &secret = kSecret)
+{
+    DnsName name;
+    name.provider = provider;
+    name.hostname = hostname;
+    name.user = QStringLiteral("heim@example.org");
+    name.secret = secret;
+    name.baseUrl = baseUrl;
+    return name;
+}
+
 } // namespace
 
 class TestDns : public QObject
@@ -431,13 +444,9 @@ void TestDns::dynDns2AgainstStub()
                                                       {"password", kSecret},
                                                       {"reply", reply}}}}),
              QString());
-    DnsName name;
-    name.provider = QStringLiteral("noip");
-    name.hostname = QStringLiteral("heim.example.org");
+    DnsName name = StubName(QStringLiteral("noip"), QStringLiteral("heim.example.org"),
+                            stub->url(QStringLiteral("/nic/update")), password);
     name.keepAAAA = true;
-    name.user = QStringLiteral("heim@example.org");
-    name.secret = password;
-    name.baseUrl = stub->url(QStringLiteral("/nic/update"));
     const DnsResult result =
         Run(name, {QStringLiteral("84.1.2.3"), QStringLiteral("2a01:4f8::1"), true, false});
     QCOMPARE(Outcome(result.outcome), outcome);
@@ -461,15 +470,12 @@ void TestDns::dynDns2AgainstStub()
 void TestDns::dynDns2SecondRequestForIpv6()
 {
     std::optional<DnsStub> stub;
-    QCOMPARE(StartStub(stub, {{"dyndns2", QJsonObject{{"user", "u"}, {"password", kSecret}}}}),
+    QCOMPARE(StartStub(stub, {{"dyndns2",
+                               QJsonObject{{"user", "heim@example.org"}, {"password", kSecret}}}}),
              QString());
-    DnsName name;
-    name.provider = QStringLiteral("selfhost");
-    name.hostname = QStringLiteral("heim.example.org");
+    DnsName name = StubName(QStringLiteral("selfhost"), QStringLiteral("heim.example.org"),
+                            stub->url(QStringLiteral("/nic/update")));
     name.keepAAAA = true;
-    name.user = QStringLiteral("u");
-    name.secret = kSecret;
-    name.baseUrl = stub->url(QStringLiteral("/nic/update"));
     const DnsAddresses both{QStringLiteral("84.1.2.3"), QStringLiteral("2a01:4f8::1"), true, true};
     DnsResult result = Run(name, both);
     QCOMPARE(Outcome(result.outcome), "updated");
@@ -492,11 +498,8 @@ void TestDns::cloudflareUpdatesInPlace()
                                                          {"id", "z1"}, {"name", "example.com"}}}},
                                            {"records", QJsonArray{record}}}}}),
              QString());
-    DnsName name;
-    name.provider = QStringLiteral("cloudflare");
-    name.hostname = QStringLiteral("heim.example.com");
-    name.secret = kSecret;
-    name.baseUrl = stub->url(QStringLiteral("/client/v4"));
+    DnsName name = StubName(QStringLiteral("cloudflare"), QStringLiteral("heim.example.com"),
+                            stub->url(QStringLiteral("/client/v4")));
     const DnsAddresses address{QStringLiteral("84.1.2.3"), {}, true, false};
     DnsResult result = Run(name, address);
     QCOMPARE(Outcome(result.outcome), "updated");
@@ -543,14 +546,11 @@ void TestDns::cloudflareMissingRecord()
                                                          {"id", "z9"}, {"name", "example.co.uk"}}}},
                                            {"records", QJsonArray{}}}}}),
              QString());
-    DnsName name;
-    name.provider = QStringLiteral("cloudflare");
-    name.hostname = QStringLiteral("heim.example.co.uk");
+    DnsName name = StubName(QStringLiteral("cloudflare"), QStringLiteral("heim.example.co.uk"),
+                            stub->url(QStringLiteral("/client/v4")));
     name.keepA = false;
     name.keepAAAA = true;
-    name.secret = kSecret;
     name.allowCreate = allowCreate;
-    name.baseUrl = stub->url(QStringLiteral("/client/v4"));
     const DnsResult result = Run(name, {{}, QStringLiteral("2a01:4f8::1"), false, true});
     const QList<DnsStub::Request> requests = stub->requests();
     QCOMPARE(requests[0].target, "/client/v4/zones?name=co.uk");
@@ -607,11 +607,8 @@ void TestDns::cloudflareErrors()
         cloudflare.insert("fail", fail);
     std::optional<DnsStub> stub;
     QCOMPARE(StartStub(stub, {{"cloudflare", cloudflare}}), QString());
-    DnsName name;
-    name.provider = QStringLiteral("cloudflare");
-    name.hostname = QStringLiteral("heim.example.com");
-    name.secret = token;
-    name.baseUrl = stub->url(QStringLiteral("/client/v4"));
+    DnsName name = StubName(QStringLiteral("cloudflare"), QStringLiteral("heim.example.com"),
+                            stub->url(QStringLiteral("/client/v4")), token);
     const DnsResult result = Run(name, {QStringLiteral("84.1.2.3"), {}, true, false});
     QCOMPARE(Outcome(result.outcome), outcome);
     QCOMPARE(result.reason, reason);
@@ -635,12 +632,9 @@ void TestDns::duckDnsAgainstStub()
     QCOMPARE(StartStub(stub, {{"duckdns",
                                QJsonObject{{"token", kSecret}, {"domains", QJsonArray{"heim"}}}}}),
              QString());
-    DnsName name;
-    name.provider = QStringLiteral("duckdns");
-    name.hostname = QStringLiteral("heim.duckdns.org");
+    DnsName name =
+        StubName(QStringLiteral("duckdns"), QStringLiteral("heim.duckdns.org"), stub->url(), token);
     name.keepAAAA = true;
-    name.secret = token;
-    name.baseUrl = stub->url();
     const DnsResult result =
         Run(name, {QStringLiteral("84.1.2.3"), QStringLiteral("2a01:4f8::1"), false, true});
     QCOMPARE(Outcome(result.outcome), outcome);
@@ -654,15 +648,13 @@ void TestDns::duckDnsAgainstStub()
 void TestDns::untrustedCertificateRefused()
 {
     std::optional<DnsStub> stub;
-    QCOMPARE(StartStub(stub, {{"dyndns2", QJsonObject{{"user", "u"}, {"password", kSecret}}}},
-                       TestCertificates::SelfSigned),
-             QString());
-    DnsName name;
-    name.provider = QStringLiteral("dyndns2");
-    name.hostname = QStringLiteral("heim.example.org");
-    name.user = QStringLiteral("u");
-    name.secret = kSecret;
-    name.baseUrl = stub->url(QStringLiteral("/nic/update"));
+    QCOMPARE(
+        StartStub(stub,
+                  {{"dyndns2", QJsonObject{{"user", "heim@example.org"}, {"password", kSecret}}}},
+                  TestCertificates::SelfSigned),
+        QString());
+    DnsName name = StubName(QStringLiteral("dyndns2"), QStringLiteral("heim.example.org"),
+                            stub->url(QStringLiteral("/nic/update")));
     const DnsResult result = Run(name, {QStringLiteral("84.1.2.3"), {}, true, false});
     QCOMPARE(Outcome(result.outcome), "failed");
     QCOMPARE(result.reason, "Zertifikat abgelehnt");
@@ -673,14 +665,11 @@ void TestDns::untrustedCertificateRefused()
 void TestDns::cancelledUpdateEndsSilently()
 {
     std::optional<DnsStub> stub;
-    QCOMPARE(StartStub(stub, {{"dyndns2", QJsonObject{{"user", "u"}, {"password", kSecret}}}}),
+    QCOMPARE(StartStub(stub, {{"dyndns2",
+                               QJsonObject{{"user", "heim@example.org"}, {"password", kSecret}}}}),
              QString());
-    DnsName name;
-    name.provider = QStringLiteral("inwx");
-    name.hostname = QStringLiteral("heim.example.org");
-    name.user = QStringLiteral("u");
-    name.secret = kSecret;
-    name.baseUrl = stub->url(QStringLiteral("/nic/update"));
+    DnsName name = StubName(QStringLiteral("inwx"), QStringLiteral("heim.example.org"),
+                            stub->url(QStringLiteral("/nic/update")));
     const std::unique_ptr<DnsProvider> provider = MakeDnsProvider(name.provider, m_client);
     QSignalSpy finished(provider.get(), &DnsProvider::finished);
     const DnsAddresses address{QStringLiteral("84.1.2.3"), {}, true, false};
