@@ -224,28 +224,28 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Main::Command1_Click(int index)
+void Main::Command1_Click(Command1Button button)
 {
-    switch (index) {
-    case 0:
+    switch (button) {
+    case Hide:
         HideMainWindow();
         break;
-    case 1:
+    case Quit:
         ConfirmExit();
         break;
-    case 4:
+    case ManualUpdate:
         m_publisher->PublishCurrentIp(true);
         break;
-    case 2:
+    case Info:
         ShowAbout();
         break;
-    case 3:
+    case Help:
         ShowHelp(AppFolder());
         break;
-    case 5:
+    case ChooseWrapper:
         ChooseWrapperFile();
         break;
-    case 6:
+    case InviteSettings:
         InviteDialog()->exec();
         break;
     default:

@@ -41,6 +41,18 @@ public:
         AppTaskManager = 3
     };
 
+    // The buttons in Command1, by their historic index.
+    enum Command1Button : int
+    {
+        Hide = 0,           // "Ausblenden": into the tray
+        Quit = 1,           // "Ende", after a question
+        Info = 2,           // "Info": the About dialog
+        Help = 3,           // "Hilfe": the help pages in the browser
+        ManualUpdate = 4,   // "Man. Update": a publication now
+        ChooseWrapper = 5,  // "..." beside the wrapper file
+        InviteSettings = 6, // "Einstellungen": the invitation dialog
+    };
+
     explicit Main(QWidget *parent = nullptr);
     ~Main() override;
 
@@ -121,7 +133,7 @@ private:
     void ShowAbout();
     // False when the focus must stay in the box.
     bool FtpTB_Validate(int index);
-    void Command1_Click(int index);
+    void Command1_Click(Command1Button button);
     void ConfirmExit();
     // Moves the window as the tray allows (see NextWindowMove).
     void FollowTray(TrayMoment moment);

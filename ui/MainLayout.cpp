@@ -103,7 +103,7 @@ void Main::BuildControls()
 
     label(tr("Lokale Wrapper-Datei: "), 2280);
     textBox(4, Twips(2100, 2280, 3135, 315));
-    Command1[5] =
+    Command1[ChooseWrapper] =
         Place(new QPushButton(QStringLiteral("..."), config), Twips(5280, 2280, 420, 315));
     label(tr("Name auf FTP-Server: "), 2640);
     textBox(5, Twips(2100, 2640, 1995, 315));
@@ -130,7 +130,8 @@ void Main::BuildControls()
 
     label(tr("Einladungen per Email: "), 4680);
     InviteViaEmailChk = check(box(2100, 4680, 1995), tr("J&a"), 1755);
-    Command1[6] = Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
+    Command1[InviteSettings] =
+        Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
     label(tr("Autostart: "), 5220);
     AutoStartChk = check(box(2100, 5220, 1995), tr("J&a"), 1755);
 
@@ -152,17 +153,19 @@ void Main::BuildControls()
         image->setCursor(Qt::PointingHandCursor);
     Image2->hide(); // until ChooseBanner puts it into the banner's place
 
-    Command1[4] = Place(new QPushButton(tr("Man. &Update"), control), Twips(2100, 60, 1725, 435));
-    Command1[3] = Place(new QPushButton(tr("&Hilfe"), control), Twips(4200, 60, 600, 435));
-    Command1[2] = Place(new QPushButton(tr("&Info"), control), Twips(4860, 60, 600, 435));
-    Command1[1] = Place(new QPushButton(tr("&Ende"), control), Twips(5520, 60, 660, 435));
-    Command1[0] = Place(new QPushButton(tr("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
-    QFont bold = Command1[0]->font();
+    Command1[ManualUpdate] =
+        Place(new QPushButton(tr("Man. &Update"), control), Twips(2100, 60, 1725, 435));
+    Command1[Help] = Place(new QPushButton(tr("&Hilfe"), control), Twips(4200, 60, 600, 435));
+    Command1[Info] = Place(new QPushButton(tr("&Info"), control), Twips(4860, 60, 600, 435));
+    Command1[Quit] = Place(new QPushButton(tr("&Ende"), control), Twips(5520, 60, 660, 435));
+    Command1[Hide] = Place(new QPushButton(tr("&Ausblenden"), control), Twips(6480, 60, 1455, 435));
+    QFont bold = Command1[Hide]->font();
     bold.setBold(true);
-    Command1[0]->setFont(bold);
+    Command1[Hide]->setFont(bold);
     for (int i = 0; i < 7; ++i) {
         Command1[i]->setAutoDefault(false);
-        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        connect(Command1[i], &QPushButton::clicked, this,
+                [this, i] { Command1_Click(Command1Button(i)); });
     }
 
     FitCaptions();
@@ -172,13 +175,13 @@ void Main::BuildControls()
     FtpTB[6]->setText(QStringLiteral("5"));
     AccessTypOpt[1]->setChecked(true);
     UpdateTypOpt[1]->setChecked(true);
-    Command1[6]->setEnabled(false);
+    Command1[InviteSettings]->setEnabled(false);
 
     connect(AppActiveChk, &QCheckBox::stateChanged, this,
             [this] { m_publisher->ShowPublisherState(0); });
     connect(AutoStartChk, &QCheckBox::stateChanged, this, &Main::ApplyAutostartCheck);
     connect(InviteViaEmailChk, &QCheckBox::stateChanged, this,
-            [this](int state) { Command1[6]->setEnabled(state != 0); });
+            [this](int state) { Command1[InviteSettings]->setEnabled(state != 0); });
     for (QRadioButton *option :
          {AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1]}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
@@ -237,12 +240,17 @@ void Main::FitControlFrame(QGroupBox *frame)
 
 void Main::SetTabOrder()
 {
-    const QList<QWidget *> order{
-        FtpTB[0],        AppActiveChk,    FtpTB[1],        FtpTB[2],    FtpTB[3],
-        PassivChk,       FtpTB[4],        Command1[5],     FtpTB[5],    AccessTypOpt[0],
-        AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1], FtpTB[6],    InviteViaEmailChk,
-        Command1[6],     AutoStartChk,    Command1[0],     Command1[1], Command1[2],
-        Command1[3],     Command1[4]};
+    const QList<QWidget *> order{FtpTB[0],          AppActiveChk,
+                                 FtpTB[1],          FtpTB[2],
+                                 FtpTB[3],          PassivChk,
+                                 FtpTB[4],          Command1[ChooseWrapper],
+                                 FtpTB[5],          AccessTypOpt[0],
+                                 AccessTypOpt[1],   UpdateTypOpt[0],
+                                 UpdateTypOpt[1],   FtpTB[6],
+                                 InviteViaEmailChk, Command1[InviteSettings],
+                                 AutoStartChk,      Command1[Hide],
+                                 Command1[Quit],    Command1[Info],
+                                 Command1[Help],    Command1[ManualUpdate]};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Only the focus-taking controls; labels and pictures never take it.
