@@ -5,6 +5,7 @@
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "SecretStore.h"
+#include "SettingKeys.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,16 +15,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kFtpKey = QStringLiteral("FTP");
-const QString kInviteDataKey = QStringLiteral("InviteData");
-const QString kInviteSmtpKey = QStringLiteral("InviteSmtp");
-const QString kSpeedKey = QStringLiteral("Speed");
-const QString kInviteKey = QStringLiteral("Invite");
-const QString kAccessTypeKey = QStringLiteral("AccessType");
-const QString kUpdateTypeKey = QStringLiteral("UpdateType");
-const QString kPassiveKey = QStringLiteral("Passiv");
-const QString kActiveKey = QStringLiteral("Aktiv");
 
 constexpr qsizetype kIdLength = 24;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SettingKeys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,12 +49,6 @@ struct StoredSettings
     // write them, so that the file keeps their text as it is.
     QStringList unreadable;
 };
-
-// Names of the two passwords in the desktop's secret store (service
-// "Homeflag"). Where that store is used, the password fields of the stored
-// "FTP" and "InviteData" texts stay empty.
-inline const QString kFtpPasswordSecret = QStringLiteral("FTP-Passwort");
-inline const QString kMailPasswordSecret = QStringLiteral("Centermail-Passwort");
 
 // Reads the stored configuration, repairing what is missing or out of range:
 // a new installation id when none is valid, an interval of 1 to 9999 minutes.

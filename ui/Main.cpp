@@ -10,6 +10,7 @@
 #include "NI_Private.h"
 #include "NI_Public.h"
 #include "OpenTarget.h"
+#include "SettingKeys.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -71,8 +72,7 @@ void Main::Form_Load(const QString &commandLine)
          command == QLatin1String("-AUTOSTART")) &&
         complete) {
         AppActiveChk->setCheckState(Qt::Checked);
-        m_trayWait.setInterval(
-            TrayWaitMs(GetAppSetting(QStringLiteral("TrayWaitSeconds"), QString())));
+        m_trayWait.setInterval(TrayWaitMs(GetAppSetting(kTrayWaitSecondsKey, QString())));
         FollowTray(TrayMoment::HiddenStart);
     } else {
         show();

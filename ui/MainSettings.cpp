@@ -5,6 +5,7 @@
 #include "MailInviteDlg.h"
 #include "Main.h"
 #include "ServerName.h"
+#include "SettingKeys.h"
 #include "Settings.h"
 
 #include <QCheckBox>
@@ -19,22 +20,22 @@ QString UnreadableEntries(const QStringList &keys)
     QStringList entries;
     for (const QString &key : keys) {
         QString holds;
-        if (key == QLatin1String("FTP"))
+        if (key == kFtpKey)
             holds = Main::tr("Server, Verzeichnis, Benutzername, Passwort, Wrapper-Datei, Name auf "
                              "dem FTP-Server, Minuten");
-        else if (key == QLatin1String("InviteData"))
+        else if (key == kInviteDataKey)
             holds = Main::tr("Absender, Passwort, Empfänger und Nachricht der Einladungen");
-        else if (key == QLatin1String("InviteSmtp"))
+        else if (key == kInviteSmtpKey)
             holds = Main::tr("Postausgangsserver der Einladungen");
-        else if (key == QLatin1String("Speed"))
+        else if (key == kSpeedKey)
             holds = Main::tr("Kennung dieser Installation");
-        else if (key == QLatin1String("Invite"))
+        else if (key == kInviteKey)
             holds = Main::tr("Einladungen per Email");
-        else if (key == QLatin1String("AccessType"))
+        else if (key == kAccessTypeKey)
             holds = Main::tr("Internetzugang");
-        else if (key == QLatin1String("UpdateType"))
+        else if (key == kUpdateTypeKey)
             holds = Main::tr("IP-Update");
-        else if (key == QLatin1String("Passiv"))
+        else if (key == kPassiveKey)
             holds = Main::tr("Passives FTP");
         else
             holds = Main::tr("Publisher aktiv des Dienstes");
