@@ -123,8 +123,8 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     const QString value = TrimBlanks(typed);
 
     if (name == QLatin1String("interval")) {
-        const std::optional<int32_t> minutes = TextToInt32(value);
-        if (!minutes || *minutes < 1 || *minutes > 9999)
+        const std::optional<int32_t> minutes = IntervalMinutesFrom(value);
+        if (!minutes)
             return refuse(
                 SettingText::tr("Das Update-Intervall ist eine Zahl von 1 bis 9999 (Minuten)."));
         s.ftp[IntervalField] = QString::number(*minutes);

@@ -185,6 +185,14 @@ QString StoredTextProblem(const QString &text, bool severalLines)
                             .rightJustified(4, QLatin1Char('0')));
 }
 
+std::optional<int32_t> IntervalMinutesFrom(const QString &text)
+{
+    const std::optional<int32_t> minutes = TextToInt32(text);
+    if (!minutes || *minutes < kIntervalMinutesMin || *minutes > kIntervalMinutesMax)
+        return std::nullopt;
+    return minutes;
+}
+
 StoredSettings LoadSettings()
 {
     StoredSettings s;
@@ -241,7 +249,7 @@ StoredSettings LoadSettings()
         s.installationId = QStringLiteral("KQ") + RandomLetters(kIdLength - 2);
     }
 
-    const int32_t minutes = ClampOrDefault(TextToInt32(s.ftp[6]).value_or(0), 1, 9999, 1);
+    const int32_t minutes = IntervalMinutesFrom(s.ftp[6]).value_or(1);
     s.ftp[6] = QString::number(minutes);
     s.intervalSeconds = minutes * 60;
     return s;

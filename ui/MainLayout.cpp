@@ -4,6 +4,7 @@
 #include "OpenTarget.h"
 #include "PasswordBox.h"
 #include "Picture.h"
+#include "Settings.h"
 #include "StatusLine.h"
 #include "TextGuard.h"
 #include "Twips.h"
@@ -123,7 +124,8 @@ void Main::BuildControls()
         Place(new QRadioButton(tr("Fest über &Timer, alle"), update), Twips(0, 300, 1755, 270));
     FtpTB[6] = Place(new QLineEdit(update), Twips(1800, 300, 495, 255));
     FtpTB[6]->installEventFilter(this);
-    FtpTB[6]->setMaxLength(4);
+    // As many characters as the longest interval has digits.
+    FtpTB[6]->setMaxLength(int(QString::number(kIntervalMinutesMax).size()));
     connect(FtpTB[6], &QLineEdit::textChanged, this, &Main::StopPublisher);
     KeepStorableText(FtpTB[6], [this](const QString &why) { TellRefusedText(why); });
     m_minutesLabel = Place(new QLabel(tr("Minuten"), update), Twips(2400, 330, 735, 255));

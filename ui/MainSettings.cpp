@@ -166,8 +166,8 @@ bool Main::FtpTB_Validate(int index)
     }
     if (index != IntervalMinutes)
         return true;
-    const std::optional<int32_t> minutes = TextToInt32(box->text());
-    if (!minutes || *minutes < 1 || *minutes > 9999) {
+    const std::optional<int32_t> minutes = IntervalMinutesFrom(box->text());
+    if (!minutes) {
         SetStatusBarText(tr("Bitte korrigieren Sie den Update-Intervall."));
         return false;
     }
