@@ -22,6 +22,10 @@ class QRadioButton;
 
 // The main window: configuration form, control panel and status display.
 // The engine reads its configuration from these controls when it needs it.
+// One class in files by subject: Main.cpp (construction, Form_Load, closing,
+// the buttons), MainLayout.cpp (the controls), MainTray.cpp (hiding into the
+// tray and coming back), MainSettings.cpp (loading, checking and saving the
+// settings), MainPublisherControls.cpp (the PublisherControls).
 class Main : public QWidget, public PublisherControls
 {
     Q_OBJECT
