@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     clock.start();
     total.start();
     tick.start(kTickMs);
-    window.Command1[4]->click();
+    window.Command1[Main::ManualUpdate]->click();
     app.exec();
     const double seconds = total.elapsed() / 1000.0;
     tick.stop();

@@ -327,7 +327,8 @@ bool RunWindow(const Options &options, Fixture &fixture, const char *title)
 
     QTimer click;
     click.setSingleShot(true);
-    QObject::connect(&click, &QTimer::timeout, window.Command1[4], &QPushButton::click);
+    QObject::connect(&click, &QTimer::timeout, window.Command1[Main::ManualUpdate],
+                     &QPushButton::click);
     std::vector<Sample> samples;
     QElapsedTimer clock;
     clock.start();

@@ -4,12 +4,9 @@
 #include "IpReportSearch.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "SettingKeys.h"
 
 namespace {
-
-const QString kInviteUrlKey = QStringLiteral("InviteUrl");
-const QString kIpReportUrlKey = QStringLiteral("IpReportUrl");
-const QString kIpReport6UrlKey = QStringLiteral("IpReport6Url");
 
 QString ConfiguredUrl(const QString &key)
 {

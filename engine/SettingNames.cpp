@@ -6,6 +6,7 @@
 #include "MailMessage.h"
 #include "Printable.h"
 #include "ServerName.h"
+#include "SettingKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,8 +20,6 @@ struct SettingText
     Q_DECLARE_TR_FUNCTIONS(SettingNames)
 };
 
-const QString kActiveKey = QStringLiteral("Aktiv");
-const QString kSpeedKey = QStringLiteral("Speed");
 constexpr int PasswordField = 3;
 constexpr int WrapperField = 4;
 constexpr int IntervalField = 6;
@@ -124,8 +123,8 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     const QString value = TrimBlanks(typed);
 
     if (name == QLatin1String("interval")) {
-        const std::optional<int32_t> minutes = TextToInt32(value);
-        if (!minutes || *minutes < 1 || *minutes > 9999)
+        const std::optional<int32_t> minutes = IntervalMinutesFrom(value);
+        if (!minutes)
             return refuse(
                 SettingText::tr("Das Update-Intervall ist eine Zahl von 1 bis 9999 (Minuten)."));
         s.ftp[IntervalField] = QString::number(*minutes);
@@ -227,19 +226,19 @@ bool KeepInstallationId(const QString &id, QString *errorText)
 QString StoredKeyOfSetting(const QString &name)
 {
     if (kFtpNames.contains(name))
-        return QStringLiteral("FTP");
+        return kFtpKey;
     if (kInviteNames.contains(name))
-        return QStringLiteral("InviteData");
+        return kInviteDataKey;
     if (name == kSmtpName)
-        return QStringLiteral("InviteSmtp");
+        return kInviteSmtpKey;
     if (name == QLatin1String("access"))
-        return QStringLiteral("AccessType");
+        return kAccessTypeKey;
     if (name == QLatin1String("update"))
-        return QStringLiteral("UpdateType");
+        return kUpdateTypeKey;
     if (name == QLatin1String("passive"))
-        return QStringLiteral("Passiv");
+        return kPassiveKey;
     if (name == QLatin1String("invite"))
-        return QStringLiteral("Invite");
+        return kInviteKey;
     if (name == QLatin1String("active"))
         return kActiveKey;
     return {};

@@ -34,8 +34,8 @@ bool IsPasswordSetting(const QString &name);
 // Every setting by name, the passwords hidden, each value on one line (a line
 // break shows as \n).
 QList<NamedSetting> ShownSettings(const StoredSettings &settings, bool active);
-// Checks a value as the window does (trimmed, StoredTextProblem, an interval
-// of 1 to 9999 minutes, ServerNameProblem, a wrapper file that exists, a mail
+// Checks a value as the window does (trimmed, StoredTextProblem,
+// IntervalMinutesFrom, ServerNameProblem, a wrapper file that exists, a mail
 // server only beside a sender that is empty or an address) and puts it into
 // settings or active. False with a German reason, and
 // nothing changed, when the name or the value is refused.

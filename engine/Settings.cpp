@@ -5,6 +5,7 @@
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "SecretStore.h"
+#include "SettingKeys.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,16 +15,6 @@
 #include <cmath>
 
 namespace {
-
-const QString kFtpKey = QStringLiteral("FTP");
-const QString kInviteDataKey = QStringLiteral("InviteData");
-const QString kInviteSmtpKey = QStringLiteral("InviteSmtp");
-const QString kSpeedKey = QStringLiteral("Speed");
-const QString kInviteKey = QStringLiteral("Invite");
-const QString kAccessTypeKey = QStringLiteral("AccessType");
-const QString kUpdateTypeKey = QStringLiteral("UpdateType");
-const QString kPassiveKey = QStringLiteral("Passiv");
-const QString kActiveKey = QStringLiteral("Aktiv");
 
 constexpr qsizetype kIdLength = 24;
 
@@ -194,6 +185,14 @@ QString StoredTextProblem(const QString &text, bool severalLines)
                             .rightJustified(4, QLatin1Char('0')));
 }
 
+std::optional<int32_t> IntervalMinutesFrom(const QString &text)
+{
+    const std::optional<int32_t> minutes = TextToInt32(text);
+    if (!minutes || *minutes < kIntervalMinutesMin || *minutes > kIntervalMinutesMax)
+        return std::nullopt;
+    return minutes;
+}
+
 StoredSettings LoadSettings()
 {
     StoredSettings s;
@@ -250,7 +249,7 @@ StoredSettings LoadSettings()
         s.installationId = QStringLiteral("KQ") + RandomLetters(kIdLength - 2);
     }
 
-    const int32_t minutes = ClampOrDefault(TextToInt32(s.ftp[6]).value_or(0), 1, 9999, 1);
+    const int32_t minutes = IntervalMinutesFrom(s.ftp[6]).value_or(1);
     s.ftp[6] = QString::number(minutes);
     s.intervalSeconds = minutes * 60;
     return s;

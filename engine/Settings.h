@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "SettingKeys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,14 +50,17 @@ struct StoredSettings
     QStringList unreadable;
 };
 
-// Names of the two passwords in the desktop's secret store (service
-// "Homeflag"). Where that store is used, the password fields of the stored
-// "FTP" and "InviteData" texts stay empty.
-inline const QString kFtpPasswordSecret = QStringLiteral("FTP-Passwort");
-inline const QString kMailPasswordSecret = QStringLiteral("Centermail-Passwort");
+// The update interval's range in minutes, one rule for the window's box,
+// "config set interval" and LoadSettings.
+constexpr int32_t kIntervalMinutesMin = 1;
+constexpr int32_t kIntervalMinutesMax = 9999;
+// The minutes a typed or stored interval gives (as TextToInt32 reads it);
+// nothing when it is no number or out of the range.
+std::optional<int32_t> IntervalMinutesFrom(const QString &text);
 
 // Reads the stored configuration, repairing what is missing or out of range:
-// a new installation id when none is valid, an interval of 1 to 9999 minutes.
+// a new installation id when none is valid, an interval outside the range
+// as 1 minute.
 StoredSettings LoadSettings();
 // Stores "FTP", "Speed", "Invite", "AccessType", "UpdateType" and "Passiv",
 // those in s.unreadable left out. False with the reason in *errorText when

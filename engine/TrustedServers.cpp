@@ -2,15 +2,13 @@
 #include "TrustedServers.h"
 
 #include "KQSAMMLUNG.h"
+#include "SettingKeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-const QString kPinsKey = QStringLiteral("TrustedCertificates");
-const QString kLeftoversKey = QStringLiteral("LeftoverFiles");
 
 QStringList Lines(const QString &stored)
 {
@@ -65,31 +63,32 @@ QString WithLeftovers(const QString &stored, const QString &serverName, const QS
 
 std::optional<PinnedCertificate> TrustedCertificate(const QString &server)
 {
-    return PinFor(GetAppSetting(kPinsKey, QString()), server);
+    return PinFor(GetAppSetting(kTrustedCertificatesKey, QString()), server);
 }
 
 void TrustCertificate(const QString &server, const PinnedCertificate &pin)
 {
-    SaveAppSetting(kPinsKey, WithPin(GetAppSetting(kPinsKey, QString()), server, pin));
+    SaveAppSetting(kTrustedCertificatesKey,
+                   WithPin(GetAppSetting(kTrustedCertificatesKey, QString()), server, pin));
 }
 
 QStringList Leftovers(const QString &serverName)
 {
-    return LeftoversFor(GetAppSetting(kLeftoversKey, QString()), serverName);
+    return LeftoversFor(GetAppSetting(kLeftoverFilesKey, QString()), serverName);
 }
 
 void KeepLeftovers(const QString &serverName, const QStringList &paths)
 {
-    const QString stored = GetAppSetting(kLeftoversKey, QString());
+    const QString stored = GetAppSetting(kLeftoverFilesKey, QString());
     const QString updated = WithLeftovers(stored, serverName, paths);
     // Most uploads leave nothing and change nothing: no write then. Nothing
     // left takes the key out, so that the file is as it was before.
     if (updated == stored)
         return;
     if (updated.isEmpty())
-        RemoveAppSetting(kLeftoversKey);
+        RemoveAppSetting(kLeftoverFilesKey);
     else
-        SaveAppSetting(kLeftoversKey, updated);
+        SaveAppSetting(kLeftoverFilesKey, updated);
 }
 
 QString KnownHostsFile()

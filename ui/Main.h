@@ -22,6 +22,10 @@ class QRadioButton;
 
 // The main window: configuration form, control panel and status display.
 // The engine reads its configuration from these controls when it needs it.
+// One class in files by subject: Main.cpp (construction, Form_Load, closing,
+// the buttons), MainLayout.cpp (the controls), MainTray.cpp (hiding into the
+// tray and coming back), MainSettings.cpp (loading, checking and saving the
+// settings), MainPublisherControls.cpp (the PublisherControls).
 class Main : public QWidget, public PublisherControls
 {
     Q_OBJECT
@@ -39,6 +43,18 @@ public:
         FormCode = 1,
         AppWindows = 2,
         AppTaskManager = 3
+    };
+
+    // The buttons in Command1, by their historic index.
+    enum Command1Button : int
+    {
+        Hide = 0,           // "Ausblenden": into the tray
+        Quit = 1,           // "Ende", after a question
+        Info = 2,           // "Info": the About dialog
+        Help = 3,           // "Hilfe": the help pages in the browser
+        ManualUpdate = 4,   // "Man. Update": a publication now
+        ChooseWrapper = 5,  // "..." beside the wrapper file
+        InviteSettings = 6, // "Einstellungen": the invitation dialog
     };
 
     explicit Main(QWidget *parent = nullptr);
@@ -121,7 +137,7 @@ private:
     void ShowAbout();
     // False when the focus must stay in the box.
     bool FtpTB_Validate(int index);
-    void Command1_Click(int index);
+    void Command1_Click(Command1Button button);
     void ConfirmExit();
     // Moves the window as the tray allows (see NextWindowMove).
     void FollowTray(TrayMoment moment);

@@ -3,6 +3,7 @@
 
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "SettingKeys.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -62,10 +63,9 @@ bool SaveWindowPosition(QWidget *window, QString *errorText)
     if (!PlatformPlacesWindows())
         return true;
     // pos() is the frame's corner, the one RestoreWindowPosition places.
-    return SaveAppSettings(
-        {{QStringLiteral("_Top"), QString::number(window->y() * kTwipsPerPixel)},
-         {QStringLiteral("_Left"), QString::number(window->x() * kTwipsPerPixel)}},
-        errorText);
+    return SaveAppSettings({{kTopKey, QString::number(window->y() * kTwipsPerPixel)},
+                            {kLeftKey, QString::number(window->x() * kTwipsPerPixel)}},
+                           errorText);
 }
 
 void RestoreWindowPosition(QWidget *window)
@@ -73,8 +73,8 @@ void RestoreWindowPosition(QWidget *window)
     if (!PlatformPlacesWindows())
         return;
     // A value edited into something else than a number counts as missing.
-    Place(window, TextToInt32(GetAppSetting(QStringLiteral("_Top"), -1)).value_or(-1),
-          TextToInt32(GetAppSetting(QStringLiteral("_Left"), -1)).value_or(-1));
+    Place(window, TextToInt32(GetAppSetting(kTopKey, -1)).value_or(-1),
+          TextToInt32(GetAppSetting(kLeftKey, -1)).value_or(-1));
 }
 
 void CenterOverOwner(QWidget *dialog, const QWidget *owner)

@@ -224,7 +224,7 @@ void TestMain::publishesEndToEnd()
     wrapper.close();
 
     QSignalSpy states(m_window.get(), &Main::PublisherStateShown);
-    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->StatusText().contains(QStringLiteral("hochgeladen")), 15000);
 
     QVERIFY2(m_window->StatusText().startsWith(
@@ -387,11 +387,11 @@ void TestMain::optionsClearStatus()
 
 void TestMain::inviteButtonFollowsCheck()
 {
-    QVERIFY(!m_window->Command1[6]->isEnabled());
+    QVERIFY(!m_window->Command1[Main::InviteSettings]->isEnabled());
     m_window->InviteViaEmailChk->click();
-    QVERIFY(m_window->Command1[6]->isEnabled());
+    QVERIFY(m_window->Command1[Main::InviteSettings]->isEnabled());
     m_window->InviteViaEmailChk->click();
-    QVERIFY(!m_window->Command1[6]->isEnabled());
+    QVERIFY(!m_window->Command1[Main::InviteSettings]->isEnabled());
 }
 
 // A server's words in a box stay words: no markup, no control characters.
@@ -421,7 +421,7 @@ void TestMain::exitButton()
 {
     m_window->Form_Load(QString());
     MessageBox::SetNextAnswer(MsgAnswer::No);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     QCOMPARE(
         MessageBox::LastText(),
         QStringLiteral("Wenn Sie Homeflag jetzt beenden, können Ihre Internetverbindungen\r"
@@ -430,7 +430,7 @@ void TestMain::exitButton()
     QVERIFY(m_window->isVisible());
 
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     QVERIFY(m_window->Unloaded());
     QVERIFY(!m_window->Tick.isActive());
 }
@@ -477,7 +477,7 @@ void TestMain::exitDuringPublication()
     m_window->AccessTypOpt[0]->click();
     m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
 
-    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QCOMPARE(m_window->StatusText(),
              QStringLiteral("Die aktuelle IP lautet 84.1.2.3 ... starte FTP-Upload ..."));
     QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (IP im Update)"));
@@ -485,7 +485,7 @@ void TestMain::exitDuringPublication()
     QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
     QVERIFY(m_window->Engine().Busy());
 
-    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QCOMPARE(m_window->StatusText(), AlreadyRunningText());
     m_window->Engine().State.TickCount = m_window->Engine().State.IntervalSeconds - 1;
     m_window->AppActiveChk->setCheckState(Qt::Checked);
@@ -494,7 +494,7 @@ void TestMain::exitDuringPublication()
 
     MessageBox::SetNextAnswer(MsgAnswer::Yes); // "Wenn Sie Homeflag jetzt beenden ..."
     MessageBox::SetNextAnswer(confirm ? MsgAnswer::Yes : MsgAnswer::No);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     QCOMPARE(MessageBox::LastText(),
              QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"));
     QCOMPARE(m_window->Unloaded(), confirm);
@@ -542,7 +542,7 @@ void TestMain::endsWithoutQuestion()
     wrapper.close();
     m_window->AccessTypOpt[lan ? 1 : 0]->click();
     m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
-    m_window->Command1[4]->click();
+    m_window->Command1[Main::ManualUpdate]->click();
     if (lan)
         QTRY_COMPARE(slow.http.requests().size(), 1);
     else
@@ -578,7 +578,7 @@ void TestMain::closeBoxHides()
     QCOMPARE(m_window->isMinimized(), !tray);
     QVERIFY(!m_window->Unloaded());
     QVERIFY(m_window->Tick.isActive());
-    m_window->Command1[0]->click(); // "Ausblenden" does the same
+    m_window->Command1[Main::Hide]->click(); // "Ausblenden" does the same
     QCOMPARE(m_window->isVisible(), !tray);
     SetTrayAvailableOverride(std::nullopt);
 }
@@ -721,7 +721,7 @@ void TestMain::trayTip()
     m_window->AppActiveChk->click();
     QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (aktiviert)"));
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     QVERIFY(!TrayIconTip()); // removed at shut-down
 }
 
@@ -825,7 +825,7 @@ void TestMain::followsTray()
     QVERIFY(m_window->isVisible() && !m_window->isMinimized());
     SetTrayAvailableOverride(false); // a shown window stays as it is
     QVERIFY(m_window->isVisible() && !m_window->isMinimized());
-    m_window->Command1[0]->click(); // "Ausblenden" without a tray
+    m_window->Command1[Main::Hide]->click(); // "Ausblenden" without a tray
     QTRY_VERIFY(m_window->isVisible() && m_window->isMinimized());
     SetTrayAvailableOverride(std::nullopt);
 }
@@ -839,13 +839,13 @@ void TestMain::settingsFirstStart()
     QVERIFY(m_window->AccessTypOpt[0]->isChecked());
     QVERIFY(m_window->UpdateTypOpt[0]->isChecked());
     QVERIFY(!m_window->PassivChk->isChecked() && !m_window->InviteViaEmailChk->isChecked());
-    QVERIFY(!m_window->Command1[6]->isEnabled());
+    QVERIFY(!m_window->Command1[Main::InviteSettings]->isEnabled());
     const QString id = m_window->Engine().State.InstallationId;
     QCOMPARE(id.size(), 24);
     QVERIFY(id.startsWith(QStringLiteral("KQ")));
 
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     const QString file = m_home->filePath("config/Quillsoft Software/Homeflag.conf");
     QVERIFY(QFile::exists(file));
     QCOMPARE(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -943,7 +943,7 @@ void TestMain::settingsRoundTrip()
     m_window->InviteViaEmailChk->click();
     const QString id = m_window->Engine().State.InstallationId;
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     QCOMPARE(m_window->FtpTB[0]->text(), QStringLiteral(" ftp.example.org "));
 
     Main second;
@@ -956,10 +956,10 @@ void TestMain::settingsRoundTrip()
     QCOMPARE(second.Engine().State.IntervalSeconds, 420);
     QVERIFY(second.AccessTypOpt[1]->isChecked() && second.UpdateTypOpt[1]->isChecked());
     QVERIFY(second.PassivChk->isChecked() && second.InviteViaEmailChk->isChecked());
-    QVERIFY(second.Command1[6]->isEnabled());
+    QVERIFY(second.Command1[Main::InviteSettings]->isEnabled());
     QCOMPARE(second.Engine().State.InstallationId, id);
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    second.Command1[1]->click();
+    second.Command1[Main::Quit]->click();
 }
 
 // An entry that cannot be decoded is told at the start, and the window's end
@@ -994,7 +994,7 @@ void TestMain::damagedSettingsKept()
     dialog->messageTB->setPlainText(QStringLiteral("Neu"));
     dialog->OKButton->click();
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
 
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -1296,15 +1296,23 @@ void TestMain::framesHoldTheirControls()
     QCOMPARE(m_window->SBar->geometry().bottom(), m_window->height() - 1);
     QCOMPARE(m_window->SBar->width(), m_window->width());
 
-    auto *control = qobject_cast<QGroupBox *>(m_window->Command1[0]->parentWidget());
+    auto *control = qobject_cast<QGroupBox *>(m_window->Command1[Main::Hide]->parentWidget());
     QCOMPARE(control->title(), QStringLiteral("Steuerung"));
     QCOMPARE(control->geometry().topLeft(), QPoint(4, 388));
     QCOMPARE(control->width(), 535);
-    const int columns[5][2] = {{6480, 1455}, {5520, 660}, {4860, 600}, {4200, 600}, {2100, 1725}};
-    for (int i = 0; i < 5; ++i) {
-        QCOMPARE(m_window->Command1[i]->x(), qRound(columns[i][0] / 15.0));
-        QCOMPARE(m_window->Command1[i]->width(), qRound(columns[i][1] / 15.0));
-        QCOMPARE(m_window->Command1[i]->height(), 29);
+    const struct
+    {
+        Main::Command1Button button;
+        int left, width;
+    } columns[] = {{Main::Hide, 6480, 1455},
+                   {Main::Quit, 5520, 660},
+                   {Main::Info, 4860, 600},
+                   {Main::Help, 4200, 600},
+                   {Main::ManualUpdate, 2100, 1725}};
+    for (const auto &column : columns) {
+        QCOMPARE(m_window->Command1[column.button]->x(), qRound(column.left / 15.0));
+        QCOMPARE(m_window->Command1[column.button]->width(), qRound(column.width / 15.0));
+        QCOMPARE(m_window->Command1[column.button]->height(), 29);
     }
 
     MailInviteDlg *dialog = m_window->InviteDialog();
@@ -1348,7 +1356,7 @@ void TestMain::wrapperFileChoice()
     m_window->AppActiveChk->setCheckState(Qt::Checked);
 
     FileDialog::SetNextResult(QString()); // cancelled
-    m_window->Command1[5]->click();
+    m_window->Command1[Main::ChooseWrapper]->click();
     const FileDialog::Request request = FileDialog::LastRequest();
     QCOMPARE(request.title, QStringLiteral("IP-Wrapper-Datei auswählen"));
     QCOMPARE(request.filters.size(), 5);
@@ -1362,7 +1370,7 @@ void TestMain::wrapperFileChoice()
 
     FileDialog::SetNextResult(QStringLiteral("/home/ich/Daten/seite(beispiel).html"));
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[5]->click();
+    m_window->Command1[Main::ChooseWrapper]->click();
     QCOMPARE(m_window->FtpTB[4]->text(), QStringLiteral("/home/ich/Daten/seite(beispiel).html"));
     QCOMPARE(m_window->FtpTB[5]->text(), QStringLiteral("seite.html"));
     QCOMPARE(MessageBox::LastText(),
@@ -1371,7 +1379,7 @@ void TestMain::wrapperFileChoice()
                             "Gross-/Kleinschreibung)"));
 
     FileDialog::SetNextResult(QString());
-    m_window->Command1[5]->click();
+    m_window->Command1[Main::ChooseWrapper]->click();
     QCOMPARE(FileDialog::LastRequest().presetFile,
              QStringLiteral("/home/ich/Daten/seite(beispiel).html"));
 }
@@ -1443,7 +1451,7 @@ void TestMain::windowPlacement()
                                      (screen.height() - m_window->height()) / 2));
     m_window->move(30, 45);
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    m_window->Command1[1]->click();
+    m_window->Command1[Main::Quit]->click();
     QCOMPARE(GetAppSetting(QStringLiteral("_Top"), -1), QStringLiteral("675"));
     QCOMPARE(GetAppSetting(QStringLiteral("_Left"), -1), QStringLiteral("450"));
     {
@@ -1519,7 +1527,7 @@ void TestMain::helpMissing()
 {
     // The tests' folder holds no help pages.
     MessageBox::SetNextAnswer(MsgAnswer::Ok);
-    m_window->Command1[3]->click();
+    m_window->Command1[Main::Help]->click();
     QCOMPARE(MessageBox::LastText(),
              QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
 }
@@ -1569,7 +1577,7 @@ void TestMain::cannotOpen()
     m_window->show();
     if (opens == Opens::MagazineLogo)
         m_window->ChooseBanner(ProgramFileOfAge(0));
-    m_window->Command1[2]->click();
+    m_window->Command1[Main::Info]->click();
     QPointer<InfoFormFreeware> about = qobject_cast<InfoFormFreeware *>(m_window->About());
     QVERIFY(about);
     const auto open = [&] {
@@ -1648,7 +1656,7 @@ void TestMain::picturesAtScale()
         label = m_window->Image2;
         break;
     default:
-        m_window->Command1[2]->click();
+        m_window->Command1[Main::Info]->click();
         label = qobject_cast<InfoFormFreeware *>(m_window->About())->Image1;
         break;
     }
@@ -1694,7 +1702,7 @@ void TestMain::aboutDialog()
         opened << target;
         return true;
     });
-    m_window->Command1[2]->click();
+    m_window->Command1[Main::Info]->click();
     auto *about = qobject_cast<InfoFormFreeware *>(m_window->About());
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("Info über Homeflag"));
@@ -1712,7 +1720,7 @@ namespace {
 // Every text a window and its dialogs show: titles, captions, labels, tips.
 QStringList ShownTexts(Main &window)
 {
-    window.Command1[2]->click(); // the About dialog
+    window.Command1[Main::Info]->click(); // the About dialog
     QStringList texts;
     for (QWidget *root : {static_cast<QWidget *>(&window),
                           static_cast<QWidget *>(window.InviteDialog()), window.About()}) {
@@ -1781,9 +1789,9 @@ void TestMain::interfaceLanguage()
     Main window;
     window.Form_Load(QString());
     const QStringList shown = ShownTexts(window);
-    QCOMPARE(window.Command1[1]->text(), quit);
+    QCOMPARE(window.Command1[Main::Quit]->text(), quit);
     MessageBox::SetNextAnswer(MsgAnswer::Ok);
-    window.Command1[3]->click(); // the tests' folder holds no help
+    window.Command1[Main::Help]->click(); // the tests' folder holds no help
     QCOMPARE(MessageBox::LastText(), message);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), qtYes);
     if (german) {
@@ -1814,7 +1822,7 @@ void TestMain::captionsFit()
     const InterfaceLanguage language{QLocale(desktop)};
     Main window;
     window.Form_Load(QString());
-    window.Command1[2]->click();
+    window.Command1[Main::Info]->click();
     QStringList cut;
     for (QWidget *root : {static_cast<QWidget *>(&window),
                           static_cast<QWidget *>(window.InviteDialog()), window.About()}) {
@@ -1903,7 +1911,7 @@ void TestMain::publisherSpeaksTheInterfaceLanguage()
     m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
     m_window->AppActiveChk->click();
     QCOMPARE(TrayIconTip(), activeTip);
-    QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
+    QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->StatusText().startsWith(problem), 15000);
     const QString status = m_window->StatusText();
     QVERIFY2(status.contains(refused) && status.contains(nextTry), qPrintable(status));

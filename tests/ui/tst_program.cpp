@@ -317,7 +317,7 @@ void TestProgram::dialogsKeepTheirPlace()
 
     // Where the button lies: the same layout, built here.
     Main layout;
-    QPushButton *button = layout.Command1[6];
+    QPushButton *button = layout.Command1[Main::InviteSettings];
     const QPoint click = button->mapTo(&layout, button->rect().center());
     QRect firstPlace;
     for (int opened = 1; opened <= 3; ++opened) {
