@@ -61,11 +61,11 @@ public:
             loop->quit();
         }
     }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
         FakeControls::ShowStateImage(image, tip);
         if (clock)
-            (image == 3 ? updatingNs : updatedNs) = clock->nsecsElapsed();
+            (image == StateImage::Updating ? updatingNs : updatedNs) = clock->nsecsElapsed();
     }
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                          MsgAnswer answer) override

@@ -505,7 +505,9 @@ void Publisher::SetStatusText(const QString &text)
 
 void Publisher::ShowPublisherState(int mode)
 {
-    const int image = mode == 1 ? 3 : (m_controls.AppActiveState() != 0 ? 2 : 1);
+    const StateImage image = mode == 1                          ? StateImage::Updating
+                             : m_controls.AppActiveState() != 0 ? StateImage::Active
+                                                                : StateImage::Inactive;
     m_controls.ShowStateImage(image, StateTip(image));
 }
 

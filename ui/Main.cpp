@@ -404,7 +404,7 @@ void Main::PersistSettings(int mode)
     } else if (mode == -1) {
         StoredSettings invite;
         invite.invite = InviteDialog()->Texts();
-        invite.inviteSmtp = InviteDialog()->Text(4);
+        invite.inviteSmtp = InviteDialog()->Text(InviteField::MailServer);
         invite.unreadable = m_unreadable;
         QString error;
         if (!SaveInviteSettingsFrom(invite, &error))
@@ -793,9 +793,9 @@ int Main::InviteState() const
     return InviteViaEmailChk->checkState();
 }
 
-QString Main::InviteText(int index) const
+QString Main::InviteText(InviteField field) const
 {
-    return const_cast<Main *>(this)->InviteDialog()->Text(index);
+    return const_cast<Main *>(this)->InviteDialog()->Text(field);
 }
 
 void Main::SetStatusBarText(const QString &text)
@@ -803,9 +803,9 @@ void Main::SetStatusBarText(const QString &text)
     SBar->setText(text);
 }
 
-void Main::ShowStateImage(int image, const QString &tip)
+void Main::ShowStateImage(StateImage image, const QString &tip)
 {
-    setWindowIcon(m_stateIcons[qBound(1, image, 3) - 1]);
+    setWindowIcon(m_stateIcons[int(image) - 1]);
     ModifyTrayIcon(0, windowIcon(), tip);
     emit PublisherStateShown(image, tip);
 }

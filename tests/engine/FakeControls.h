@@ -21,7 +21,7 @@ public:
     std::array<QString, 5> inviteTexts{}; // the four texts and the outgoing mail server
 
     QStringList statusTexts;
-    QList<int> images;
+    QList<StateImage> images;
     QStringList tips;
     QStringList messages;
     QList<MsgAnswer> nextAnswers; // empty: the default answer
@@ -33,10 +33,10 @@ public:
     bool LanAccess() const override { return lan; }
     int PassiveState() const override { return passive; }
     int InviteState() const override { return invite; }
-    QString InviteText(int index) const override { return inviteTexts[index]; }
+    QString InviteText(InviteField field) const override { return inviteTexts[size_t(field)]; }
 
     void SetStatusBarText(const QString &text) override { statusTexts << text; }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
         images << image;
         tips << tip;

@@ -30,6 +30,8 @@
 
 namespace {
 
+using enum StateImage;
+
 // Runs the test of a service by name in a namespace whose localhost has ::1.
 const char kByNameArgument[] = "--ipv6-localhost";
 
@@ -302,7 +304,7 @@ void TestPublisher::stateDisplay()
     m_publisher->ShowPublisherState(0);
     m_controls->appActive = 2; // any state but 0 counts as on
     m_publisher->ShowPublisherState(5);
-    QCOMPARE(m_controls->images, (QList<int>{2, 3, 1, 2}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Active, Updating, Inactive, Active}));
     QCOMPARE(m_controls->tips, (QStringList{"Homeflag (aktiviert)", "Homeflag (IP im Update)",
                                             "Homeflag (deaktiviert)", "Homeflag (aktiviert)"}));
 }
@@ -507,7 +509,7 @@ void TestPublisher::publishesPage()
                                                 "hochgeladen [" +
                                                     time + "]"}));
     QCOMPARE(server.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">\n"));
-    QCOMPARE(m_controls->images, (QList<int>{3, active ? 2 : 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, active ? Active : Inactive}));
     QCOMPARE(TempLeft(), QStringList());
     const QStringList commands = server.commands();
     QCOMPARE(commands.filter(QRegularExpression("^(EPSV|PASV)")).isEmpty(), passive == 0);
@@ -531,7 +533,7 @@ void TestPublisher::uploadFailure()
         status.startsWith(QStringLiteral("FTP-Upload-Problem: InternetConnect error code: 67")),
         qPrintable(status));
     QVERIFY(status.endsWith(QStringLiteral(" [") + TimeOfDayText(QTime(12, 34, 56)) + "]"));
-    QCOMPARE(m_controls->images, (QList<int>{3, 2}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Active}));
     QCOMPARE(TempLeft(), QStringList());
     QCOMPARE(server.files(), QStringList());
 }
@@ -638,7 +640,7 @@ void TestPublisher::lanPublishesPage()
              "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [" +
                  TimeOfDayText(QTime(12, 34, 56)) + "]");
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://203.0.113.7/\">"));
-    QCOMPARE(m_controls->images, (QList<int>{3, 2}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Active}));
     QCOMPARE(TempLeft(), QStringList());
 }
 
@@ -1002,7 +1004,7 @@ void TestPublisher::invitation()
     QCOMPARE(service.start(), QString());
     service.setReply({200, reply});
     for (int i = 0; i < 4; ++i)
-        m_controls->inviteTexts[i] = texts[i];
+        m_controls->inviteTexts[size_t(i)] = texts[i];
     m_address = QStringLiteral("84.1.2.3");
 
     PublishWithInvitation(ftp, service.url(QStringLiteral("/einladung")).toString() + "?");
@@ -1018,7 +1020,7 @@ void TestPublisher::invitation()
     if (!status.isEmpty())
         expected << status;
     QCOMPARE(m_controls->statusTexts, expected);
-    QCOMPARE(m_controls->images, (QList<int>{3, 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Inactive}));
     QCOMPARE(TempLeft(), QStringList());
 }
 
@@ -1052,7 +1054,7 @@ void TestPublisher::invitationServiceUnreachable()
     QCOMPARE(m_controls->lastStatus(),
              QStringLiteral("Fehler beim Email-Versand: Verbindung kann nicht hergestellt werden"));
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">"));
-    QCOMPARE(m_controls->images, (QList<int>{3, 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Inactive}));
     QCOMPARE(TempLeft(), QStringList());
 }
 
@@ -1097,7 +1099,7 @@ void TestPublisher::invitationByMail()
     if (!status.isEmpty())
         expected << status;
     QCOMPARE(m_controls->statusTexts.mid(0, expected.size()), expected);
-    QCOMPARE(m_controls->images, (QList<int>{3, 1, 3, 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Inactive, Updating, Inactive}));
     QCOMPARE(service.requests(), QStringList());
     const QList<SmtpServer::Mail> mails = mail.mails();
     QCOMPARE(mails.size(), status.isEmpty() ? 1 : 0);
@@ -1605,7 +1607,8 @@ void TestPublisher::invitationOnNewIPv6()
     SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
     FillFtpData(ftp, "%IP% %IP6%");
     m_controls->invite = 1;
-    m_controls->inviteTexts[3] = QStringLiteral("http://%ip%/ http://[%Ip6%]/");
+    m_controls->inviteTexts[size_t(InviteField::Message)] =
+        QStringLiteral("http://%ip%/ http://[%Ip6%]/");
     m_address = QStringLiteral("84.1.2.3");
     for (const char *address6 : {"2a01::1", "2a01::1", "2a01::2"}) {
         m_address6 = QString::fromLatin1(address6);

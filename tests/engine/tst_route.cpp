@@ -62,9 +62,9 @@ public:
         route << QStringLiteral("SetStatusBarText ") + text;
         FakeControls::SetStatusBarText(text);
     }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
-        route << QStringLiteral("ShowStateImage %1 %2").arg(image).arg(tip);
+        route << QStringLiteral("ShowStateImage %1 %2").arg(int(image)).arg(tip);
         FakeControls::ShowStateImage(image, tip);
     }
 };

@@ -253,8 +253,8 @@ void TestMain::editingStopsPublisher()
     QTest::keyClick(m_window->FtpTB[index], Qt::Key_1);
     QCOMPARE(m_window->AppActiveChk->checkState(), Qt::Unchecked);
     QCOMPARE(states.size(), 2);
-    QCOMPARE(states[0][0].toInt(), 2);
-    QCOMPARE(states[1][0].toInt(), 1);
+    QCOMPARE(states[0][0].value<StateImage>(), StateImage::Active);
+    QCOMPARE(states[1][0].value<StateImage>(), StateImage::Inactive);
 }
 
 void TestMain::intervalCheck_data()
@@ -729,14 +729,14 @@ void TestMain::trayTip()
 // cache keeps: a window publishing all day grew by megabytes.
 void TestMain::stateIconsKept()
 {
-    m_window->ShowStateImage(2, kProductName);
+    m_window->ShowStateImage(StateImage::Active, kProductName);
     const qint64 active = m_window->windowIcon().cacheKey();
-    m_window->ShowStateImage(3, kProductName);
+    m_window->ShowStateImage(StateImage::Updating, kProductName);
     const qint64 updating = m_window->windowIcon().cacheKey();
     QVERIFY(updating != active);
-    m_window->ShowStateImage(2, kProductName);
+    m_window->ShowStateImage(StateImage::Active, kProductName);
     QCOMPARE(m_window->windowIcon().cacheKey(), active);
-    m_window->ShowStateImage(3, kProductName);
+    m_window->ShowStateImage(StateImage::Updating, kProductName);
     QCOMPARE(m_window->windowIcon().cacheKey(), updating);
 }
 
@@ -986,7 +986,7 @@ void TestMain::damagedSettingsKept()
                                                               "lassen sich nicht lesen: FTP (")),
              qPrintable(MessageBox::LastText()));
     QCOMPARE(m_window->FtpTB[0]->text(), QString());
-    QCOMPARE(m_window->InviteText(3), QStringLiteral("Hallo"));
+    QCOMPARE(m_window->InviteText(InviteField::Message), QStringLiteral("Hallo"));
 
     m_window->FtpTB[0]->setText(QStringLiteral("neu.example.org"));
     m_window->PassivChk->click();
@@ -1105,7 +1105,7 @@ void TestMain::inviteDialog()
     dialog->messageTB->setPlainText(QString(310, QLatin1Char('m')));
     QCOMPARE(dialog->messageTB->toPlainText().size(), 300);
     dialog->messageTB->setPlainText(QStringLiteral("Hallo\nNeu: %IP%\t!"));
-    QCOMPARE(dialog->Text(3), QStringLiteral("Hallo\nNeu: %IP% !"));
+    QCOMPARE(dialog->Text(InviteField::Message), QStringLiteral("Hallo\nNeu: %IP% !"));
     dialog->inviteTB[1]->setText(QStringLiteral("geheim"));
 
     QVERIFY(GetAppSetting(QStringLiteral("InviteData"), QString()).isEmpty());
@@ -1116,7 +1116,8 @@ void TestMain::inviteDialog()
     QCOMPARE(fields.value(0), QString(100, QLatin1Char('a')));
     QCOMPARE(fields.value(2), QStringLiteral("x@example.org y@example.org"));
     QCOMPARE(fields.value(3), QStringLiteral("Hallo\nNeu: %IP% !"));
-    QCOMPARE(m_window->InviteText(2), QStringLiteral(" x@example.org y@example.org "));
+    QCOMPARE(m_window->InviteText(InviteField::Recipients),
+             QStringLiteral(" x@example.org y@example.org "));
 }
 
 void TestMain::inviteDialogCloseDiscards()
@@ -1129,7 +1130,7 @@ void TestMain::inviteDialogCloseDiscards()
     dialog->show();
     dialog->inviteTB[0]->setText(QStringLiteral("verworfen@example.org"));
     dialog->close();
-    QCOMPARE(m_window->InviteText(0), QStringLiteral("bestaetigt@example.org"));
+    QCOMPARE(m_window->InviteText(InviteField::Sender), QStringLiteral("bestaetigt@example.org"));
 }
 
 void TestMain::inviteDialogLook()
@@ -1256,7 +1257,7 @@ void TestMain::inviteDialogChecks()
         QVERIFY(GetAppSetting(QStringLiteral("InviteData"), QString()).isEmpty());
         QVERIFY(GetAppSetting(QStringLiteral("InviteSmtp"), QString()).isEmpty());
         dialog->close(); // the edits go
-        QCOMPARE(m_window->InviteText(4), QString());
+        QCOMPARE(m_window->InviteText(InviteField::MailServer), QString());
         return;
     }
     QCOMPARE(MessageBox::PendingAnswers(), 1); // nothing asked
@@ -1268,7 +1269,7 @@ void TestMain::inviteDialogChecks()
              recipients.trimmed());
     Main second;
     second.Form_Load(QString());
-    QCOMPARE(second.InviteText(4), server.trimmed());
+    QCOMPARE(second.InviteText(InviteField::MailServer), server.trimmed());
 }
 
 // Every frame holds its controls inside its border, clear of its caption;
