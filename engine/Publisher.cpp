@@ -8,6 +8,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "PageGen.h"
 #include "Printable.h"
+#include "PublicationSettings.h"
 #include "PublisherTexts.h"
 #include "ServerName.h"
 #include "ServiceEndpoints.h"
@@ -99,10 +100,7 @@ Publisher::~Publisher()
 
 bool Publisher::IsFtpDataComplete() const
 {
-    return !m_controls.FtpText(PublisherControls::ServerName).isEmpty() &&
-           !m_controls.FtpText(PublisherControls::UserName).isEmpty() &&
-           !m_controls.FtpText(PublisherControls::WrapperFile).isEmpty() &&
-           !m_controls.FtpText(PublisherControls::RemoteName).isEmpty();
+    return ReadPublicationSettings(m_controls).FtpDataComplete();
 }
 
 void Publisher::Tick_Timer()
@@ -151,7 +149,7 @@ void Publisher::WatchLocalAddress()
         return;
     State.WatcherBusy = true;
     // Only the addresses the page shows count: a change of either is new.
-    const NeededAddresses needs = WrapperNeeds();
+    const NeededAddresses needs = WrapperNeeds(m_controls.FtpText(PublisherControls::WrapperFile));
     State.CurrentAddress = needs.ipv4 ? AddressSource() : QString();
     State.CurrentAddress6 = needs.ipv6 ? Address6Source() : QString();
     const bool changed = State.CurrentAddress != State.LastSeenAddress ||
@@ -191,39 +189,40 @@ void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
     }
     // A tick that comes while a message box below waits must start nothing.
     ++m_starting;
+    // Read once: every later step of this publication uses these values.
+    m_settings = ReadPublicationSettings(m_controls);
     m_manual = manual; // the address may come later, from the report request
     m_adapter = adapter;
     const auto started = qScopeGuard([this] { --m_starting; });
     if (manual)
         m_retry.Reset();
-    if (m_controls.AppActiveState() == 0 && !manual) {
+    if (!m_settings.active && !manual) {
         SetStatusText(NotActiveText());
         return;
     }
-    if (!IsFtpDataComplete()) {
+    if (!m_settings.FtpDataComplete()) {
         m_controls.MessageBox(IncompleteLoginText(), MsgIcon::Stop, MsgButtons::Ok);
         PublicationFailed(PublicationFailure::LoginIncomplete, CheckLoginText());
         return;
     }
-    m_needs = WrapperNeeds();
+    m_needs = WrapperNeeds(m_settings.wrapperFile);
     m_learned.clear();
     if (!m_needs.ipv4) {
         LearnIPv6(); // a page with only %IP6% does without IPv4
         return;
     }
-    if (m_controls.LanAccess()) {
+    if (m_settings.lanAccess) {
         m_search->start(IpReportUrls(), ReportLimits); // goes on in IpReportSearchEnded
         return;
     }
     ProcessLearnedAddress(m_adapter.address ? *m_adapter.address : AddressSource());
 }
 
-NeededAddresses Publisher::WrapperNeeds()
+NeededAddresses Publisher::WrapperNeeds(const QString &path)
 {
     // A stat per look; the file is read only when it changed. A wrapper
     // that is missing needs what a wrapper without placeholders needs: the
     // publication then says that it is missing.
-    const QString path = m_controls.FtpText(PublisherControls::WrapperFile);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return {};
@@ -261,7 +260,7 @@ void Publisher::ProcessLearnedAddress(const QString &address, const QString &why
 void Publisher::LearnIPv6()
 {
     const QString adapter = m_adapter.address6 ? *m_adapter.address6 : Address6Source();
-    if (!adapter.isEmpty() || !m_controls.LanAccess()) {
+    if (!adapter.isEmpty() || !m_settings.lanAccess) {
         ProcessLearnedAddress6(adapter);
         return;
     }
@@ -281,7 +280,7 @@ void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &w
 
 void Publisher::AddressMissing(bool ipv6, const QString &why)
 {
-    QString text = NoAddressText(ipv6, m_controls.LanAccess());
+    QString text = NoAddressText(ipv6, m_settings.lanAccess);
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why + TimeStamp();
     PublicationFailed(PublicationFailure::NoAddress, text);
@@ -289,7 +288,7 @@ void Publisher::AddressMissing(bool ipv6, const QString &why)
 
 void Publisher::PublishIpPage(const QString &address, const QString &address6)
 {
-    const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
+    const QString wrapper = m_settings.wrapperFile;
     if (!FileExists(wrapper)) {
         m_controls.MessageBox(WrapperMissingText(), MsgIcon::Stop, MsgButtons::Ok);
         PublicationFailed(PublicationFailure::WrapperMissing, QString());
@@ -325,14 +324,14 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
 void Publisher::StartUpload()
 {
     FtpJob job;
-    job.serverName = m_controls.FtpText(PublisherControls::ServerName);
-    job.userName = m_controls.FtpText(PublisherControls::UserName);
-    job.password = m_controls.FtpText(PublisherControls::Password);
-    job.activeMode = m_controls.PassiveState() == 0;
+    job.serverName = m_settings.serverName;
+    job.userName = m_settings.userName;
+    job.password = m_settings.password;
+    job.activeMode = !m_settings.passive;
     job.binary = true;
     job.localFile = m_cycle->page.path();
-    job.remoteDirectory = m_controls.FtpText(PublisherControls::RemoteDirectory);
-    job.remoteFileName = m_controls.FtpText(PublisherControls::RemoteName);
+    job.remoteDirectory = m_settings.remoteDirectory;
+    job.remoteFileName = m_settings.remoteName;
     job.limits = FtpLimits;
     if (const std::optional<ServerAddress> server = ParseServerName(job.serverName)) {
         if (server->protocol == FileProtocol::Sftp) {
@@ -414,7 +413,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
     SetStatusText(UploadedText(LearnedAddressText(address, address6)) + TimeStamp());
     emit PageUploaded(address);
     // Once per new address, either of them: a refused invitation is not repeated.
-    if (m_controls.InviteState() != 0 &&
+    if (m_settings.invite &&
         (address != State.LastInvitedAddress || address6 != State.LastInvitedAddress6)) {
         State.LastInvitedAddress = address;
         State.LastInvitedAddress6 = address6;
@@ -426,7 +425,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
 
 void Publisher::SendInvitation(const QString &address, const QString &address6)
 {
-    const InvitationTexts texts = ReadInvitationTexts(m_controls);
+    const InvitationTexts &texts = m_settings.invitation;
     if (!texts.mailServer.isEmpty()) {
         MailJob job = InvitationMail(texts, address, address6);
         job.limits = FtpLimits;
@@ -460,7 +459,7 @@ void Publisher::InvitationMailed(const QString &problem)
 
 void Publisher::PublicationFailed(PublicationFailure failure, const QString &text)
 {
-    if (!RetriesAfter(failure, m_controls.UpdateByTimer(), m_controls.AppActiveState() != 0)) {
+    if (!RetriesAfter(failure, m_settings.byTimer, m_settings.active)) {
         m_retry.Reset();
         if (!text.isEmpty())
             SetStatusText(text);

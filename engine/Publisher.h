@@ -5,6 +5,7 @@
 #include "IpReportSearch.h"
 #include "MailSend.h"
 #include "PageGen.h"
+#include "PublicationSettings.h"
 #include "PublisherControls.h"
 #include "Retry.h"
 #include "SimpleFtpMod.h"
@@ -110,7 +111,7 @@ private:
     QString TimeStamp() const;
     // What the wrapper file asks for; read again only when the file changed,
     // as the watcher asks every few seconds.
-    NeededAddresses WrapperNeeds();
+    NeededAddresses WrapperNeeds(const QString &path);
     void LearnIPv6();
     // No IPv4 (or IPv6) address could be learned: says so, tried again.
     void AddressMissing(bool ipv6, const QString &why);
@@ -137,6 +138,7 @@ private:
     MailSend *m_mail;
     std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
     int m_starting = 0;             // inside PublishCurrentIp, message boxes included
+    PublicationSettings m_settings; // of the publication under way, read as it started
     bool m_manual = false;          // the publication under way was asked for by hand
     NeededAddresses m_needs;        // of the publication under way
     AdapterLook m_adapter;          // of the publication under way

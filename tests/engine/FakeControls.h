@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 // The window's controls as plain values, recording what the engine shows.
 class FakeControls : public PublisherControls
@@ -26,6 +27,9 @@ public:
     QStringList messages;
     QList<MsgAnswer> nextAnswers; // empty: the default answer
     int beeps = 0;
+    // Called with every state image shown: a step of the publication a test
+    // can act in.
+    std::function<void(StateImage)> onStateImage;
 
     QString FtpText(FtpField field) const override { return ftp[field]; }
     int AppActiveState() const override { return appActive; }
@@ -40,6 +44,8 @@ public:
     {
         images << image;
         tips << tip;
+        if (onStateImage)
+            onStateImage(image);
     }
     MsgAnswer MessageBox(const QString &text, MsgIcon, MsgButtons, MsgAnswer defaultAnswer) override
     {

@@ -93,6 +93,8 @@ private slots:
     void publishesPage();
     void uploadFailure();
     void unreadableWrapper();
+    void editDuringPublication_data();
+    void editDuringPublication();
     void reportServices_data();
     void reportServices();
     void lanReplies_data();
@@ -137,15 +139,15 @@ private slots:
     void invitationOnNewIPv6();
 
 private:
-    // Publishes 84.1.2.3 in dial-in mode to a real FTP server with
-    // invitations on, the service at the given endpoint.
+    // Publishes the adapter's address by hand in dial-in mode to a real FTP
+    // server with invitations on, the service at the given endpoint.
     void PublishWithInvitation(const FtpServer &ftp, const QString &endpoint)
     {
         SaveAppSetting(QStringLiteral("InviteUrl"), endpoint);
         FillFtpData(ftp);
         m_controls->invite = 1;
         m_publisher->State.InstallationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
-        m_publisher->ProcessLearnedAddress(m_address);
+        m_publisher->PublishCurrentIp(true);
         WaitIdle();
     }
     // Transfers run on the event loop: a publication ends in their handlers.
@@ -547,13 +549,66 @@ void TestPublisher::unreadableWrapper()
     FillFtpData(server);
     server.putFile(QStringLiteral("ip.html"), "published");
     m_controls->ftp[PublisherControls::WrapperFile] = QStringLiteral("/proc/self/mem");
-    m_publisher->ProcessLearnedAddress(QStringLiteral("84.1.2.3"));
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->PublishCurrentIp(true);
     QVERIFY2(m_controls->lastStatus().startsWith(
                  QStringLiteral("FTP-Upload-Problem: Die Wrapper-Datei /proc/self/mem kann nicht")),
              qPrintable(m_controls->lastStatus()));
     QVERIFY(m_controls->images.isEmpty());
     QCOMPARE(server.fileContent("ip.html"), QByteArray("published"));
     QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::editDuringPublication_data()
+{
+    QTest::addColumn<bool>(
+        "invitation"); // the edit: the invitation's message, else the remote name
+    QTest::newRow("remote name") << false;
+    QTest::newRow("invitation message") << true;
+}
+
+// An edit in the window while the page goes up belongs to the next
+// publication: the running one keeps what it read as it started.
+void TestPublisher::editDuringPublication()
+{
+    QFETCH(bool, invitation);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "OK"});
+    QCOMPARE(service.start(), QString());
+    SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
+    FillFtpData(ftp);
+    m_controls->appActive = 1;
+    m_controls->invite = invitation ? 1 : 0;
+    QString &message = m_controls->inviteTexts[size_t(InviteField::Message)];
+    message = QStringLiteral("alt %ip%");
+    bool edited = false;
+    m_controls->onStateImage = [&](StateImage image) {
+        if (image != Updating || edited)
+            return;
+        edited = true;
+        if (invitation)
+            message = QStringLiteral("neu %ip%");
+        else
+            m_controls->ftp[PublisherControls::RemoteName] = QStringLiteral("neu.html");
+    };
+    const auto published = [&] {
+        return invitation ? DecodeInvitation(service.requests().value(0)).value(3) +
+                                DecodeInvitation(service.requests().value(1)).value(3)
+                          : ftp.files().join(QLatin1Char(' '));
+    };
+
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QVERIFY(edited);
+    QCOMPARE(published(), invitation ? QStringLiteral("alt 84.1.2.3") : QStringLiteral("ip.html"));
+
+    m_address = QStringLiteral("84.1.2.9"); // invited once per address
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(published(), invitation ? QStringLiteral("alt 84.1.2.3neu 84.1.2.9")
+                                     : QStringLiteral("ip.html neu.html"));
 }
 
 void TestPublisher::reportServices_data()
