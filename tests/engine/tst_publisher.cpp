@@ -64,7 +64,24 @@ QString Starting(const QString &address)
            QStringLiteral(" ... starte FTP-Upload ...");
 }
 
+// How a publication ends, or is refused before it starts.
+enum class End
+{
+    PageUp,
+    UploadRefused,
+    NoAddress,
+    Incomplete,
+    WrapperMissing,
+    Cancelled,
+    EndOfRun,
+    SecondWhileRunning,
+    PublishingOff,
+    RunEnding,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(End)
 
 class TestPublisher : public QObject
 {
@@ -87,6 +104,8 @@ private slots:
     void watcher();
     void watcherWhilePublishingOff();
 
+    void publicationEnds_data();
+    void publicationEnds();
     void cycleStops_data();
     void cycleStops();
     void publishesPage_data();
@@ -300,12 +319,12 @@ void TestPublisher::addressForm()
 void TestPublisher::stateDisplay()
 {
     m_controls->appActive = 1;
-    m_publisher->ShowPublisherState(0);
-    m_publisher->ShowPublisherState(1);
+    m_publisher->ShowPublisherState();
+    m_publisher->ShowPublisherState(true);
     m_controls->appActive = 0;
-    m_publisher->ShowPublisherState(0);
+    m_publisher->ShowPublisherState();
     m_controls->appActive = 2; // any state but 0 counts as on
-    m_publisher->ShowPublisherState(5);
+    m_publisher->ShowPublisherState();
     QCOMPARE(m_controls->images, (QList<StateImage>{Active, Updating, Inactive, Active}));
     QCOMPARE(m_controls->tips, (QStringList{"Homeflag (aktiviert)", "Homeflag (IP im Update)",
                                             "Homeflag (deaktiviert)", "Homeflag (aktiviert)"}));
@@ -432,6 +451,89 @@ void TestPublisher::watcherWhilePublishingOff()
     m_address = QStringLiteral("84.1.2.9");
     m_publisher->WatchLocalAddress();
     QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.9"));
+}
+
+void TestPublisher::publicationEnds_data()
+{
+    QTest::addColumn<End>("end");
+    QTest::addColumn<int>("ends"); // PublicationEnded signals
+    QTest::newRow("page up") << End::PageUp << 1;
+    QTest::newRow("upload refused") << End::UploadRefused << 1;
+    QTest::newRow("no address") << End::NoAddress << 1;
+    QTest::newRow("incomplete data") << End::Incomplete << 1;
+    QTest::newRow("wrapper missing") << End::WrapperMissing << 1;
+    QTest::newRow("cancelled while searching") << End::Cancelled << 1;
+    QTest::newRow("end of run while searching") << End::EndOfRun << 1;
+    QTest::newRow("a second start while one runs") << End::SecondWhileRunning << 1;
+    QTest::newRow("publishing off") << End::PublishingOff << 0;
+    QTest::newRow("the run ends") << End::RunEnding << 0;
+}
+
+// Every publication that starts ends with exactly one PublicationEnded, by
+// then no longer running, so that whoever waits for it may start the next;
+// one refused before it starts sends none.
+void TestPublisher::publicationEnds()
+{
+    QFETCH(End, end);
+    QFETCH(int, ends);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer hanging({200, "84.1.2.3", 60});
+    QCOMPARE(hanging.start(), QString());
+    FillFtpData(ftp);
+    m_controls->appActive = 1;
+    m_address = QStringLiteral("84.1.2.3");
+    int signalled = 0;
+    bool runningWhenSignalled = false;
+    connect(m_publisher.get(), &Publisher::PublicationEnded, this, [&] {
+        ++signalled;
+        runningWhenSignalled = runningWhenSignalled || m_publisher->Busy();
+    });
+    switch (end) {
+    case End::UploadRefused:
+        m_controls->ftp[PublisherControls::Password] = QStringLiteral("wrong");
+        break;
+    case End::NoAddress:
+        m_address.clear();
+        break;
+    case End::Incomplete:
+        m_controls->ftp[PublisherControls::UserName].clear();
+        break;
+    case End::WrapperMissing:
+        m_controls->ftp[PublisherControls::WrapperFile] = m_temp->filePath("missing.html");
+        break;
+    case End::SecondWhileRunning:
+        m_publisher->ReportLimits.perService = std::chrono::milliseconds(500);
+        [[fallthrough]];
+    case End::Cancelled:
+    case End::EndOfRun:
+        UseReportServer(hanging.url());
+        m_controls->lan = true;
+        break;
+    case End::PublishingOff:
+        m_controls->appActive = 0;
+        break;
+    case End::RunEnding:
+        m_publisher->EndOfRun();
+        break;
+    case End::PageUp:
+        break;
+    }
+
+    m_publisher->PublishCurrentIp(false);
+    if (end == End::Cancelled || end == End::EndOfRun || end == End::SecondWhileRunning) {
+        QTRY_COMPARE(hanging.requests().size(), 1);
+        QCOMPARE(signalled, 0);
+        if (end == End::SecondWhileRunning)
+            m_publisher->PublishCurrentIp(true);
+        else if (end == End::Cancelled)
+            m_publisher->CancelPublication();
+        else
+            m_publisher->EndOfRun();
+    }
+    WaitIdle();
+    QCOMPARE(signalled, ends);
+    QVERIFY(!runningWhenSignalled);
 }
 
 void TestPublisher::cycleStops_data()
@@ -561,8 +663,7 @@ void TestPublisher::unreadableWrapper()
 
 void TestPublisher::editDuringPublication_data()
 {
-    QTest::addColumn<bool>(
-        "invitation"); // the edit: the invitation's message, else the remote name
+    QTest::addColumn<bool>("invitation"); // edits the message, else the remote name
     QTest::newRow("remote name") << false;
     QTest::newRow("invitation message") << true;
 }
