@@ -177,7 +177,7 @@ int RunPublish(bool trust, const QString &fingerprint)
     publisher.PublishCurrentIp(true);
     // It may have ended at once (incomplete data, no wrapper file): the
     // status text has told why.
-    if (publisher.Busy())
+    if (publisher.PublicationRunning())
         waiting.exec();
     publisher.EndOfRun();
     return uploaded ? 0 : 1;

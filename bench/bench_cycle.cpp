@@ -105,7 +105,7 @@ bool RunCycle(Publisher &publisher, Controls &controls, Phases &phases)
     clock.start();
     publisher.PublishCurrentIp(true);
     // A cycle that failed at once (incomplete data) started no request.
-    if (publisher.Busy()) {
+    if (publisher.PublicationRunning()) {
         limit.start(kCycleLimitMs);
         loop.exec();
     }

@@ -128,7 +128,7 @@ void Publisher::Tick_Timer()
 void Publisher::RetryWhenDue()
 {
     // A due try waits while publishing is off or another publication runs.
-    if (!m_retry.Tick() || m_controls.AppActiveState() == 0 || Busy() || m_ending)
+    if (!m_retry.Tick() || m_controls.AppActiveState() == 0 || PublicationRunning() || m_ending)
         return;
     m_retry.Take();
     PublishCurrentIp(false);
@@ -139,7 +139,7 @@ void Publisher::AddressesChanged()
     // Only the watcher reacts, and only once the window's timer runs.
     if (!State.StartupComplete || m_ending || m_controls.UpdateByTimer())
         return;
-    if (State.WatcherBusy || Busy()) {
+    if (PublicationRunning()) {
         m_recheck.start();
         return;
     }
@@ -149,10 +149,10 @@ void Publisher::AddressesChanged()
 void Publisher::WatchLocalAddress()
 {
     // A change seen while a publication runs would be dropped; the next
-    // watch after it still sees it.
-    if (State.WatcherBusy || Busy())
+    // watch after it still sees it. A publication this look starts runs
+    // before any message box, so no tick during one looks again.
+    if (PublicationRunning())
         return;
-    State.WatcherBusy = true;
     // Only the addresses the page shows count: a change of either is new.
     const NeededAddresses needs = WrapperNeeds(m_controls.FtpText(PublisherControls::WrapperFile));
     State.CurrentAddress = needs.ipv4 ? AddressSource() : QString();
@@ -175,10 +175,9 @@ void Publisher::WatchLocalAddress()
         SetStatusText(OfflineText());
     State.LastSeenAddress = State.CurrentAddress;
     State.LastSeenAddress6 = State.CurrentAddress6;
-    State.WatcherBusy = false;
 }
 
-bool Publisher::Busy() const
+bool Publisher::PublicationRunning() const
 {
     return m_publication != nullptr;
 }
@@ -192,7 +191,7 @@ void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
 {
     if (m_ending)
         return;
-    if (Busy()) {
+    if (PublicationRunning()) {
         if (manual)
             SetStatusText(AlreadyRunningText());
         return;

@@ -32,7 +32,6 @@ struct PublisherState
     // The IPv6 address the watcher saw, when the wrapper asks for one.
     QString LastSeenAddress6;
     QString CurrentAddress6;
-    bool WatcherBusy = false;
     QString LastInvitedAddress;
     QString LastInvitedAddress6;
     QString InstallationId;
@@ -65,8 +64,9 @@ public:
     bool IsFtpDataComplete() const;
     // True from the start of a publication to its PublicationEnded: its
     // reading of the controls, message boxes, its search for the address,
-    // its upload and its invitation. Nothing new starts meanwhile.
-    bool Busy() const;
+    // its upload and its invitation. Nothing new starts meanwhile. The
+    // window asks it before it ends; tests and benches wait for it.
+    bool PublicationRunning() const;
     // Stops the running publication at once: no partial page under the
     // remote name, the page file deleted, the state display restored.
     void CancelPublication();
@@ -98,7 +98,7 @@ signals:
     // Once for every publication that started, however it ended: its page
     // up (and its invitation answered), a failure, a cancel or the end of
     // the run. Never for one refused before it started (one runs already,
-    // publishing is off, the run ends). Busy() is false by then.
+    // publishing is off, the run ends). PublicationRunning() is false by then.
     void PublicationEnded();
     // The page with this address is on the server; the invitation may follow.
     void PageUploaded(const QString &address);

@@ -170,7 +170,7 @@ private:
         WaitIdle();
     }
     // Transfers run on the event loop: a publication ends in their handlers.
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 15000); }
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 15000); }
     // The five fields of an invitation request as the service decodes them.
     static QStringList DecodeInvitation(const QString &target);
 
@@ -434,7 +434,7 @@ void TestPublisher::watcher()
              (QStringList{Starting("84.1.2.3"), QStringLiteral("Offline"), Starting("84.1.2.9")}));
     QCOMPARE(m_controls->messages, (QStringList{kNoWrapper, kNoWrapper}));
     QVERIFY(m_controls->images.isEmpty()); // no page was built
-    QVERIFY(!m_publisher->State.WatcherBusy);
+    QVERIFY(!m_publisher->PublicationRunning());
 }
 
 // A change seen while publishing is off is used up.
@@ -487,7 +487,7 @@ void TestPublisher::publicationEnds()
     bool runningWhenSignalled = false;
     connect(m_publisher.get(), &Publisher::PublicationEnded, this, [&] {
         ++signalled;
-        runningWhenSignalled = runningWhenSignalled || m_publisher->Busy();
+        runningWhenSignalled = runningWhenSignalled || m_publisher->PublicationRunning();
     });
     switch (end) {
     case End::UploadRefused:
@@ -603,7 +603,7 @@ void TestPublisher::publishesPage()
     m_address = QStringLiteral("84.1.2.3");
 
     m_publisher->PublishCurrentIp(true);
-    QVERIFY(m_publisher->Busy());
+    QVERIFY(m_publisher->PublicationRunning());
     WaitIdle();
 
     const QString time = TimeOfDayText(QTime(12, 34, 56));
@@ -765,7 +765,7 @@ void TestPublisher::lanReplies()
     LanWithoutWrapper();
 
     m_publisher->PublishCurrentIp(false);
-    QVERIFY(m_publisher->Busy());
+    QVERIFY(m_publisher->PublicationRunning());
     WaitIdle();
     const QString name = QStringLiteral("127.0.0.1:%1").arg(http.port());
     QCOMPARE(m_controls->statusTexts,
@@ -845,7 +845,7 @@ void TestPublisher::lanOneRequestAtATime()
     LanWithoutWrapper();
     m_publisher->PublishCurrentIp(false);
     m_publisher->PublishCurrentIp(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 10000);
     QCOMPARE(http.requests().size(), 1);
     QCOMPARE(m_controls->statusTexts, (QStringList{AlreadyRunningText(), Starting("84.1.2.3")}));
 }
@@ -994,12 +994,12 @@ void TestPublisher::lanSearchCancelled()
     m_publisher->PublishCurrentIp(false);
     QTRY_COMPARE(hanging.requests().size(), 1);
     m_publisher->CancelPublication();
-    QVERIFY(!m_publisher->Busy());
+    QVERIFY(!m_publisher->PublicationRunning());
     QTest::qWait(600); // past the time limit of the cancelled request
     QCOMPARE(m_controls->statusTexts, QStringList());
     QCOMPARE(m_controls->beeps, 0);
     m_publisher->PublishCurrentIp(false);
-    QVERIFY(m_publisher->Busy());
+    QVERIFY(m_publisher->PublicationRunning());
     QTRY_COMPARE(hanging.requests().size(), 2);
 }
 

@@ -91,7 +91,7 @@ private slots:
 
 private:
     void Prepare(const FtpServer &ftp);
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 15000); }
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 15000); }
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<RouteControls> m_controls;

@@ -483,7 +483,7 @@ void TestMain::exitDuringPublication()
     QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (IP im Update)"));
     // The server receives the page under its temporary name.
     QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
-    QVERIFY(m_window->Engine().Busy());
+    QVERIFY(m_window->Engine().PublicationRunning());
 
     QTest::mouseClick(m_window->Command1[4], Qt::LeftButton);
     QCOMPARE(m_window->StatusText(), AlreadyRunningText());
@@ -499,11 +499,11 @@ void TestMain::exitDuringPublication()
              QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"));
     QCOMPARE(m_window->Unloaded(), confirm);
     if (confirm) {
-        QVERIFY(!m_window->Engine().Busy());
+        QVERIFY(!m_window->Engine().PublicationRunning());
         QCOMPARE(slow.ftp.files(), QStringList{"ip.html"});
         QCOMPARE(slow.ftp.fileContent("ip.html"), QByteArray("alt"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().Busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 20000);
         QVERIFY2(m_window->StatusText().contains(QStringLiteral("hochgeladen")),
                  qPrintable(m_window->StatusText()));
         QVERIFY(slow.ftp.fileContent("ip.html").startsWith("84.1.2.3xxx"));
@@ -547,13 +547,13 @@ void TestMain::endsWithoutQuestion()
         QTRY_COMPARE(slow.http.requests().size(), 1);
     else
         QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 1, 5000);
-    QVERIFY(m_window->Engine().Busy());
+    QVERIFY(m_window->Engine().PublicationRunning());
 
     m_window->hide(); // as after "Ausblenden"
     QVERIFY(m_window->RequestClose(static_cast<Main::UnloadMode>(mode)));
     QVERIFY(m_window->Unloaded());
     QCOMPARE(MessageBox::LastText(), QString()); // nothing asked
-    QVERIFY(!m_window->Engine().Busy() && !m_window->Inet().Fetching());
+    QVERIFY(!m_window->Engine().PublicationRunning() && !m_window->Inet().Fetching());
     QCOMPARE(slow.ftp.files(), QStringList());
     QCOMPARE(KqFiles(m_home->path()), QStringList());
     QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("FTP"), QString()), 0).section('\t', 0, 0),
