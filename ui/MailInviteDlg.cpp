@@ -149,6 +149,11 @@ QString MailInviteDlg::Text(InviteField field) const
                                          : inviteTB[size_t(field)]->text();
 }
 
+QString MailInviteDlg::ConfirmedText(InviteField field) const
+{
+    return field == InviteField::MailServer ? m_confirmedSmtp : m_confirmed[size_t(field)];
+}
+
 std::array<QString, 4> MailInviteDlg::Texts() const
 {
     return {Text(InviteField::Sender), Text(InviteField::MailPassword),

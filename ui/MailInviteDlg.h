@@ -12,8 +12,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The invitation settings. Its five boxes hold the texts for the whole run:
-// the settings load fills them, the invitation reads them, OK stores them
-// once they pass its checks.
+// the settings load fills them, OK stores them once they pass its checks,
+// and the invitation reads them as last confirmed, never an edit in progress.
 class MailInviteDlg : public QDialog
 {
     Q_OBJECT
@@ -21,7 +21,10 @@ class MailInviteDlg : public QDialog
 public:
     explicit MailInviteDlg(QWidget *owner);
 
+    // As the box holds it now.
     QString Text(InviteField field) const;
+    // As loaded or last confirmed with OK.
+    QString ConfirmedText(InviteField field) const;
     // Sets the texts as loaded or confirmed, the state a closed dialog returns to.
     void SetTexts(const std::array<QString, 4> &texts, const QString &smtpServer = {});
     // The four texts of "InviteData"; the server is Text(InviteField::MailServer).

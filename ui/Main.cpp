@@ -795,7 +795,8 @@ int Main::InviteState() const
 
 QString Main::InviteText(InviteField field) const
 {
-    return const_cast<Main *>(this)->InviteDialog()->Text(field);
+    // Never what the open dialog holds before its OK.
+    return const_cast<Main *>(this)->InviteDialog()->ConfirmedText(field);
 }
 
 void Main::SetStatusBarText(const QString &text)

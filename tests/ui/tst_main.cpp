@@ -101,6 +101,7 @@ private slots:
     void refusesWhatCannotBeStored();
     void inviteDialog();
     void inviteDialogCloseDiscards();
+    void invitationTakesConfirmedTexts();
     void inviteDialogLook();
     void inviteDialogChecks_data();
     void inviteDialogChecks();
@@ -1131,6 +1132,45 @@ void TestMain::inviteDialogCloseDiscards()
     dialog->inviteTB[0]->setText(QStringLiteral("verworfen@example.org"));
     dialog->close();
     QCOMPARE(m_window->InviteText(InviteField::Sender), QStringLiteral("bestaetigt@example.org"));
+}
+
+// A publication while the dialog is open invites with the texts confirmed
+// before; what is typed there counts from its OK on.
+void TestMain::invitationTakesConfirmedTexts()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "OK"});
+    QCOMPARE(service.start(), QString());
+    SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
+    m_window->Form_Load(QString());
+    FillFtpData(ftp.serverName());
+    m_window->AccessTypOpt[0]->click();
+    QString address = QStringLiteral("84.1.2.3");
+    m_window->Engine().AddressSource = [&address] { return address; };
+    m_window->InviteViaEmailChk->setCheckState(Qt::Checked);
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    dialog->show();
+    dialog->inviteTB[0]->setText(QStringLiteral("ich@example.org"));
+    dialog->inviteTB[2]->setText(QStringLiteral("du@example.org"));
+    dialog->messageTB->setPlainText(QStringLiteral("alt %IP%"));
+    dialog->OKButton->click();
+
+    dialog->show();
+    dialog->messageTB->setPlainText(QStringLiteral("neu %IP%"));
+    m_window->Engine().PublishCurrentIp(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 15000);
+    QCOMPARE(service.requests().size(), 1);
+    QVERIFY(service.requests()[0].contains(
+        EncodeInviteField(QStringLiteral("alt 84.1.2.3")).toLower()));
+
+    dialog->OKButton->click();
+    address = QStringLiteral("84.1.2.9"); // invited once per address
+    m_window->Engine().PublishCurrentIp(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 15000);
+    QCOMPARE(service.requests().size(), 2);
+    QVERIFY(service.requests()[1].contains(
+        EncodeInviteField(QStringLiteral("neu 84.1.2.9")).toLower()));
 }
 
 void TestMain::inviteDialogLook()
