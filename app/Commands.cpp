@@ -14,9 +14,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
 
 #include <cstdio>
 #include <iostream>
@@ -165,32 +166,19 @@ int RunPublish(bool trust, const QString &fingerprint)
     Publisher &publisher = engine.publisher;
     bool uploaded = false;
     QObject::connect(&publisher, &Publisher::PageUploaded, [&uploaded] { uploaded = true; });
-    const QMetaObject::Connection ended =
-        QObject::connect(&publisher, &Publisher::PublicationEnded, qApp, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+    QEventLoop waiting;
+    QObject::connect(&publisher, &Publisher::PublicationEnded, &waiting, &QEventLoop::quit);
     // The end of the run below cancels the publication and waits for its
-    // clean-up on the server.
-    WatchShutdownSignals([] { QCoreApplication::quit(); });
-    // Some ends leave no PublicationEnded behind (no address learned, no
-    // wrapper file): idle at two looks in a row is the end as well. Two, as
-    // the reply's handler lets events run just before the upload starts.
-    QTimer idle;
-    int idleLooks = 0;
-    QObject::connect(&idle, &QTimer::timeout, [&] {
-        idleLooks = publisher.Busy() ? 0 : idleLooks + 1;
-        if (idleLooks >= 2)
-            QCoreApplication::quit();
+    // clean-up on the server. A signal comes only while events run.
+    WatchShutdownSignals([loop = QPointer<QEventLoop>(&waiting)] {
+        if (loop)
+            loop->quit();
     });
     publisher.PublishCurrentIp(true);
-    // Refused before anything started (incomplete data, no wrapper file): the
+    // It may have ended at once (incomplete data, no wrapper file): the
     // status text has told why.
-    if (publisher.Busy()) {
-        idle.start(100);
-        QCoreApplication::exec();
-    }
-    // A quit would end every event loop, the one that waits for the clean-up too.
-    idle.stop();
-    QObject::disconnect(ended);
+    if (publisher.PublicationRunning())
+        waiting.exec();
     publisher.EndOfRun();
     return uploaded ? 0 : 1;
 }

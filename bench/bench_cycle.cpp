@@ -61,11 +61,11 @@ public:
             loop->quit();
         }
     }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
         FakeControls::ShowStateImage(image, tip);
         if (clock)
-            (image == 3 ? updatingNs : updatedNs) = clock->nsecsElapsed();
+            (image == StateImage::Updating ? updatingNs : updatedNs) = clock->nsecsElapsed();
     }
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                          MsgAnswer answer) override
@@ -105,7 +105,7 @@ bool RunCycle(Publisher &publisher, Controls &controls, Phases &phases)
     clock.start();
     publisher.PublishCurrentIp(true);
     // A cycle that failed at once (incomplete data) started no request.
-    if (publisher.Busy()) {
+    if (publisher.PublicationRunning()) {
         limit.start(kCycleLimitMs);
         loop.exec();
     }

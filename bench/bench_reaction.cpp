@@ -135,7 +135,7 @@ int Inside()
             starting.push_back(controls.startingNs / 1e6);
         }
         controls.clock = nullptr;
-        if (!WaitFor([&] { return !publisher.Busy(); }, 15000) ||
+        if (!WaitFor([&] { return !publisher.PublicationRunning(); }, 15000) ||
             !server.fileContent("ip.html").contains(address.toLatin1())) {
             std::fprintf(stderr, "%s not published: %s\n", qPrintable(address),
                          qPrintable(controls.lastStatus()));

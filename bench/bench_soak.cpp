@@ -236,7 +236,7 @@ class Controls : public FakeControls
 {
 public:
     void SetStatusBarText(const QString &text) override { statusTexts = {text}; }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
         images = {image};
         tips = {tip};

@@ -8,6 +8,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "PageGen.h"
 #include "Printable.h"
+#include "PublicationSettings.h"
 #include "PublisherTexts.h"
 #include "ServerName.h"
 #include "ServiceEndpoints.h"
@@ -15,25 +16,25 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace {
 
 constexpr int32_t kTickWrap = 600000;
 constexpr int kWatchEverySeconds = 5;
 
-// Restores the active or inactive display however a publication ends.
+// Shows "updating" from the page file on, and restores the active or
+// inactive display however the publication ends.
 class UpdatingDisplay
 {
 public:
     explicit UpdatingDisplay(Publisher &publisher) : m_publisher(publisher)
     {
-        m_publisher.ShowPublisherState(1);
+        m_publisher.ShowPublisherState(true);
     }
     ~UpdatingDisplay()
     {
         if (!m_dismissed)
-            m_publisher.ShowPublisherState(0);
+            m_publisher.ShowPublisherState();
     }
     UpdatingDisplay(const UpdatingDisplay &) = delete;
     UpdatingDisplay &operator=(const UpdatingDisplay &) = delete;
@@ -48,24 +49,30 @@ private:
 
 } // namespace
 
-// One publication from its page file to the end of its invitation. The
-// members end in reverse order: the page file goes before the display
-// returns to the active or inactive state.
-struct Publisher::Cycle
+// One publication, from its reading of the controls to its end. The members
+// end in reverse order: the page file goes before the display returns to
+// the active or inactive state.
+struct Publisher::Publication
 {
-    Cycle(Publisher &publisher, const QString &learned, const QString &learned6, bool byHand)
-        : display(publisher), address(learned), address6(learned6), manual(byHand)
+    Publication(quint64 number, PublicationSettings read, bool byHand, const AdapterLook &look)
+        : serial(number), settings(std::move(read)), manual(byHand), adapter(look)
     {
     }
 
-    UpdatingDisplay display;
+    const quint64 serial;
+    const PublicationSettings settings;
+    const bool manual;         // "Man. Update": the user is there to answer
+    const AdapterLook adapter; // what the watcher compared; unset: the adapters now
+    NeededAddresses needs;     // what the wrapper asked for as it started
+    QString learned;           // the IPv4 address while the IPv6 one is learned
+
+    // From the page file on.
+    std::optional<UpdatingDisplay> display;
     PageFile page;
     QString address;
     QString address6;
-    bool manual;             // "Man. Update": the user is there to answer
     bool asked = false;      // about a server's certificate or key, once
     QString acceptedHostKey; // as the user just accepted it
-    QString server;          // the server-name box's text the upload went to
 };
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
@@ -91,18 +98,14 @@ Publisher::~Publisher()
     // HTTP client may have gone before the engine.
     m_upload->cancel();
     m_mail->cancel();
-    if (m_cycle) {
-        m_cycle->display.Dismiss();
-        m_cycle.reset();
-    }
+    if (m_publication && m_publication->display)
+        m_publication->display->Dismiss();
+    m_publication.reset();
 }
 
 bool Publisher::IsFtpDataComplete() const
 {
-    return !m_controls.FtpText(PublisherControls::ServerName).isEmpty() &&
-           !m_controls.FtpText(PublisherControls::UserName).isEmpty() &&
-           !m_controls.FtpText(PublisherControls::WrapperFile).isEmpty() &&
-           !m_controls.FtpText(PublisherControls::RemoteName).isEmpty();
+    return ReadPublicationSettings(m_controls).FtpDataComplete();
 }
 
 void Publisher::Tick_Timer()
@@ -125,7 +128,7 @@ void Publisher::Tick_Timer()
 void Publisher::RetryWhenDue()
 {
     // A due try waits while publishing is off or another publication runs.
-    if (!m_retry.Tick() || m_controls.AppActiveState() == 0 || Busy() || m_ending)
+    if (!m_retry.Tick() || m_controls.AppActiveState() == 0 || PublicationRunning() || m_ending)
         return;
     m_retry.Take();
     PublishCurrentIp(false);
@@ -136,7 +139,7 @@ void Publisher::AddressesChanged()
     // Only the watcher reacts, and only once the window's timer runs.
     if (!State.StartupComplete || m_ending || m_controls.UpdateByTimer())
         return;
-    if (State.WatcherBusy || Busy()) {
+    if (PublicationRunning()) {
         m_recheck.start();
         return;
     }
@@ -146,12 +149,12 @@ void Publisher::AddressesChanged()
 void Publisher::WatchLocalAddress()
 {
     // A change seen while a publication runs would be dropped; the next
-    // watch after it still sees it.
-    if (State.WatcherBusy || Busy())
+    // watch after it still sees it. A publication this look starts runs
+    // before any message box, so no tick during one looks again.
+    if (PublicationRunning())
         return;
-    State.WatcherBusy = true;
     // Only the addresses the page shows count: a change of either is new.
-    const NeededAddresses needs = WrapperNeeds();
+    const NeededAddresses needs = WrapperNeeds(m_controls.FtpText(PublisherControls::WrapperFile));
     State.CurrentAddress = needs.ipv4 ? AddressSource() : QString();
     State.CurrentAddress6 = needs.ipv6 ? Address6Source() : QString();
     const bool changed = State.CurrentAddress != State.LastSeenAddress ||
@@ -172,58 +175,64 @@ void Publisher::WatchLocalAddress()
         SetStatusText(OfflineText());
     State.LastSeenAddress = State.CurrentAddress;
     State.LastSeenAddress6 = State.CurrentAddress6;
-    State.WatcherBusy = false;
 }
 
-bool Publisher::Busy() const
+bool Publisher::PublicationRunning() const
 {
-    return m_starting > 0 || m_search->running() || m_search6->running() || m_cycle != nullptr;
+    return m_publication != nullptr;
+}
+
+bool Publisher::StillRunning(quint64 serial) const
+{
+    return m_publication && m_publication->serial == serial;
 }
 
 void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
 {
     if (m_ending)
         return;
-    if (Busy()) {
+    if (PublicationRunning()) {
         if (manual)
             SetStatusText(AlreadyRunningText());
         return;
     }
-    // A tick that comes while a message box below waits must start nothing.
-    ++m_starting;
-    m_manual = manual; // the address may come later, from the report request
-    m_adapter = adapter;
-    const auto started = qScopeGuard([this] { --m_starting; });
     if (manual)
         m_retry.Reset();
-    if (m_controls.AppActiveState() == 0 && !manual) {
+    // Read once: every later step of this publication uses these values.
+    PublicationSettings settings = ReadPublicationSettings(m_controls);
+    if (!settings.active && !manual) {
         SetStatusText(NotActiveText());
         return;
     }
-    if (!IsFtpDataComplete()) {
+    // Running from here on: a tick while a message box below waits starts nothing.
+    m_publication = std::make_unique<Publication>(++m_publicationsStarted, std::move(settings),
+                                                  manual, adapter);
+    Publication &publication = *m_publication;
+    if (!publication.settings.FtpDataComplete()) {
+        const quint64 serial = publication.serial;
         m_controls.MessageBox(IncompleteLoginText(), MsgIcon::Stop, MsgButtons::Ok);
-        PublicationFailed(PublicationFailure::LoginIncomplete, CheckLoginText());
+        if (StillRunning(serial))
+            PublicationFailed(PublicationFailure::LoginIncomplete, CheckLoginText());
         return;
     }
-    m_needs = WrapperNeeds();
-    m_learned.clear();
-    if (!m_needs.ipv4) {
+    publication.needs = WrapperNeeds(publication.settings.wrapperFile);
+    if (!publication.needs.ipv4) {
         LearnIPv6(); // a page with only %IP6% does without IPv4
         return;
     }
-    if (m_controls.LanAccess()) {
+    if (publication.settings.lanAccess) {
         m_search->start(IpReportUrls(), ReportLimits); // goes on in IpReportSearchEnded
         return;
     }
-    ProcessLearnedAddress(m_adapter.address ? *m_adapter.address : AddressSource());
+    ProcessLearnedAddress(publication.adapter.address ? *publication.adapter.address
+                                                      : AddressSource());
 }
 
-NeededAddresses Publisher::WrapperNeeds()
+NeededAddresses Publisher::WrapperNeeds(const QString &path)
 {
     // A stat per look; the file is read only when it changed. A wrapper
     // that is missing needs what a wrapper without placeholders needs: the
     // publication then says that it is missing.
-    const QString path = m_controls.FtpText(PublisherControls::WrapperFile);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
         return {};
@@ -241,14 +250,14 @@ NeededAddresses Publisher::WrapperNeeds()
 
 void Publisher::ProcessLearnedAddress(const QString &address, const QString &why)
 {
-    if (!address.isEmpty() && m_needs.ipv6) {
-        m_learned = address;
+    if (!address.isEmpty() && m_publication->needs.ipv6) {
+        m_publication->learned = address;
         LearnIPv6();
         return;
     }
     if (!address.isEmpty()) {
         SetStatusText(StartingUploadText(address));
-        PublishIpPage(address);
+        PublishIpPage(address, QString());
         return;
     }
     AddressMissing(false, why);
@@ -260,8 +269,10 @@ void Publisher::ProcessLearnedAddress(const QString &address, const QString &why
 // adapter has a public IPv6 address (a router that translates IPv6).
 void Publisher::LearnIPv6()
 {
-    const QString adapter = m_adapter.address6 ? *m_adapter.address6 : Address6Source();
-    if (!adapter.isEmpty() || !m_controls.LanAccess()) {
+    const Publication &publication = *m_publication;
+    const QString adapter =
+        publication.adapter.address6 ? *publication.adapter.address6 : Address6Source();
+    if (!adapter.isEmpty() || !publication.settings.lanAccess) {
         ProcessLearnedAddress6(adapter);
         return;
     }
@@ -275,13 +286,14 @@ void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &w
         AddressMissing(true, why);
         return;
     }
-    SetStatusText(StartingUploadText(LearnedAddressText(m_learned, address6)));
-    PublishIpPage(m_learned, address6);
+    const QString address = m_publication->learned;
+    SetStatusText(StartingUploadText(LearnedAddressText(address, address6)));
+    PublishIpPage(address, address6);
 }
 
 void Publisher::AddressMissing(bool ipv6, const QString &why)
 {
-    QString text = NoAddressText(ipv6, m_controls.LanAccess());
+    QString text = NoAddressText(ipv6, m_publication->settings.lanAccess);
     if (!why.isEmpty())
         text += QStringLiteral(": ") + why + TimeStamp();
     PublicationFailed(PublicationFailure::NoAddress, text);
@@ -289,10 +301,13 @@ void Publisher::AddressMissing(bool ipv6, const QString &why)
 
 void Publisher::PublishIpPage(const QString &address, const QString &address6)
 {
-    const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
+    Publication &publication = *m_publication;
+    const QString wrapper = publication.settings.wrapperFile;
     if (!FileExists(wrapper)) {
+        const quint64 serial = publication.serial;
         m_controls.MessageBox(WrapperMissingText(), MsgIcon::Stop, MsgButtons::Ok);
-        PublicationFailed(PublicationFailure::WrapperMissing, QString());
+        if (StillRunning(serial))
+            PublicationFailed(PublicationFailure::WrapperMissing, QString());
         return;
     }
     // A wrapper that cannot be read must not replace the published page.
@@ -311,33 +326,36 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
         return;
     }
 
-    auto cycle = std::make_unique<Cycle>(*this, address, address6, m_manual);
-    if (!cycle->page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
-                            &error)) {
+    publication.address = address;
+    publication.address6 = address6;
+    publication.display.emplace(*this);
+    if (!publication.page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
+                                 &error)) {
         PublicationFailed(PublicationFailure::PageNotWritten,
                           UploadProblemText(error) + TimeStamp());
         return;
     }
-    m_cycle = std::move(cycle);
     StartUpload();
 }
 
 void Publisher::StartUpload()
 {
+    const Publication &publication = *m_publication;
+    const PublicationSettings &settings = publication.settings;
     FtpJob job;
-    job.serverName = m_controls.FtpText(PublisherControls::ServerName);
-    job.userName = m_controls.FtpText(PublisherControls::UserName);
-    job.password = m_controls.FtpText(PublisherControls::Password);
-    job.activeMode = m_controls.PassiveState() == 0;
+    job.serverName = settings.serverName;
+    job.userName = settings.userName;
+    job.password = settings.password;
+    job.activeMode = !settings.passive;
     job.binary = true;
-    job.localFile = m_cycle->page.path();
-    job.remoteDirectory = m_controls.FtpText(PublisherControls::RemoteDirectory);
-    job.remoteFileName = m_controls.FtpText(PublisherControls::RemoteName);
+    job.localFile = publication.page.path();
+    job.remoteDirectory = settings.remoteDirectory;
+    job.remoteFileName = settings.remoteName;
     job.limits = FtpLimits;
     if (const std::optional<ServerAddress> server = ParseServerName(job.serverName)) {
         if (server->protocol == FileProtocol::Sftp) {
             job.knownHostsFile = KnownHostsFile();
-            job.acceptedHostKey = m_cycle->acceptedHostKey;
+            job.acceptedHostKey = publication.acceptedHostKey;
         } else if (server->Encrypted()) {
             if (const std::optional<PinnedCertificate> pinned =
                     TrustedCertificate(server->HostPort())) {
@@ -352,32 +370,33 @@ void Publisher::StartUpload()
     job.keepLeftovers = [server = job.serverName](const QStringList &paths) {
         KeepLeftovers(server, paths);
     };
-    m_cycle->server = job.serverName;
     m_upload->start(job); // goes on in UploadFinished
 }
 
 bool Publisher::AcceptedTrust(const FtpTrust &trust)
 {
     // Nothing to compare, nothing to keep: never a question.
-    if (!m_cycle->manual || m_cycle->asked || trust.fingerprint.isEmpty())
+    if (!m_publication->manual || m_publication->asked || trust.fingerprint.isEmpty())
         return false;
-    m_cycle->asked = true;
-    // The run may end while the question waits (a signal): then no cycle is
-    // left to go on with.
+    m_publication->asked = true;
+    // The run may end while the question waits (a signal): then no
+    // publication is left to go on with.
+    const quint64 serial = m_publication->serial;
     if (trust.kind == FtpTrust::Certificate) {
         if (trust.pin.isEmpty() ||
             !m_controls.TrustServer(trust, CertificateQuestion(trust),
                                     trust.oldFingerprint.isEmpty() ? MsgIcon::Question
                                                                    : MsgIcon::Exclamation) ||
-            !m_cycle)
+            !StillRunning(serial))
             return false;
         TrustCertificate(trust.server, {trust.fingerprint, trust.pin});
         return true;
     }
     if (trust.kind == FtpTrust::HostKey) {
-        if (!m_controls.TrustServer(trust, HostKeyQuestion(trust), MsgIcon::Question) || !m_cycle)
+        if (!m_controls.TrustServer(trust, HostKeyQuestion(trust), MsgIcon::Question) ||
+            !StillRunning(serial))
             return false;
-        m_cycle->acceptedHostKey = trust.fingerprint;
+        m_publication->acceptedHostKey = trust.fingerprint;
         return true;
     }
     // A changed key is never accepted here: the user removes the old one. A
@@ -393,40 +412,40 @@ bool Publisher::AcceptedTrust(const FtpTrust &trust)
 
 void Publisher::UploadFinished(int16_t result, const QString &text)
 {
-    if (!m_cycle)
+    if (!m_publication)
         return;
     const FtpOutcome outcome = m_upload->outcome();
-    KeepLeftovers(m_cycle->server, outcome.leftovers);
-    const QString address = m_cycle->address;
-    const QString address6 = m_cycle->address6;
+    KeepLeftovers(m_publication->settings.serverName, outcome.leftovers);
+    const quint64 serial = m_publication->serial;
+    const QString address = m_publication->address;
+    const QString address6 = m_publication->address6;
     if (result != 0) {
         if (outcome.trust.kind != FtpTrust::None && AcceptedTrust(outcome.trust) && !m_ending) {
             StartUpload(); // the same page, now to a trusted server
             return;
         }
-        if (!m_cycle)
-            return;
-        PublicationFailed(PublicationFailure::UploadFailed, UploadProblemText(text) + TimeStamp());
-        EndCycle();
+        if (StillRunning(serial))
+            PublicationFailed(PublicationFailure::UploadFailed,
+                              UploadProblemText(text) + TimeStamp());
         return;
     }
     m_retry.Reset();
     SetStatusText(UploadedText(LearnedAddressText(address, address6)) + TimeStamp());
     emit PageUploaded(address);
     // Once per new address, either of them: a refused invitation is not repeated.
-    if (m_controls.InviteState() != 0 &&
+    if (m_publication->settings.invite &&
         (address != State.LastInvitedAddress || address6 != State.LastInvitedAddress6)) {
         State.LastInvitedAddress = address;
         State.LastInvitedAddress6 = address6;
         SendInvitation(address, address6); // goes on in InvitationReplied or InvitationMailed
         return;
     }
-    EndCycle();
+    EndPublication();
 }
 
 void Publisher::SendInvitation(const QString &address, const QString &address6)
 {
-    const InvitationTexts texts = ReadInvitationTexts(m_controls);
+    const InvitationTexts &texts = m_publication->settings.invitation;
     if (!texts.mailServer.isEmpty()) {
         MailJob job = InvitationMail(texts, address, address6);
         job.limits = FtpLimits;
@@ -448,36 +467,38 @@ void Publisher::InvitationReplied(const FetchResult &reply)
         SetStatusText(MailProblemText(reply.info));
     else if (reply.body.startsWith(QStringLiteral("ERR:")))
         SetStatusText(MailProblemText(ServerText(TrimBlanks(reply.body.mid(4)))));
-    EndCycle();
+    EndPublication();
 }
 
 void Publisher::InvitationMailed(const QString &problem)
 {
     if (!problem.isEmpty())
         SetStatusText(MailProblemText(problem));
-    EndCycle();
+    EndPublication();
 }
 
 void Publisher::PublicationFailed(PublicationFailure failure, const QString &text)
 {
-    if (!RetriesAfter(failure, m_controls.UpdateByTimer(), m_controls.AppActiveState() != 0)) {
+    const PublicationSettings &settings = m_publication->settings;
+    if (!RetriesAfter(failure, settings.byTimer, settings.active)) {
         m_retry.Reset();
         if (!text.isEmpty())
             SetStatusText(text);
-        return;
+    } else {
+        const int pause = m_retry.Failed();
+        if (!text.isEmpty()) {
+            const QDateTime now = Clock();
+            SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
+        }
     }
-    const int pause = m_retry.Failed();
-    if (!text.isEmpty()) {
-        const QDateTime now = Clock();
-        SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
-    }
+    EndPublication();
 }
 
-void Publisher::EndCycle()
+void Publisher::EndPublication()
 {
-    if (!m_cycle)
+    if (!m_publication)
         return;
-    m_cycle.reset();
+    m_publication.reset();
     emit PublicationEnded();
 }
 
@@ -488,7 +509,7 @@ void Publisher::CancelPublication()
     m_inet.CancelFetch();
     m_upload->cancel();
     m_mail->cancel();
-    EndCycle();
+    EndPublication();
 }
 
 void Publisher::EndOfRun()
@@ -503,15 +524,19 @@ void Publisher::SetStatusText(const QString &text)
     m_controls.SetStatusBarText(PrintableText(text));
 }
 
-void Publisher::ShowPublisherState(int mode)
+void Publisher::ShowPublisherState(bool updating)
 {
-    const int image = mode == 1 ? 3 : (m_controls.AppActiveState() != 0 ? 2 : 1);
+    const StateImage image = updating                           ? StateImage::Updating
+                             : m_controls.AppActiveState() != 0 ? StateImage::Active
+                                                                : StateImage::Inactive;
     m_controls.ShowStateImage(image, StateTip(image));
 }
 
 void Publisher::IpReportSearchEnded(const IpReportResult &result)
 {
     // No service answered at all: the beep of an unreachable network.
+    if (!m_publication)
+        return;
     if (result.unanswered)
         m_controls.Beep();
     ProcessLearnedAddress(result.address, result.reasons.join(QStringLiteral("; ")));
@@ -521,7 +546,9 @@ void Publisher::IpReport6SearchEnded(const IpReportResult &result)
 {
     // No service answered: the beep of an unreachable network, but not when
     // IPv4 just got through and only IPv6 is missing.
-    if (result.unanswered && m_learned.isEmpty())
+    if (!m_publication)
+        return;
+    if (result.unanswered && m_publication->learned.isEmpty())
         m_controls.Beep();
     ProcessLearnedAddress6(result.address, result.reasons.join(QStringLiteral("; ")));
 }

@@ -5,6 +5,7 @@
 #include "IpReportSearch.h"
 #include "MailSend.h"
 #include "PageGen.h"
+#include "PublicationSettings.h"
 #include "PublisherControls.h"
 #include "Retry.h"
 #include "SimpleFtpMod.h"
@@ -31,7 +32,6 @@ struct PublisherState
     // The IPv6 address the watcher saw, when the wrapper asks for one.
     QString LastSeenAddress6;
     QString CurrentAddress6;
-    bool WatcherBusy = false;
     QString LastInvitedAddress;
     QString LastInvitedAddress6;
     QString InstallationId;
@@ -62,9 +62,11 @@ public:
     IpReportSearch::Limits ReportLimits;
 
     bool IsFtpDataComplete() const;
-    // True while a publication runs: its search for the address, its upload
-    // or its invitation. Nothing new starts meanwhile.
-    bool Busy() const;
+    // True from the start of a publication to its PublicationEnded: its
+    // reading of the controls, message boxes, its search for the address,
+    // its upload and its invitation. Nothing new starts meanwhile. The
+    // window asks it before it ends; tests and benches wait for it.
+    bool PublicationRunning() const;
     // Stops the running publication at once: no partial page under the
     // remote name, the page file deleted, the state display restored.
     void CancelPublication();
@@ -84,33 +86,43 @@ public:
         std::optional<QString> address;
         std::optional<QString> address6;
     };
+    // Starts a publication unless one runs, the run ends, or publishing is
+    // off and it was not asked for by hand.
     void PublishCurrentIp(bool manual, const AdapterLook &adapter = {});
-    // why: for an empty address, what the IP-report services said.
-    void ProcessLearnedAddress(const QString &address, const QString &why = {});
-    // The IPv6 step, when the wrapper asks for IPv6: after the IPv4 address,
-    // or alone when the wrapper needs no IPv4.
-    void ProcessLearnedAddress6(const QString &address6, const QString &why = {});
-    void PublishIpPage(const QString &address, const QString &address6 = {});
     void SetStatusText(const QString &text);
-    void ShowPublisherState(int mode);
-    void SendInvitation(const QString &address, const QString &address6 = QString());
-
-    void IpReportSearchEnded(const IpReportResult &result);
-    void IpReport6SearchEnded(const IpReportResult &result);
+    // The state display: updating, or else active or inactive as the
+    // switch stands now.
+    void ShowPublisherState(bool updating = false);
 
 signals:
-    // A publication has ended, however it ended.
+    // Once for every publication that started, however it ended: its page
+    // up (and its invitation answered), a failure, a cancel or the end of
+    // the run. Never for one refused before it started (one runs already,
+    // publishing is off, the run ends). PublicationRunning() is false by then.
     void PublicationEnded();
     // The page with this address is on the server; the invitation may follow.
     void PageUploaded(const QString &address);
 
 private:
-    struct Cycle;
+    struct Publication;
+
+    // why: for an empty address, what the IP-report services said.
+    void ProcessLearnedAddress(const QString &address, const QString &why = {});
+    // The IPv6 step, when the wrapper asks for IPv6: after the IPv4 address,
+    // or alone when the wrapper needs no IPv4.
+    void ProcessLearnedAddress6(const QString &address6, const QString &why = {});
+    void PublishIpPage(const QString &address, const QString &address6);
+    void SendInvitation(const QString &address, const QString &address6);
+    void IpReportSearchEnded(const IpReportResult &result);
+    void IpReport6SearchEnded(const IpReportResult &result);
+    // After a message box: whether the publication that asked still runs (a
+    // signal may have ended the run while the box waited).
+    bool StillRunning(quint64 serial) const;
 
     QString TimeStamp() const;
     // What the wrapper file asks for; read again only when the file changed,
     // as the watcher asks every few seconds.
-    NeededAddresses WrapperNeeds();
+    NeededAddresses WrapperNeeds(const QString &path);
     void LearnIPv6();
     // No IPv4 (or IPv6) address could be learned: says so, tried again.
     void AddressMissing(bool ipv6, const QString &why);
@@ -121,9 +133,11 @@ private:
     void UploadFinished(int16_t result, const QString &text);
     void InvitationReplied(const FetchResult &reply);
     void InvitationMailed(const QString &problem);
-    void EndCycle();
+    // The one end of every publication: its page file deleted, the display
+    // restored, then PublicationEnded.
+    void EndPublication();
     // Reports a failed publication (an empty text leaves the status line as
-    // it is) and, where it is tried again, when that comes.
+    // it is) and, where it is tried again, when that comes; then ends it.
     void PublicationFailed(PublicationFailure failure, const QString &text);
     void RetryWhenDue();
     // The system reported a change of the adapters: the watcher runs now.
@@ -135,12 +149,8 @@ private:
     IpReportSearch *m_search6;
     FtpUpload *m_upload;
     MailSend *m_mail;
-    std::unique_ptr<Cycle> m_cycle; // from the page file to the invitation's reply
-    int m_starting = 0;             // inside PublishCurrentIp, message boxes included
-    bool m_manual = false;          // the publication under way was asked for by hand
-    NeededAddresses m_needs;        // of the publication under way
-    AdapterLook m_adapter;          // of the publication under way
-    QString m_learned;              // its IPv4 address while the IPv6 one is learned
+    std::unique_ptr<Publication> m_publication; // the running one
+    quint64 m_publicationsStarted = 0;
     struct WrapperVersion
     {
         QString path;

@@ -26,9 +26,27 @@ enum class MsgAnswer
     No
 };
 
-// The configuration has no copy in memory: it lives in the main window's
-// controls, and the engine reads them through this interface when it needs a
-// value. The window implements it; tests use a plain one.
+// The state display: window icon and tray icon.
+enum class StateImage
+{
+    Inactive = 1,
+    Active = 2,
+    Updating = 3 // a page goes up and its invitation out
+};
+
+// The invitation texts, as the invitation dialog holds them.
+enum class InviteField
+{
+    Sender = 0,
+    MailPassword = 1,
+    Recipients = 2,
+    Message = 3,
+    MailServer = 4 // empty: the notification service
+};
+
+// The configuration lives in the main window's controls; the engine reads it
+// through this interface once when a publication starts (see
+// PublicationSettings). The window implements it; tests use a plain one.
 class PublisherControls
 {
 public:
@@ -51,13 +69,11 @@ public:
     virtual bool LanAccess() const = 0;
     virtual int PassiveState() const = 0;
     virtual int InviteState() const = 0;
-    // The invitation texts: 0 sender, 1 mail password, 2 recipients, 3 message,
-    // 4 the outgoing mail server (empty: the notification service).
-    virtual QString InviteText(int index) const = 0;
+    // As last confirmed: never an edit the user has not yet accepted.
+    virtual QString InviteText(InviteField field) const = 0;
 
     virtual void SetStatusBarText(const QString &text) = 0;
-    // image 1 inactive, 2 active, 3 updating: window icon and tray icon.
-    virtual void ShowStateImage(int image, const QString &tip) = 0;
+    virtual void ShowStateImage(StateImage image, const QString &tip) = 0;
     // Every message box carries the caption "Homeflag".
     virtual MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                                  MsgAnswer defaultAnswer = MsgAnswer::Ok) = 0;

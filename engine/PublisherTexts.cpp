@@ -173,11 +173,11 @@ QString OfflineText()
     return QStringLiteral("Offline");
 }
 
-QString StateTip(int image)
+QString StateTip(StateImage image)
 {
     const QString word =
-        ChooseText(image - 1, {QCoreApplication::translate("Publisher", "deaktiviert"),
-                               QCoreApplication::translate("Publisher", "aktiviert"),
-                               QCoreApplication::translate("Publisher", "IP im Update")});
+        ChooseText(int(image) - 1, {QCoreApplication::translate("Publisher", "deaktiviert"),
+                                    QCoreApplication::translate("Publisher", "aktiviert"),
+                                    QCoreApplication::translate("Publisher", "IP im Update")});
     return FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word});
 }

@@ -5,6 +5,7 @@
 #include <QTime>
 
 struct FtpTrust;
+enum class StateImage;
 
 // The publisher's texts for the status line, its message boxes and its
 // questions, all translated in the context "Publisher".
@@ -44,5 +45,5 @@ QString UploadProblemText(const QString &problem);
 QString MailProblemText(const QString &problem);
 // The watcher saw no address at all.
 QString OfflineText();
-// The tip of the state display: image 1 inactive, 2 active, 3 updating.
-QString StateTip(int image);
+// The tip of the state display.
+QString StateTip(StateImage image);

@@ -41,11 +41,11 @@ int SettingsControls::InviteState() const
     return m_settings.inviteChecked;
 }
 
-QString SettingsControls::InviteText(int index) const
+QString SettingsControls::InviteText(InviteField field) const
 {
-    if (index == 4)
+    if (field == InviteField::MailServer)
         return m_settings.inviteSmtp;
-    return index >= 0 && index < 4 ? m_settings.invite[size_t(index)] : QString();
+    return m_settings.invite[size_t(field)];
 }
 
 void SettingsControls::SetStatusBarText(const QString &text)
@@ -55,7 +55,7 @@ void SettingsControls::SetStatusBarText(const QString &text)
         m_writeLine(OneLine(text));
 }
 
-void SettingsControls::ShowStateImage(int, const QString &)
+void SettingsControls::ShowStateImage(StateImage, const QString &)
 {
     // The status texts tell the same, with the reason.
 }

@@ -32,9 +32,9 @@ public:
     bool LanAccess() const override;
     int PassiveState() const override;
     int InviteState() const override;
-    QString InviteText(int index) const override;
+    QString InviteText(InviteField field) const override;
     void SetStatusBarText(const QString &text) override;
-    void ShowStateImage(int image, const QString &tip) override;
+    void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                          MsgAnswer defaultAnswer = MsgAnswer::Ok) override;
     void Beep() override;

@@ -141,16 +141,23 @@ void MailInviteDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
-QString MailInviteDlg::Text(int index) const
+QString MailInviteDlg::Text(InviteField field) const
 {
-    if (index == 4)
+    if (field == InviteField::MailServer)
         return smtpTB->text();
-    return index == 3 ? messageTB->toPlainText() : inviteTB[index]->text();
+    return field == InviteField::Message ? messageTB->toPlainText()
+                                         : inviteTB[size_t(field)]->text();
+}
+
+QString MailInviteDlg::ConfirmedText(InviteField field) const
+{
+    return field == InviteField::MailServer ? m_confirmedSmtp : m_confirmed[size_t(field)];
 }
 
 std::array<QString, 4> MailInviteDlg::Texts() const
 {
-    return {Text(0), Text(1), Text(2), Text(3)};
+    return {Text(InviteField::Sender), Text(InviteField::MailPassword),
+            Text(InviteField::Recipients), Text(InviteField::Message)};
 }
 
 void MailInviteDlg::SetTexts(const std::array<QString, 4> &texts, const QString &smtpServer)
@@ -160,20 +167,22 @@ void MailInviteDlg::SetTexts(const std::array<QString, 4> &texts, const QString 
     messageTB->setPlainText(texts[3]);
     smtpTB->setText(smtpServer);
     m_confirmed = Texts(); // as the boxes hold them, limits applied
-    m_confirmedSmtp = Text(4);
+    m_confirmedSmtp = Text(InviteField::MailServer);
 }
 
 void MailInviteDlg::OKButton_Click()
 {
     // Addresses go into the mail's commands and headers: nothing that is not
     // one is kept.
-    if (const QString problem = InviteSettingsProblem(Text(0), Text(2), Text(4));
+    if (const QString problem =
+            InviteSettingsProblem(Text(InviteField::Sender), Text(InviteField::Recipients),
+                                  Text(InviteField::MailServer));
         !problem.isEmpty()) {
         MessageBox::Show(this, problem, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
     m_confirmed = Texts();
-    m_confirmedSmtp = Text(4);
+    m_confirmedSmtp = Text(InviteField::MailServer);
     emit Confirmed();
     accept();
 }

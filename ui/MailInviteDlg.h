@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PublisherControls.h"
+
 #include <QDialog>
 
 #include <array>
@@ -10,8 +12,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The invitation settings. Its five boxes hold the texts for the whole run:
-// the settings load fills them, the invitation reads them, OK stores them
-// once they pass its checks.
+// the settings load fills them, OK stores them once they pass its checks,
+// and the invitation reads them as last confirmed, never an edit in progress.
 class MailInviteDlg : public QDialog
 {
     Q_OBJECT
@@ -19,11 +21,13 @@ class MailInviteDlg : public QDialog
 public:
     explicit MailInviteDlg(QWidget *owner);
 
-    // 0 sender address, 1 password, 2 recipients, 3 message, 4 outgoing mail server.
-    QString Text(int index) const;
+    // As the box holds it now.
+    QString Text(InviteField field) const;
+    // As loaded or last confirmed with OK.
+    QString ConfirmedText(InviteField field) const;
     // Sets the texts as loaded or confirmed, the state a closed dialog returns to.
     void SetTexts(const std::array<QString, 4> &texts, const QString &smtpServer = {});
-    // The four texts of "InviteData"; the server is Text(4).
+    // The four texts of "InviteData"; the server is Text(InviteField::MailServer).
     std::array<QString, 4> Texts() const;
 
     std::array<QLineEdit *, 3> inviteTB{};

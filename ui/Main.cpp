@@ -159,7 +159,7 @@ bool Main::Form_QueryUnload(UnloadMode mode)
     }
     // Only the user's own "Ende" is asked: a signal or the end of the session
     // has nobody to answer, and the running publication is cancelled.
-    if (mode == FormCode && m_publisher->Busy() &&
+    if (mode == FormCode && m_publisher->PublicationRunning() &&
         MessageBox(tr("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
                    MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
         return false;

@@ -95,9 +95,9 @@ public:
     bool LanAccess() const override;
     int PassiveState() const override;
     int InviteState() const override;
-    QString InviteText(int index) const override;
+    QString InviteText(InviteField field) const override;
     void SetStatusBarText(const QString &text) override;
-    void ShowStateImage(int image, const QString &tip) override;
+    void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                          MsgAnswer defaultAnswer = MsgAnswer::Ok) override;
     void Beep() override;
@@ -119,7 +119,7 @@ public:
 
 signals:
     // Every state display, for the tray icon and for tests.
-    void PublisherStateShown(int image, const QString &tip);
+    void PublisherStateShown(StateImage image, const QString &tip);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

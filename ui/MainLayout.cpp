@@ -180,7 +180,7 @@ void Main::BuildControls()
     Command1[InviteSettings]->setEnabled(false);
 
     connect(AppActiveChk, &QCheckBox::stateChanged, this,
-            [this] { m_publisher->ShowPublisherState(0); });
+            [this] { m_publisher->ShowPublisherState(); });
     connect(AutoStartChk, &QCheckBox::stateChanged, this, &Main::ApplyAutostartCheck);
     connect(InviteViaEmailChk, &QCheckBox::stateChanged, this,
             [this](int state) { Command1[InviteSettings]->setEnabled(state != 0); });

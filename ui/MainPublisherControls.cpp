@@ -45,9 +45,10 @@ int Main::InviteState() const
     return InviteViaEmailChk->checkState();
 }
 
-QString Main::InviteText(int index) const
+QString Main::InviteText(InviteField field) const
 {
-    return const_cast<Main *>(this)->InviteDialog()->Text(index);
+    // Never what the open dialog holds before its OK.
+    return const_cast<Main *>(this)->InviteDialog()->ConfirmedText(field);
 }
 
 void Main::SetStatusBarText(const QString &text)
@@ -55,9 +56,9 @@ void Main::SetStatusBarText(const QString &text)
     SBar->setText(text);
 }
 
-void Main::ShowStateImage(int image, const QString &tip)
+void Main::ShowStateImage(StateImage image, const QString &tip)
 {
-    setWindowIcon(m_stateIcons[qBound(1, image, 3) - 1]);
+    setWindowIcon(m_stateIcons[int(image) - 1]);
     ModifyTrayIcon(0, windowIcon(), tip);
     emit PublisherStateShown(image, tip);
 }

@@ -93,7 +93,7 @@ void Main::PersistSettings(int mode)
     } else if (mode == -1) {
         StoredSettings invite;
         invite.invite = InviteDialog()->Texts();
-        invite.inviteSmtp = InviteDialog()->Text(4);
+        invite.inviteSmtp = InviteDialog()->Text(InviteField::MailServer);
         invite.unreadable = m_unreadable;
         QString error;
         if (!SaveInviteSettingsFrom(invite, &error))

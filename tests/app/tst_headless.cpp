@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program without its window, against a real FTP server, inside a
 // network namespace of this test whose adapter addresses the test changes.
+#include "AppSettings.h"
 #include "FtpServer.h"
 #include "SettingNames.h"
 #include "Settings.h"
@@ -202,19 +203,23 @@ void TestHeadless::publish_data()
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("byMail"); // an invitation through a real mail server
     QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("lan"); // no IP-report service answers
     QTest::newRow("uploaded") << "secret" << 0
                               << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen" << false
-                              << "de_DE.UTF-8";
+                              << "de_DE.UTF-8" << false;
     QTest::newRow("wrong password")
-        << "falsch-123" << 1 << "FTP-Upload-Problem: " << false << "de_DE.UTF-8";
+        << "falsch-123" << 1 << "FTP-Upload-Problem: " << false << "de_DE.UTF-8" << false;
     QTest::newRow("uploaded and invited by mail")
         << "secret" << 0 << "Die aktuelle IP lautet 203.0.113.5, IP-Daten hochgeladen" << true
-        << "de_DE.UTF-8";
+        << "de_DE.UTF-8" << false;
     QTest::newRow("English system")
         << "falsch-123" << 1
         << "FTP upload problem: InternetConnect error code: 67 Message: Login refused (wrong user "
            "name or password)"
-        << false << "en_US.UTF-8";
+        << false << "en_US.UTF-8" << false;
+    QTest::newRow("no address learned")
+        << "secret" << 1 << "Die aktuelle IP konnte nicht ermittelt werden" << false
+        << "de_DE.UTF-8" << true;
 }
 
 // One publication, whatever "active" says: the page byte for byte on the
@@ -226,8 +231,16 @@ void TestHeadless::publish()
     QFETCH(QString, says);
     QFETCH(bool, byMail);
     QFETCH(QString, lang);
+    QFETCH(bool, lan);
     StoreSettings(password, false, byMail);
     QVERIFY(SavePublisherActive(false));
+    if (lan) {
+        StoredSettings stored = LoadSettings();
+        stored.accessType = 1;
+        QVERIFY(SaveMainSettings(stored));
+        QVERIFY(
+            SaveAppSetting(QStringLiteral("IpReportUrl"), QStringLiteral("http://127.0.0.1:1/")));
+    }
     TestCertificates certs;
     std::optional<AuthorityInEnvironment> trusted; // for the program started below
     std::unique_ptr<SmtpServer> mail;

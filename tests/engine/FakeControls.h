@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 // The window's controls as plain values, recording what the engine shows.
 class FakeControls : public PublisherControls
@@ -21,11 +22,14 @@ public:
     std::array<QString, 5> inviteTexts{}; // the four texts and the outgoing mail server
 
     QStringList statusTexts;
-    QList<int> images;
+    QList<StateImage> images;
     QStringList tips;
     QStringList messages;
     QList<MsgAnswer> nextAnswers; // empty: the default answer
     int beeps = 0;
+    // Called with every state image shown: a step of the publication a test
+    // can act in.
+    std::function<void(StateImage)> onStateImage;
 
     QString FtpText(FtpField field) const override { return ftp[field]; }
     int AppActiveState() const override { return appActive; }
@@ -33,13 +37,15 @@ public:
     bool LanAccess() const override { return lan; }
     int PassiveState() const override { return passive; }
     int InviteState() const override { return invite; }
-    QString InviteText(int index) const override { return inviteTexts[index]; }
+    QString InviteText(InviteField field) const override { return inviteTexts[size_t(field)]; }
 
     void SetStatusBarText(const QString &text) override { statusTexts << text; }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
         images << image;
         tips << tip;
+        if (onStateImage)
+            onStateImage(image);
     }
     MsgAnswer MessageBox(const QString &text, MsgIcon, MsgButtons, MsgAnswer defaultAnswer) override
     {

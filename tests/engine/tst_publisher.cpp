@@ -30,6 +30,8 @@
 
 namespace {
 
+using enum StateImage;
+
 // Runs the test of a service by name in a namespace whose localhost has ::1.
 const char kByNameArgument[] = "--ipv6-localhost";
 
@@ -62,7 +64,24 @@ QString Starting(const QString &address)
            QStringLiteral(" ... starte FTP-Upload ...");
 }
 
+// How a publication ends, or is refused before it starts.
+enum class End
+{
+    PageUp,
+    UploadRefused,
+    NoAddress,
+    Incomplete,
+    WrapperMissing,
+    Cancelled,
+    EndOfRun,
+    SecondWhileRunning,
+    PublishingOff,
+    RunEnding,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(End)
 
 class TestPublisher : public QObject
 {
@@ -85,12 +104,16 @@ private slots:
     void watcher();
     void watcherWhilePublishingOff();
 
+    void publicationEnds_data();
+    void publicationEnds();
     void cycleStops_data();
     void cycleStops();
     void publishesPage_data();
     void publishesPage();
     void uploadFailure();
     void unreadableWrapper();
+    void editDuringPublication_data();
+    void editDuringPublication();
     void reportServices_data();
     void reportServices();
     void lanReplies_data();
@@ -135,19 +158,19 @@ private slots:
     void invitationOnNewIPv6();
 
 private:
-    // Publishes 84.1.2.3 in dial-in mode to a real FTP server with
-    // invitations on, the service at the given endpoint.
+    // Publishes the adapter's address by hand in dial-in mode to a real FTP
+    // server with invitations on, the service at the given endpoint.
     void PublishWithInvitation(const FtpServer &ftp, const QString &endpoint)
     {
         SaveAppSetting(QStringLiteral("InviteUrl"), endpoint);
         FillFtpData(ftp);
         m_controls->invite = 1;
         m_publisher->State.InstallationId = QStringLiteral("KQABCDEFGHIJKLMNOPQRSTUV");
-        m_publisher->ProcessLearnedAddress(m_address);
+        m_publisher->PublishCurrentIp(true);
         WaitIdle();
     }
     // Transfers run on the event loop: a publication ends in their handlers.
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 15000); }
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 15000); }
     // The five fields of an invitation request as the service decodes them.
     static QStringList DecodeInvitation(const QString &target);
 
@@ -296,13 +319,13 @@ void TestPublisher::addressForm()
 void TestPublisher::stateDisplay()
 {
     m_controls->appActive = 1;
-    m_publisher->ShowPublisherState(0);
-    m_publisher->ShowPublisherState(1);
+    m_publisher->ShowPublisherState();
+    m_publisher->ShowPublisherState(true);
     m_controls->appActive = 0;
-    m_publisher->ShowPublisherState(0);
+    m_publisher->ShowPublisherState();
     m_controls->appActive = 2; // any state but 0 counts as on
-    m_publisher->ShowPublisherState(5);
-    QCOMPARE(m_controls->images, (QList<int>{2, 3, 1, 2}));
+    m_publisher->ShowPublisherState();
+    QCOMPARE(m_controls->images, (QList<StateImage>{Active, Updating, Inactive, Active}));
     QCOMPARE(m_controls->tips, (QStringList{"Homeflag (aktiviert)", "Homeflag (IP im Update)",
                                             "Homeflag (deaktiviert)", "Homeflag (aktiviert)"}));
 }
@@ -411,7 +434,7 @@ void TestPublisher::watcher()
              (QStringList{Starting("84.1.2.3"), QStringLiteral("Offline"), Starting("84.1.2.9")}));
     QCOMPARE(m_controls->messages, (QStringList{kNoWrapper, kNoWrapper}));
     QVERIFY(m_controls->images.isEmpty()); // no page was built
-    QVERIFY(!m_publisher->State.WatcherBusy);
+    QVERIFY(!m_publisher->PublicationRunning());
 }
 
 // A change seen while publishing is off is used up.
@@ -428,6 +451,89 @@ void TestPublisher::watcherWhilePublishingOff()
     m_address = QStringLiteral("84.1.2.9");
     m_publisher->WatchLocalAddress();
     QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.9"));
+}
+
+void TestPublisher::publicationEnds_data()
+{
+    QTest::addColumn<End>("end");
+    QTest::addColumn<int>("ends"); // PublicationEnded signals
+    QTest::newRow("page up") << End::PageUp << 1;
+    QTest::newRow("upload refused") << End::UploadRefused << 1;
+    QTest::newRow("no address") << End::NoAddress << 1;
+    QTest::newRow("incomplete data") << End::Incomplete << 1;
+    QTest::newRow("wrapper missing") << End::WrapperMissing << 1;
+    QTest::newRow("cancelled while searching") << End::Cancelled << 1;
+    QTest::newRow("end of run while searching") << End::EndOfRun << 1;
+    QTest::newRow("a second start while one runs") << End::SecondWhileRunning << 1;
+    QTest::newRow("publishing off") << End::PublishingOff << 0;
+    QTest::newRow("the run ends") << End::RunEnding << 0;
+}
+
+// Every publication that starts ends with exactly one PublicationEnded, by
+// then no longer running, so that whoever waits for it may start the next;
+// one refused before it starts sends none.
+void TestPublisher::publicationEnds()
+{
+    QFETCH(End, end);
+    QFETCH(int, ends);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer hanging({200, "84.1.2.3", 60});
+    QCOMPARE(hanging.start(), QString());
+    FillFtpData(ftp);
+    m_controls->appActive = 1;
+    m_address = QStringLiteral("84.1.2.3");
+    int signalled = 0;
+    bool runningWhenSignalled = false;
+    connect(m_publisher.get(), &Publisher::PublicationEnded, this, [&] {
+        ++signalled;
+        runningWhenSignalled = runningWhenSignalled || m_publisher->PublicationRunning();
+    });
+    switch (end) {
+    case End::UploadRefused:
+        m_controls->ftp[PublisherControls::Password] = QStringLiteral("wrong");
+        break;
+    case End::NoAddress:
+        m_address.clear();
+        break;
+    case End::Incomplete:
+        m_controls->ftp[PublisherControls::UserName].clear();
+        break;
+    case End::WrapperMissing:
+        m_controls->ftp[PublisherControls::WrapperFile] = m_temp->filePath("missing.html");
+        break;
+    case End::SecondWhileRunning:
+        m_publisher->ReportLimits.perService = std::chrono::milliseconds(500);
+        [[fallthrough]];
+    case End::Cancelled:
+    case End::EndOfRun:
+        UseReportServer(hanging.url());
+        m_controls->lan = true;
+        break;
+    case End::PublishingOff:
+        m_controls->appActive = 0;
+        break;
+    case End::RunEnding:
+        m_publisher->EndOfRun();
+        break;
+    case End::PageUp:
+        break;
+    }
+
+    m_publisher->PublishCurrentIp(false);
+    if (end == End::Cancelled || end == End::EndOfRun || end == End::SecondWhileRunning) {
+        QTRY_COMPARE(hanging.requests().size(), 1);
+        QCOMPARE(signalled, 0);
+        if (end == End::SecondWhileRunning)
+            m_publisher->PublishCurrentIp(true);
+        else if (end == End::Cancelled)
+            m_publisher->CancelPublication();
+        else
+            m_publisher->EndOfRun();
+    }
+    WaitIdle();
+    QCOMPARE(signalled, ends);
+    QVERIFY(!runningWhenSignalled);
 }
 
 void TestPublisher::cycleStops_data()
@@ -497,7 +603,7 @@ void TestPublisher::publishesPage()
     m_address = QStringLiteral("84.1.2.3");
 
     m_publisher->PublishCurrentIp(true);
-    QVERIFY(m_publisher->Busy());
+    QVERIFY(m_publisher->PublicationRunning());
     WaitIdle();
 
     const QString time = TimeOfDayText(QTime(12, 34, 56));
@@ -507,7 +613,7 @@ void TestPublisher::publishesPage()
                                                 "hochgeladen [" +
                                                     time + "]"}));
     QCOMPARE(server.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">\n"));
-    QCOMPARE(m_controls->images, (QList<int>{3, active ? 2 : 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, active ? Active : Inactive}));
     QCOMPARE(TempLeft(), QStringList());
     const QStringList commands = server.commands();
     QCOMPARE(commands.filter(QRegularExpression("^(EPSV|PASV)")).isEmpty(), passive == 0);
@@ -531,7 +637,7 @@ void TestPublisher::uploadFailure()
         status.startsWith(QStringLiteral("FTP-Upload-Problem: InternetConnect error code: 67")),
         qPrintable(status));
     QVERIFY(status.endsWith(QStringLiteral(" [") + TimeOfDayText(QTime(12, 34, 56)) + "]"));
-    QCOMPARE(m_controls->images, (QList<int>{3, 2}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Active}));
     QCOMPARE(TempLeft(), QStringList());
     QCOMPARE(server.files(), QStringList());
 }
@@ -545,13 +651,65 @@ void TestPublisher::unreadableWrapper()
     FillFtpData(server);
     server.putFile(QStringLiteral("ip.html"), "published");
     m_controls->ftp[PublisherControls::WrapperFile] = QStringLiteral("/proc/self/mem");
-    m_publisher->ProcessLearnedAddress(QStringLiteral("84.1.2.3"));
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->PublishCurrentIp(true);
     QVERIFY2(m_controls->lastStatus().startsWith(
                  QStringLiteral("FTP-Upload-Problem: Die Wrapper-Datei /proc/self/mem kann nicht")),
              qPrintable(m_controls->lastStatus()));
     QVERIFY(m_controls->images.isEmpty());
     QCOMPARE(server.fileContent("ip.html"), QByteArray("published"));
     QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::editDuringPublication_data()
+{
+    QTest::addColumn<bool>("invitation"); // edits the message, else the remote name
+    QTest::newRow("remote name") << false;
+    QTest::newRow("invitation message") << true;
+}
+
+// An edit in the window while the page goes up belongs to the next
+// publication: the running one keeps what it read as it started.
+void TestPublisher::editDuringPublication()
+{
+    QFETCH(bool, invitation);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "OK"});
+    QCOMPARE(service.start(), QString());
+    SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
+    FillFtpData(ftp);
+    m_controls->appActive = 1;
+    m_controls->invite = invitation ? 1 : 0;
+    QString &message = m_controls->inviteTexts[size_t(InviteField::Message)];
+    message = QStringLiteral("alt %ip%");
+    bool edited = false;
+    m_controls->onStateImage = [&](StateImage image) {
+        if (image != Updating || edited)
+            return;
+        edited = true;
+        if (invitation)
+            message = QStringLiteral("neu %ip%");
+        else
+            m_controls->ftp[PublisherControls::RemoteName] = QStringLiteral("neu.html");
+    };
+    const auto published = [&] {
+        return invitation ? DecodeInvitation(service.requests().value(0)).value(3) +
+                                DecodeInvitation(service.requests().value(1)).value(3)
+                          : ftp.files().join(QLatin1Char(' '));
+    };
+
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QVERIFY(edited);
+    QCOMPARE(published(), invitation ? QStringLiteral("alt 84.1.2.3") : QStringLiteral("ip.html"));
+
+    m_address = QStringLiteral("84.1.2.9"); // invited once per address
+    m_publisher->PublishCurrentIp(false);
+    WaitIdle();
+    QCOMPARE(published(), invitation ? QStringLiteral("alt 84.1.2.3neu 84.1.2.9")
+                                     : QStringLiteral("ip.html neu.html"));
 }
 
 void TestPublisher::reportServices_data()
@@ -607,7 +765,7 @@ void TestPublisher::lanReplies()
     LanWithoutWrapper();
 
     m_publisher->PublishCurrentIp(false);
-    QVERIFY(m_publisher->Busy());
+    QVERIFY(m_publisher->PublicationRunning());
     WaitIdle();
     const QString name = QStringLiteral("127.0.0.1:%1").arg(http.port());
     QCOMPARE(m_controls->statusTexts,
@@ -638,7 +796,7 @@ void TestPublisher::lanPublishesPage()
              "Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen [" +
                  TimeOfDayText(QTime(12, 34, 56)) + "]");
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://203.0.113.7/\">"));
-    QCOMPARE(m_controls->images, (QList<int>{3, 2}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Active}));
     QCOMPARE(TempLeft(), QStringList());
 }
 
@@ -687,7 +845,7 @@ void TestPublisher::lanOneRequestAtATime()
     LanWithoutWrapper();
     m_publisher->PublishCurrentIp(false);
     m_publisher->PublishCurrentIp(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 10000);
     QCOMPARE(http.requests().size(), 1);
     QCOMPARE(m_controls->statusTexts, (QStringList{AlreadyRunningText(), Starting("84.1.2.3")}));
 }
@@ -836,12 +994,12 @@ void TestPublisher::lanSearchCancelled()
     m_publisher->PublishCurrentIp(false);
     QTRY_COMPARE(hanging.requests().size(), 1);
     m_publisher->CancelPublication();
-    QVERIFY(!m_publisher->Busy());
+    QVERIFY(!m_publisher->PublicationRunning());
     QTest::qWait(600); // past the time limit of the cancelled request
     QCOMPARE(m_controls->statusTexts, QStringList());
     QCOMPARE(m_controls->beeps, 0);
     m_publisher->PublishCurrentIp(false);
-    QVERIFY(m_publisher->Busy());
+    QVERIFY(m_publisher->PublicationRunning());
     QTRY_COMPARE(hanging.requests().size(), 2);
 }
 
@@ -1002,7 +1160,7 @@ void TestPublisher::invitation()
     QCOMPARE(service.start(), QString());
     service.setReply({200, reply});
     for (int i = 0; i < 4; ++i)
-        m_controls->inviteTexts[i] = texts[i];
+        m_controls->inviteTexts[size_t(i)] = texts[i];
     m_address = QStringLiteral("84.1.2.3");
 
     PublishWithInvitation(ftp, service.url(QStringLiteral("/einladung")).toString() + "?");
@@ -1018,7 +1176,7 @@ void TestPublisher::invitation()
     if (!status.isEmpty())
         expected << status;
     QCOMPARE(m_controls->statusTexts, expected);
-    QCOMPARE(m_controls->images, (QList<int>{3, 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Inactive}));
     QCOMPARE(TempLeft(), QStringList());
 }
 
@@ -1052,7 +1210,7 @@ void TestPublisher::invitationServiceUnreachable()
     QCOMPARE(m_controls->lastStatus(),
              QStringLiteral("Fehler beim Email-Versand: Verbindung kann nicht hergestellt werden"));
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://84.1.2.3/\">"));
-    QCOMPARE(m_controls->images, (QList<int>{3, 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Inactive}));
     QCOMPARE(TempLeft(), QStringList());
 }
 
@@ -1097,7 +1255,7 @@ void TestPublisher::invitationByMail()
     if (!status.isEmpty())
         expected << status;
     QCOMPARE(m_controls->statusTexts.mid(0, expected.size()), expected);
-    QCOMPARE(m_controls->images, (QList<int>{3, 1, 3, 1}));
+    QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Inactive, Updating, Inactive}));
     QCOMPARE(service.requests(), QStringList());
     const QList<SmtpServer::Mail> mails = mail.mails();
     QCOMPARE(mails.size(), status.isEmpty() ? 1 : 0);
@@ -1605,7 +1763,8 @@ void TestPublisher::invitationOnNewIPv6()
     SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
     FillFtpData(ftp, "%IP% %IP6%");
     m_controls->invite = 1;
-    m_controls->inviteTexts[3] = QStringLiteral("http://%ip%/ http://[%Ip6%]/");
+    m_controls->inviteTexts[size_t(InviteField::Message)] =
+        QStringLiteral("http://%ip%/ http://[%Ip6%]/");
     m_address = QStringLiteral("84.1.2.3");
     for (const char *address6 : {"2a01::1", "2a01::1", "2a01::2"}) {
         m_address6 = QString::fromLatin1(address6);

@@ -62,7 +62,7 @@ private slots:
     void watchInNamespace();
 
 private:
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 15000); }
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 15000); }
     // Ticks until the engine shows something new; the number of ticks, or -1
     // when nothing came within the limit.
     int TicksUntilShown(int limit);
@@ -104,7 +104,7 @@ int TestRetry::TicksUntilShown(int limit)
     const qsizetype before = Shown(*m_controls);
     for (int tick = 1; tick <= limit; ++tick) {
         m_publisher->Tick_Timer();
-        if (m_publisher->Busy())
+        if (m_publisher->PublicationRunning())
             WaitIdle();
         if (Shown(*m_controls) != before)
             return tick;
@@ -351,7 +351,7 @@ void WatchInNamespace::refusedThenRetried()
     publisher.State.StartupComplete = true; // the window's timer runs
     const auto tick = [&publisher] {
         publisher.Tick_Timer();
-        QTRY_VERIFY_WITH_TIMEOUT(!publisher.Busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!publisher.PublicationRunning(), 15000);
     };
 
     for (int i = 0; i < 5; ++i)

@@ -4,6 +4,14 @@
 // publication behind a router and for an address change on a dial-in line,
 // against real local servers. It guards the route while the engine's files
 // are rearranged; a change of the route shows here first.
+//
+// A publication reads the controls once, as it starts: the six FTP texts,
+// then the switches in the order of PublisherControls (active, timer, LAN,
+// passive, invitations; the invitation texts only while invitations are
+// on). Nothing after that reads a control, except the state display at the
+// end, which shows the "active" switch as it stands now. The reads before
+// the publication belong to the tick (the timer switch) and the watcher
+// (the wrapper file, for the addresses it compares).
 #include "FakeControls.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
@@ -62,9 +70,9 @@ public:
         route << QStringLiteral("SetStatusBarText ") + text;
         FakeControls::SetStatusBarText(text);
     }
-    void ShowStateImage(int image, const QString &tip) override
+    void ShowStateImage(StateImage image, const QString &tip) override
     {
-        route << QStringLiteral("ShowStateImage %1 %2").arg(image).arg(tip);
+        route << QStringLiteral("ShowStateImage %1 %2").arg(int(image)).arg(tip);
         FakeControls::ShowStateImage(image, tip);
     }
 };
@@ -83,7 +91,7 @@ private slots:
 
 private:
     void Prepare(const FtpServer &ftp);
-    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->Busy(), 15000); }
+    void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 15000); }
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<RouteControls> m_controls;
@@ -157,25 +165,21 @@ void TestRoute::timerPublicationBehindARouter()
              (QStringList{
                  "UpdateByTimer",
                  "UpdateByTimer",
-                 "AppActiveState",
                  "FtpText 0",
-                 "FtpText 2",
-                 "FtpText 4",
-                 "FtpText 5",
-                 "FtpText 4",
-                 "LanAccess",
-                 "SetStatusBarText Die aktuelle IP lautet 84.1.2.3 ... starte FTP-Upload ...",
-                 "FtpText 4",
-                 "ShowStateImage 3 Homeflag (IP im Update)",
-                 "FtpText 0",
+                 "FtpText 1",
                  "FtpText 2",
                  "FtpText 3",
-                 "PassiveState",
-                 "FtpText 1",
+                 "FtpText 4",
                  "FtpText 5",
+                 "AppActiveState",
+                 "UpdateByTimer",
+                 "LanAccess",
+                 "PassiveState",
+                 "InviteState",
+                 "SetStatusBarText Die aktuelle IP lautet 84.1.2.3 ... starte FTP-Upload ...",
+                 "ShowStateImage 3 Homeflag (IP im Update)",
                  "SetStatusBarText Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen" + stamp,
                  "signal PageUploaded 84.1.2.3",
-                 "InviteState",
                  "AppActiveState",
                  "ShowStateImage 2 Homeflag (aktiviert)",
                  "signal PublicationEnded",
@@ -201,25 +205,21 @@ void TestRoute::addressChangeOnADialInLine()
              (QStringList{
                  "UpdateByTimer",
                  "FtpText 4",
-                 "AppActiveState",
                  "FtpText 0",
-                 "FtpText 2",
-                 "FtpText 4",
-                 "FtpText 5",
-                 "FtpText 4",
-                 "LanAccess",
-                 "SetStatusBarText Die aktuelle IP lautet 84.1.2.9 ... starte FTP-Upload ...",
-                 "FtpText 4",
-                 "ShowStateImage 3 Homeflag (IP im Update)",
-                 "FtpText 0",
+                 "FtpText 1",
                  "FtpText 2",
                  "FtpText 3",
-                 "PassiveState",
-                 "FtpText 1",
+                 "FtpText 4",
                  "FtpText 5",
+                 "AppActiveState",
+                 "UpdateByTimer",
+                 "LanAccess",
+                 "PassiveState",
+                 "InviteState",
+                 "SetStatusBarText Die aktuelle IP lautet 84.1.2.9 ... starte FTP-Upload ...",
+                 "ShowStateImage 3 Homeflag (IP im Update)",
                  "SetStatusBarText Die aktuelle IP lautet 84.1.2.9, IP-Daten hochgeladen" + stamp,
                  "signal PageUploaded 84.1.2.9",
-                 "InviteState",
                  "AppActiveState",
                  "ShowStateImage 2 Homeflag (aktiviert)",
                  "signal PublicationEnded",

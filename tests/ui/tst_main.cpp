@@ -101,6 +101,7 @@ private slots:
     void refusesWhatCannotBeStored();
     void inviteDialog();
     void inviteDialogCloseDiscards();
+    void invitationTakesConfirmedTexts();
     void inviteDialogLook();
     void inviteDialogChecks_data();
     void inviteDialogChecks();
@@ -253,8 +254,8 @@ void TestMain::editingStopsPublisher()
     QTest::keyClick(m_window->FtpTB[index], Qt::Key_1);
     QCOMPARE(m_window->AppActiveChk->checkState(), Qt::Unchecked);
     QCOMPARE(states.size(), 2);
-    QCOMPARE(states[0][0].toInt(), 2);
-    QCOMPARE(states[1][0].toInt(), 1);
+    QCOMPARE(states[0][0].value<StateImage>(), StateImage::Active);
+    QCOMPARE(states[1][0].value<StateImage>(), StateImage::Inactive);
 }
 
 void TestMain::intervalCheck_data()
@@ -483,7 +484,7 @@ void TestMain::exitDuringPublication()
     QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (IP im Update)"));
     // The server receives the page under its temporary name.
     QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
-    QVERIFY(m_window->Engine().Busy());
+    QVERIFY(m_window->Engine().PublicationRunning());
 
     QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QCOMPARE(m_window->StatusText(), AlreadyRunningText());
@@ -499,11 +500,11 @@ void TestMain::exitDuringPublication()
              QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"));
     QCOMPARE(m_window->Unloaded(), confirm);
     if (confirm) {
-        QVERIFY(!m_window->Engine().Busy());
+        QVERIFY(!m_window->Engine().PublicationRunning());
         QCOMPARE(slow.ftp.files(), QStringList{"ip.html"});
         QCOMPARE(slow.ftp.fileContent("ip.html"), QByteArray("alt"));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().Busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 20000);
         QVERIFY2(m_window->StatusText().contains(QStringLiteral("hochgeladen")),
                  qPrintable(m_window->StatusText()));
         QVERIFY(slow.ftp.fileContent("ip.html").startsWith("84.1.2.3xxx"));
@@ -547,13 +548,13 @@ void TestMain::endsWithoutQuestion()
         QTRY_COMPARE(slow.http.requests().size(), 1);
     else
         QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 1, 5000);
-    QVERIFY(m_window->Engine().Busy());
+    QVERIFY(m_window->Engine().PublicationRunning());
 
     m_window->hide(); // as after "Ausblenden"
     QVERIFY(m_window->RequestClose(static_cast<Main::UnloadMode>(mode)));
     QVERIFY(m_window->Unloaded());
     QCOMPARE(MessageBox::LastText(), QString()); // nothing asked
-    QVERIFY(!m_window->Engine().Busy() && !m_window->Inet().Fetching());
+    QVERIFY(!m_window->Engine().PublicationRunning() && !m_window->Inet().Fetching());
     QCOMPARE(slow.ftp.files(), QStringList());
     QCOMPARE(KqFiles(m_home->path()), QStringList());
     QCOMPARE(ScrambleText(GetAppSetting(QStringLiteral("FTP"), QString()), 0).section('\t', 0, 0),
@@ -729,14 +730,14 @@ void TestMain::trayTip()
 // cache keeps: a window publishing all day grew by megabytes.
 void TestMain::stateIconsKept()
 {
-    m_window->ShowStateImage(2, kProductName);
+    m_window->ShowStateImage(StateImage::Active, kProductName);
     const qint64 active = m_window->windowIcon().cacheKey();
-    m_window->ShowStateImage(3, kProductName);
+    m_window->ShowStateImage(StateImage::Updating, kProductName);
     const qint64 updating = m_window->windowIcon().cacheKey();
     QVERIFY(updating != active);
-    m_window->ShowStateImage(2, kProductName);
+    m_window->ShowStateImage(StateImage::Active, kProductName);
     QCOMPARE(m_window->windowIcon().cacheKey(), active);
-    m_window->ShowStateImage(3, kProductName);
+    m_window->ShowStateImage(StateImage::Updating, kProductName);
     QCOMPARE(m_window->windowIcon().cacheKey(), updating);
 }
 
@@ -986,7 +987,7 @@ void TestMain::damagedSettingsKept()
                                                               "lassen sich nicht lesen: FTP (")),
              qPrintable(MessageBox::LastText()));
     QCOMPARE(m_window->FtpTB[0]->text(), QString());
-    QCOMPARE(m_window->InviteText(3), QStringLiteral("Hallo"));
+    QCOMPARE(m_window->InviteText(InviteField::Message), QStringLiteral("Hallo"));
 
     m_window->FtpTB[0]->setText(QStringLiteral("neu.example.org"));
     m_window->PassivChk->click();
@@ -1105,7 +1106,7 @@ void TestMain::inviteDialog()
     dialog->messageTB->setPlainText(QString(310, QLatin1Char('m')));
     QCOMPARE(dialog->messageTB->toPlainText().size(), 300);
     dialog->messageTB->setPlainText(QStringLiteral("Hallo\nNeu: %IP%\t!"));
-    QCOMPARE(dialog->Text(3), QStringLiteral("Hallo\nNeu: %IP% !"));
+    QCOMPARE(dialog->Text(InviteField::Message), QStringLiteral("Hallo\nNeu: %IP% !"));
     dialog->inviteTB[1]->setText(QStringLiteral("geheim"));
 
     QVERIFY(GetAppSetting(QStringLiteral("InviteData"), QString()).isEmpty());
@@ -1116,7 +1117,8 @@ void TestMain::inviteDialog()
     QCOMPARE(fields.value(0), QString(100, QLatin1Char('a')));
     QCOMPARE(fields.value(2), QStringLiteral("x@example.org y@example.org"));
     QCOMPARE(fields.value(3), QStringLiteral("Hallo\nNeu: %IP% !"));
-    QCOMPARE(m_window->InviteText(2), QStringLiteral(" x@example.org y@example.org "));
+    QCOMPARE(m_window->InviteText(InviteField::Recipients),
+             QStringLiteral(" x@example.org y@example.org "));
 }
 
 void TestMain::inviteDialogCloseDiscards()
@@ -1129,7 +1131,46 @@ void TestMain::inviteDialogCloseDiscards()
     dialog->show();
     dialog->inviteTB[0]->setText(QStringLiteral("verworfen@example.org"));
     dialog->close();
-    QCOMPARE(m_window->InviteText(0), QStringLiteral("bestaetigt@example.org"));
+    QCOMPARE(m_window->InviteText(InviteField::Sender), QStringLiteral("bestaetigt@example.org"));
+}
+
+// A publication while the dialog is open invites with the texts confirmed
+// before; what is typed there counts from its OK on.
+void TestMain::invitationTakesConfirmedTexts()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "OK"});
+    QCOMPARE(service.start(), QString());
+    SaveAppSetting(QStringLiteral("InviteUrl"), service.url(QStringLiteral("/e")).toString() + "?");
+    m_window->Form_Load(QString());
+    FillFtpData(ftp.serverName());
+    m_window->AccessTypOpt[0]->click();
+    QString address = QStringLiteral("84.1.2.3");
+    m_window->Engine().AddressSource = [&address] { return address; };
+    m_window->InviteViaEmailChk->setCheckState(Qt::Checked);
+    MailInviteDlg *dialog = m_window->InviteDialog();
+    dialog->show();
+    dialog->inviteTB[0]->setText(QStringLiteral("ich@example.org"));
+    dialog->inviteTB[2]->setText(QStringLiteral("du@example.org"));
+    dialog->messageTB->setPlainText(QStringLiteral("alt %IP%"));
+    dialog->OKButton->click();
+
+    dialog->show();
+    dialog->messageTB->setPlainText(QStringLiteral("neu %IP%"));
+    m_window->Engine().PublishCurrentIp(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 15000);
+    QCOMPARE(service.requests().size(), 1);
+    QVERIFY(service.requests()[0].contains(
+        EncodeInviteField(QStringLiteral("alt 84.1.2.3")).toLower()));
+
+    dialog->OKButton->click();
+    address = QStringLiteral("84.1.2.9"); // invited once per address
+    m_window->Engine().PublishCurrentIp(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 15000);
+    QCOMPARE(service.requests().size(), 2);
+    QVERIFY(service.requests()[1].contains(
+        EncodeInviteField(QStringLiteral("neu 84.1.2.9")).toLower()));
 }
 
 void TestMain::inviteDialogLook()
@@ -1256,7 +1297,7 @@ void TestMain::inviteDialogChecks()
         QVERIFY(GetAppSetting(QStringLiteral("InviteData"), QString()).isEmpty());
         QVERIFY(GetAppSetting(QStringLiteral("InviteSmtp"), QString()).isEmpty());
         dialog->close(); // the edits go
-        QCOMPARE(m_window->InviteText(4), QString());
+        QCOMPARE(m_window->InviteText(InviteField::MailServer), QString());
         return;
     }
     QCOMPARE(MessageBox::PendingAnswers(), 1); // nothing asked
@@ -1268,7 +1309,7 @@ void TestMain::inviteDialogChecks()
              recipients.trimmed());
     Main second;
     second.Form_Load(QString());
-    QCOMPARE(second.InviteText(4), server.trimmed());
+    QCOMPARE(second.InviteText(InviteField::MailServer), server.trimmed());
 }
 
 // Every frame holds its controls inside its border, clear of its caption;
