@@ -2,6 +2,7 @@
 #pragma once
 
 #include "TransferLimits.h"
+#include "UploadTexts.h"
 
 #include <QObject>
 #include <QString>
@@ -133,13 +134,3 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits);
 int16_t FtpUploadSingleFile(const FtpJob &job, QString &statusText, FtpOutcome *outcome = nullptr);
-
-// operation + " error code: " + code + " Message: " + the message, then CR LF
-// and the server's reply when the server answered with an error. The codes a
-// user meets get a German message; rare ones keep the library's text.
-QString WinInetErrorText(int32_t code, const QString &operation, const QString &serverReply = {});
-// What the user is told about a server that was not trusted, after
-// "FTP-Upload-Problem: "; empty for FtpTrust::None.
-QString FtpTrustText(const FtpTrust &trust);
-// The German message for a code, or empty where the library's text is kept.
-QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply);
