@@ -3,10 +3,10 @@
 
 #include "Ansi.h"
 #include "CurlTransfer.h"
-#include "KQSAMMLUNG2DIVFU.h"
 #include "KnownHosts.h"
 #include "Printable.h"
 #include "RemoteMode.h"
+#include "RemotePaths.h"
 #include "ServerName.h"
 #include "ServerTrust.h"
 #include "UploadTexts.h"
@@ -466,93 +466,9 @@ private:
     char m_errorText[CURL_ERROR_SIZE];
 };
 
-// Each segment escaped, so '?', '#', '%' and ';' stay part of the name.
-QByteArray EscapedPath(const CurlLib &api, const QByteArray &path)
+QByteArray NewTemporaryName()
 {
-    QByteArray out;
-    const QList<QByteArray> parts = path.split('/');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i)
-            out += '/';
-        char *e = api.easy_escape(nullptr, parts[i].constData(), static_cast<int>(parts[i].size()));
-        out += e;
-        api.free(e);
-    }
-    return out;
-}
-
-bool HasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
-           text.contains(QChar(0));
-}
-
-QByteArray JoinPath(const QByteArray &folder, const QByteArray &name)
-{
-    if (folder.isEmpty())
-        return name;
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
-}
-
-// An argument of an SFTP quote command: quoted, so that blanks stay in it.
-QByteArray SftpArgument(const QByteArray &path)
-{
-    QByteArray out = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
-// The page and its temporary copy on the server. FTP names them by absolute
-// paths once the login folder is known, so that every step means the same
-// file whichever folder the connection is in; SFTP relative to the login
-// folder unless the user wrote an absolute one.
-struct RemotePaths
-{
-    QByteArray folder; // the page's folder; may be empty
-    QByteArray name;   // the page's file name
-    QByteArray temp;   // the temporary copy's file name
-
-    QByteArray Page() const { return JoinPath(folder, name); }
-    QByteArray Temp() const { return JoinPath(folder, temp); }
-};
-
-// "KQ", eight hex digits, ".tmp": the name every temporary file on the
-// server gets.
-QByteArray TemporaryName()
-{
-    const quint32 noise = QRandomGenerator::global()->generate();
-    return "KQ" + HexPadded(static_cast<int32_t>(noise), 8).toLatin1() + ".tmp";
-}
-
-RemotePaths PathsFor(const FtpJob &job, const QByteArray &entryPath)
-{
-    QByteArray folder = TextToAnsi(job.remoteDirectory);
-    QByteArray name = TextToAnsi(job.remoteFileName);
-    const qsizetype slash = name.lastIndexOf('/');
-    if (slash >= 0) {
-        folder = JoinPath(folder, name.left(slash));
-        name = name.mid(slash + 1);
-    }
-    if (!entryPath.isEmpty() && !folder.startsWith('/'))
-        folder = JoinPath(entryPath, folder);
-    return {folder, name, TemporaryName()};
-}
-
-// The URL of a path: absolute ones with an encoded leading slash, as FTP URLs
-// want them; SFTP's relative ones below the login folder ("~").
-QByteArray UrlFor(const CurlLib &api, const ServerAddress &address, const QByteArray &path)
-{
-    static const char *const schemes[] = {"ftp", "ftp", "ftps", "sftp"};
-    const QByteArray base =
-        QByteArray(schemes[int(address.protocol)]) + "://" + address.HostPort().toLatin1() + '/';
-    const bool sftp = address.protocol == FileProtocol::Sftp;
-    if (path.startsWith('/'))
-        return base + (sftp ? "" : "%2F") + EscapedPath(api, path.mid(1));
-    return base + (sftp ? "~/" : "") + EscapedPath(api, path);
+    return TemporaryName(QRandomGenerator::global()->generate());
 }
 
 QString Fail(QString &statusText, const QString &operation, int32_t code, const QString &reply = {})
@@ -652,17 +568,17 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 
     // Step 1: log in, remove what earlier failures left, find the folder and
     // learn the page's permission bits.
-    RemotePaths paths = PathsFor(job, {});
+    RemotePaths paths = PathsFor(job.remoteDirectory, job.remoteFileName, {}, NewTemporaryName());
     PageFacts facts;
     Request learn;
     if (sftp) {
         learn = request(
-            UrlFor(*api, *address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
+            UrlFor(*address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
         learn.listing = true;
         for (const QString &leftover : job.leftovers)
             learn.quote << "*rm " + SftpArgument(TextToAnsi(leftover));
     } else {
-        learn = request(UrlFor(*api, *address, {}));
+        learn = request(UrlFor(*address, {}));
         for (const QString &leftover : job.leftovers)
             learn.quote << "*DELE " + TextToAnsi(leftover);
         if (!job.remoteDirectory.isEmpty())
@@ -726,7 +642,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             facts.existence = PageFacts::Missing;
         }
     } else {
-        paths = PathsFor(job, connection.EntryPath());
+        paths = PathsFor(job.remoteDirectory, job.remoteFileName, connection.EntryPath(),
+                         paths.temp);
         const Reply *mlst = session.Find(QStringLiteral("MLST"));
         if (mlst && mlst->Code() == 250) {
             facts.existence = PageFacts::Present;
@@ -740,7 +657,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             // Neither MLST nor a login folder: the page is overwritten.
         } else {
             // Servers without MLST: the ls-style line of STAT.
-            Request stat = request(UrlFor(*api, *address, {}));
+            Request stat = request(UrlFor(*address, {}));
             stat.quote << "*STAT " + paths.Page();
             if (perform(stat) == CURLE_OK) {
                 if (const Reply *reply = session.Find(QStringLiteral("STAT"));
@@ -758,11 +675,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const bool fresh = !sftp && !paths.folder.startsWith('/') && !job.remoteDirectory.isEmpty();
     const QList<QByteArray> enterDir =
         fresh ? QList<QByteArray>{"CWD " + TextToAnsi(job.remoteDirectory)} : QList<QByteArray>{};
-    if (fresh) { // relative to the page's folder after that CWD
-        FtpJob nameOnly;
-        nameOnly.remoteFileName = job.remoteFileName;
-        paths.folder = PathsFor(nameOnly, {}).folder;
-    }
+    if (fresh) // relative to the page's folder after that CWD
+        paths.folder = PathsFor({}, job.remoteFileName, {}, {}).folder;
 
     // A temporary file as the next session's first commands name it, from
     // the login folder.
@@ -776,7 +690,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const auto removeFile = [&](const QByteArray &path, bool afterFailure,
                                 std::chrono::milliseconds total, const FtpTimeLimits &limits,
                                 int abortLevel) {
-        Request cleanup = request(UrlFor(*api, *address, {}));
+        Request cleanup = request(UrlFor(*address, {}));
         cleanup.quote = enterDir;
         cleanup.quote << (sftp ? "rm " + SftpArgument(path) : "DELE " + path);
         cleanup.total = total;
@@ -803,7 +717,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const auto storeInPlace = [&](const QList<QByteArray> &after) {
         CURLcode result = CURLE_OK;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            Request direct = request(UrlFor(*api, *address, paths.Page()));
+            Request direct = request(UrlFor(*address, paths.Page()));
             direct.quote = enterDir;
             direct.postQuote = after;
             direct.upload = &file;
@@ -831,7 +745,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         if (code != CURLE_OK)
             return failWith(code, sftp ? Phase::Put : session.phase);
     } else {
-        Request store = request(UrlFor(*api, *address, paths.Temp()));
+        Request store = request(UrlFor(*address, paths.Temp()));
         store.quote = enterDir;
         store.upload = &file;
         store.freshConnection = fresh;
@@ -899,12 +813,12 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                     // and the copy into its place, and only then the old page
                     // goes. A server that will not move the page renames nothing
                     // and keeps it where it is.
-                    aside = JoinPath(paths.folder, TemporaryName());
+                    aside = JoinPath(paths.folder, NewTemporaryName());
                     asideMayExist = true;
                     keep({copyOnRecord, onRecord(aside)});
                     // Short steps, finished even when cancelled: the page must
                     // not stay aside.
-                    Request move = request(UrlFor(*api, *address, {}));
+                    Request move = request(UrlFor(*address, {}));
                     move.quote = enterDir + renameFile(paths.Page(), aside);
                     move.freshConnection = fresh;
                     move.abortLevel = Control::Stop;
@@ -964,12 +878,6 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
 }
 
 } // namespace
-
-bool IsRemoteFileName(const QString &remoteName)
-{
-    const QString name = remoteName.mid(remoteName.lastIndexOf(QLatin1Char('/')) + 1);
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
-}
 
 struct FtpUpload::Impl
 {

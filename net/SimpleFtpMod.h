@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "RemotePaths.h"
 #include "TransferLimits.h"
 #include "UploadTexts.h"
 
@@ -75,10 +76,6 @@ struct FtpOutcome
     FtpTrust trust;        // set when a server was refused for want of trust
     QStringList leftovers; // temporary files still on the server after this session
 };
-
-// A remote name names a file: its last part (after the last '/') is neither
-// empty nor "." or "..".
-bool IsRemoteFileName(const QString &remoteName);
 
 // FtpUploadSingleFile beside the event loop: a worker thread owns the
 // transfer, start() returns at once and finished reports the result and the
