@@ -3,21 +3,17 @@
 
 #include "Ansi.h"
 #include "CurlTransfer.h"
-#include "KnownHosts.h"
-#include "Printable.h"
 #include "RemoteMode.h"
 #include "RemotePaths.h"
 #include "ServerName.h"
 #include "ServerTrust.h"
+#include "UploadSession.h"
 #include "UploadTexts.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryFile>
 
 #include <memory>
 #include <optional>
@@ -25,446 +21,7 @@
 
 namespace {
 
-// A directory listing larger than this is not read to its end: the page's
-// mode then counts as unknown.
-constexpr qsizetype kMaxListing = 8 * 1024 * 1024;
-
-using EasyHandle = std::unique_ptr<CURL, void (*)(CURL *)>;
-using MultiHandle = std::unique_ptr<CURLM, CURLMcode (*)(CURLM *)>;
-using SList = std::unique_ptr<curl_slist, void (*)(curl_slist *)>;
-
-// Where in the session a failure happened decides the operation it is
-// reported under and what is tried next.
-enum class Phase
-{
-    Connect,
-    ChangeDir,
-    Put,
-    Mode,   // setting the temporary copy's permission bits
-    Rename, // moving the copy over the page
-};
-
-int ReplyCode(const QString &line)
-{
-    return line.size() >= 3 && line[0].isDigit() && line[1].isDigit() && line[2].isDigit()
-               ? line.left(3).toInt()
-               : 0;
-}
-
-// One FTP command (its verb only: the arguments of PASS are never kept) and
-// the lines of its reply.
-struct Reply
-{
-    QString verb;
-    QStringList lines;
-    bool done = false;
-    int Code() const { return lines.isEmpty() ? 0 : ReplyCode(lines.last()); }
-};
-
-struct Session
-{
-    Phase phase = Phase::Connect;
-    bool hasDirectory = false;
-    bool storStarted = false; // the server accepted STOR: a file may exist
-    bool quitting = false;    // the goodbye says nothing about the failure
-    QString directory;
-    QString remoteName;
-    QString *progress = nullptr; // the caller's status text
-    QList<Reply> replies;        // every FTP command of this perform
-    QByteArray listing;          // the body of an SFTP directory listing
-    bool listingCut = false;
-
-    QString LastVerb() const { return replies.isEmpty() ? QString() : replies.last().verb; }
-    const Reply *Find(const QString &verb) const
-    {
-        for (const Reply &reply : replies) {
-            if (reply.verb == verb)
-                return &reply;
-        }
-        return nullptr;
-    }
-    // The server's own words after an error: the last reply, when it is one.
-    QString ServerError() const
-    {
-        if (replies.isEmpty() || replies.last().Code() < 400)
-            return {};
-        QStringList lines;
-        for (const QString &line : replies.last().lines)
-            lines << ServerText(line);
-        return lines.join(QStringLiteral("\r\n"));
-    }
-};
-
-int OnDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
-{
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
-    auto *s = static_cast<Session *>(user);
-    size_t n = 0;
-    while (n < size && data[n] != ' ' && data[n] != '\r' && data[n] != '\n')
-        ++n;
-    const QString verb = QString::fromLatin1(data, static_cast<qsizetype>(n)).toUpper();
-    if (verb == QLatin1String("QUIT")) {
-        s->quitting = true;
-        return 0;
-    }
-    s->replies.append({verb, {}, false});
-    const bool transfer = verb == QLatin1String("EPSV") || verb == QLatin1String("PASV") ||
-                          verb == QLatin1String("EPRT") || verb == QLatin1String("PORT") ||
-                          verb == QLatin1String("TYPE") || verb == QLatin1String("STOR");
-    if (s->phase == Phase::Connect &&
-        ((verb == QLatin1String("CWD") && s->hasDirectory) || transfer)) {
-        *s->progress = QStringLiteral("Connected");
-        s->phase = s->hasDirectory ? Phase::ChangeDir : Phase::Put;
-    }
-    if (s->phase == Phase::ChangeDir && transfer) {
-        *s->progress = QStringLiteral("RemoteDir = ") + s->directory;
-        s->phase = Phase::Put;
-    }
-    if (verb == QLatin1String("SITE"))
-        s->phase = Phase::Mode;
-    if (verb == QLatin1String("RNFR")) {
-        *s->progress = QStringLiteral("Uploaded ") + s->remoteName;
-        s->phase = Phase::Rename;
-    }
-    return 0;
-}
-
-size_t OnHeader(char *data, size_t size, size_t count, void *user)
-{
-    auto *s = static_cast<Session *>(user);
-    const size_t bytes = size * count;
-    if (s->quitting)
-        return bytes;
-    if (s->replies.isEmpty()) // the greeting
-        s->replies.append({QString(), {}, false});
-    QByteArray raw(data, static_cast<qsizetype>(bytes));
-    while (raw.endsWith('\n') || raw.endsWith('\r'))
-        raw.chop(1);
-    const QString line = AnsiToText(raw);
-    Reply &reply = s->replies.last();
-    if (reply.done) { // a second reply to the same command (150 then 226)
-        reply.lines.clear();
-        reply.done = false;
-    }
-    reply.lines << line;
-    if (ReplyCode(line) && line.size() >= 4 && line[3] == QLatin1Char(' ')) {
-        reply.done = true;
-        if (reply.verb == QLatin1String("STOR") && ReplyCode(line) < 300)
-            s->storStarted = true;
-    }
-    return bytes;
-}
-
-size_t OnWrite(char *data, size_t size, size_t count, void *user)
-{
-    auto *s = static_cast<Session *>(user);
-    const size_t bytes = size * count;
-    if (s->listing.size() + qsizetype(bytes) > kMaxListing)
-        s->listingCut = true;
-    else
-        s->listing.append(data, static_cast<qsizetype>(bytes));
-    return bytes;
-}
-
-// Cancel lets an upload still delete its temporary copy on the server.
 using Control = TransferControl;
-
-size_t OnRead(char *buffer, size_t size, size_t count, void *user)
-{
-    auto *file = static_cast<QFile *>(user);
-    const qint64 got = file->read(buffer, static_cast<qint64>(size * count));
-    return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
-}
-
-// The SSH host key, checked against the known_hosts file by CheckKnownHost
-// rather than by libssh2, which stops reading at the first line it cannot
-// parse and knows no @revoked. An unknown key passes only when the user has
-// just accepted exactly this one; a changed or revoked key never.
-struct HostKeyCheck
-{
-    const ServerAddress *address = nullptr;
-    QString knownHostsFile;
-    QString accepted;
-    FtpTrust refused;
-    bool shown = false; // the server showed its key in this perform
-};
-
-// As ssh-keygen writes it, on a line of its own even where the file's last
-// line has no line end.
-bool AppendKnownHost(const QString &path, const QByteArray &before, const QByteArray &line)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray text = before.isEmpty() || before.endsWith('\n') ? line : '\n' + line;
-    return file.write(text) == text.size() && file.flush();
-}
-
-int OnHostKey(void *user, int, const char *key, size_t length)
-{
-    auto *check = static_cast<HostKeyCheck *>(user);
-    check->shown = true;
-    const QByteArray blob(key, static_cast<qsizetype>(length));
-    QFile file(check->knownHostsFile);
-    const QByteArray knownHosts = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    const KnownHostKey match =
-        CheckKnownHost(knownHosts, check->address->host, check->address->port, blob);
-    if (match.status == KnownHostKey::Known)
-        return CURLKHMATCH_OK;
-    FtpTrust &trust = check->refused;
-    trust.server = check->address->HostPort();
-    trust.subject = ServerText(SshKeyType(blob)); // the server chose it
-    trust.fingerprint = SshFingerprint(blob);
-    if (match.status == KnownHostKey::Revoked) {
-        trust.kind = FtpTrust::RevokedHostKey;
-        trust.knownHostsFile = check->knownHostsFile;
-        return CURLKHMATCH_MISMATCH;
-    }
-    if (match.status == KnownHostKey::Changed) {
-        trust.kind = FtpTrust::ChangedHostKey;
-        trust.oldFingerprint = SshFingerprint(match.known);
-        trust.oldSubject = ServerText(SshKeyType(match.known));
-        return CURLKHMATCH_MISMATCH;
-    }
-    if (!check->accepted.isEmpty() && check->accepted == trust.fingerprint &&
-        AppendKnownHost(check->knownHostsFile, knownHosts, KnownHostsLine(*check->address, blob))) {
-        trust = FtpTrust{};
-        return CURLKHMATCH_OK;
-    }
-    trust.kind = FtpTrust::HostKey;
-    return CURLKHMATCH_MISSING;
-}
-
-struct Request
-{
-    QByteArray url;
-    QList<QByteArray> quote;
-    QList<QByteArray> postQuote;
-    QFile *upload = nullptr; // nullptr: log in and run the quote commands only
-    bool listing = false;    // read a directory listing (SFTP)
-    int newFilePerms = 0644; // of a file SFTP creates
-    bool freshConnection = false;
-    std::chrono::milliseconds total{};
-    FtpTimeLimits limits;
-    int abortLevel = Control::Cancel;
-};
-
-// OpenSSH takes user names and passwords as UTF-8; FTP servers get the
-// Windows code page the program has always sent.
-QByteArray LoginText(const QString &text, const ServerAddress &address)
-{
-    return address.protocol == FileProtocol::Sftp ? text.toUtf8() : TextToAnsi(text);
-}
-
-SList MakeList(const CurlLib &api, const QList<QByteArray> &items)
-{
-    curl_slist *list = nullptr;
-    for (const QByteArray &item : items)
-        list = api.slist_append(list, item.constData());
-    return SList(list, api.slist_free_all);
-}
-
-// One libcurl handle for all steps of an upload, so that they share one
-// connection and one login.
-class Connection
-{
-public:
-    Connection(const CurlLib &api, const FtpJob &job, const ServerAddress &address,
-               Control &control)
-        : m_api(api), m_job(job), m_address(address), m_control(control),
-          m_multi(api.multi_init(), api.multi_cleanup), m_curl(api.easy_init(), api.easy_cleanup),
-          m_user(LoginText(job.userName, address)), m_password(LoginText(job.password, address)),
-          m_caFile(CaFileFromEnvironment().toLocal8Bit())
-    {
-        m_keyCheck.address = &m_address;
-        m_keyCheck.knownHostsFile = job.knownHostsFile;
-        m_keyCheck.accepted = job.acceptedHostKey;
-        m_errorText[0] = 0;
-    }
-
-    bool Valid() const { return m_curl != nullptr && m_multi != nullptr; }
-    const FtpTrust &RefusedHostKey() const { return m_keyCheck.refused; }
-    QString ErrorText() const { return QString::fromUtf8(m_errorText); }
-    // Accepts this public key although the certificate does not verify.
-    void PinKey(const QString &pin) { m_pin = pin.toLatin1(); }
-
-    QByteArray EntryPath() const
-    {
-        const char *path = nullptr;
-        if (m_api.easy_getinfo(m_curl.get(), CURLINFO_FTP_ENTRY_PATH, &path) != CURLE_OK || !path)
-            return {};
-        return QByteArray(path);
-    }
-
-    CURLcode Perform(const Request &req, Session &session, QString *progress)
-    {
-        session = Session{};
-        session.hasDirectory = !m_job.remoteDirectory.isEmpty();
-        session.directory = m_job.remoteDirectory;
-        session.remoteName = m_job.remoteFileName;
-        session.progress = progress;
-        if (m_control.stop.load() >= req.abortLevel)
-            return CURLE_ABORTED_BY_CALLBACK;
-        CURL *h = m_curl.get();
-        // Options go, the connection stays.
-        m_api.easy_reset(h);
-        m_quote = MakeList(m_api, req.quote);
-        m_postQuote = MakeList(m_api, req.postQuote);
-        const bool sftp = m_address.protocol == FileProtocol::Sftp;
-
-        m_api.easy_setopt(h, CURLOPT_URL, req.url.constData());
-        m_api.easy_setopt(h, CURLOPT_PROTOCOLS_STR,
-                          sftp                                                 ? "sftp"
-                          : m_address.protocol == FileProtocol::FtpImplicitTls ? "ftps"
-                                                                               : "ftp");
-        m_api.easy_setopt(h, CURLOPT_USERNAME, m_user.constData());
-        m_api.easy_setopt(h, CURLOPT_PASSWORD, m_password.constData());
-        m_api.easy_setopt(h, CURLOPT_FRESH_CONNECT, req.freshConnection ? 1L : 0L);
-        m_api.easy_setopt(h, CURLOPT_ERRORBUFFER, m_errorText);
-        m_api.easy_setopt(h, CURLOPT_QUOTE, m_quote.get());
-        m_api.easy_setopt(h, CURLOPT_POSTQUOTE, m_postQuote.get());
-        if (sftp) {
-            SetSsh(h);
-        } else {
-            // The path goes to STOR exactly as given.
-            m_api.easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-            // Active FTP over TLS does not work with this libcurl.
-            const bool active = m_job.activeMode && !m_address.Encrypted();
-            m_api.easy_setopt(h, CURLOPT_FTPPORT, active ? "-" : nullptr);
-            m_api.easy_setopt(h, CURLOPT_TRANSFERTEXT, m_job.binary ? 0L : 1L);
-            if (m_address.Encrypted())
-                SetTls(h);
-        }
-
-        SetTimeLimits(m_api, h, req.limits, req.total);
-        m_api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS,
-                          static_cast<long>(req.limits.response.count()));
-
-        m_api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
-        m_api.easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
-        m_api.easy_setopt(h, CURLOPT_DEBUGDATA, &session);
-        m_api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-        m_api.easy_setopt(h, CURLOPT_HEADERDATA, &session);
-        m_api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);
-        m_api.easy_setopt(h, CURLOPT_WRITEDATA, &session);
-
-        const TransferAbort abort{&m_control, req.abortLevel};
-        SetAbort(m_api, h, m_control, &abort);
-
-        if (req.upload) {
-            req.upload->seek(0);
-            m_api.easy_setopt(h, CURLOPT_UPLOAD, 1L);
-            m_api.easy_setopt(h, CURLOPT_READFUNCTION, &OnRead);
-            m_api.easy_setopt(h, CURLOPT_READDATA, req.upload);
-            m_api.easy_setopt(h, CURLOPT_INFILESIZE_LARGE,
-                              static_cast<curl_off_t>(req.upload->size()));
-            if (sftp)
-                m_api.easy_setopt(h, CURLOPT_NEW_FILE_PERMS, static_cast<long>(req.newFilePerms));
-        } else if (!req.listing) {
-            m_api.easy_setopt(h, CURLOPT_NOBODY, 1L);
-        }
-        m_errorText[0] = 0;
-        m_keyCheck.shown = false;
-        CURLcode result = RunTransfer(m_api, m_multi.get(), h);
-        if (sftp && result == CURLE_FAILED_INIT && m_keyTypeFile && !m_keyCheck.shown &&
-            m_control.stop.load() < req.abortLevel) {
-            // No key of the type known for the server: once more with any
-            // type, so that the key it has is seen and refused as changed.
-            m_keyTypeFile.reset();
-            m_api.easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, nullptr);
-            m_errorText[0] = 0;
-            result = RunTransfer(m_api, m_multi.get(), h);
-        }
-        return result;
-    }
-
-private:
-    // Certificates verify against the system's authorities or the file the
-    // environment names, host name included; never without, unless the user
-    // accepted this very key.
-    void SetTls(CURL *h)
-    {
-        RequireVerifiedTls(m_api, h, m_caFile);
-        m_api.easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-        if (!m_pin.isEmpty()) {
-            m_api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-            m_api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-            m_api.easy_setopt(h, CURLOPT_PINNEDPUBLICKEY, m_pin.constData());
-        }
-    }
-
-    // libssh2 asks the server for the type of key known for it, as ssh
-    // does, when it finds the server in a known_hosts file: it gets one of
-    // its own with just that key. The key itself is checked by OnHostKey.
-    void PrepareKeyType()
-    {
-        m_keyTypePrepared = true;
-        QFile file(m_job.knownHostsFile);
-        const QByteArray key =
-            PreferredKnownKey(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(),
-                              m_address.host, m_address.port);
-        if (key.isEmpty())
-            return;
-        auto typeFile = std::make_unique<QTemporaryFile>();
-        const QByteArray line = '[' + m_address.host.toUtf8() +
-                                "]:" + QByteArray::number(m_address.port) + ' ' +
-                                SshKeyType(key).toLatin1() + ' ' + key.toBase64() + '\n';
-        if (typeFile->open() && typeFile->write(line) == line.size() && typeFile->flush())
-            m_keyTypeFile = std::move(typeFile);
-    }
-
-    void SetSsh(CURL *h)
-    {
-        if (!m_keyTypePrepared)
-            PrepareKeyType();
-        if (m_keyTypeFile)
-            m_api.easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS,
-                              QFile::encodeName(m_keyTypeFile->fileName()).constData());
-        m_api.easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &OnHostKey);
-        m_api.easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &m_keyCheck);
-        if (!m_job.password.isEmpty()) {
-            m_api.easy_setopt(h, CURLOPT_SSH_AUTH_TYPES,
-                              static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
-            return;
-        }
-        // No password: the user's agent and keys.
-        long types = CURLSSH_AUTH_AGENT;
-        if (m_keyFile.isEmpty()) {
-            const QString ssh = QDir::homePath() + QStringLiteral("/.ssh/");
-            for (const char *name : {"id_ed25519", "id_rsa"}) {
-                if (QFile::exists(ssh + QLatin1String(name))) {
-                    m_keyFile = QFile::encodeName(ssh + QLatin1String(name));
-                    break;
-                }
-            }
-        }
-        if (!m_keyFile.isEmpty()) {
-            types |= CURLSSH_AUTH_PUBLICKEY;
-            m_api.easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE, m_keyFile.constData());
-        }
-        m_api.easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, types);
-    }
-
-    const CurlLib &m_api;
-    const FtpJob &m_job;
-    const ServerAddress m_address;
-    Control &m_control;
-    MultiHandle m_multi; // goes after the handle: it keeps the connections
-    EasyHandle m_curl;
-    SList m_quote{nullptr, nullptr};
-    SList m_postQuote{nullptr, nullptr};
-    QByteArray m_user;
-    QByteArray m_password;
-    QByteArray m_caFile;
-    QByteArray m_pin;
-    QByteArray m_keyFile;
-    HostKeyCheck m_keyCheck;
-    bool m_keyTypePrepared = false;
-    std::unique_ptr<QTemporaryFile> m_keyTypeFile;
-    char m_errorText[CURL_ERROR_SIZE];
-};
 
 QByteArray NewTemporaryName()
 {
@@ -477,9 +34,11 @@ QString Fail(QString &statusText, const QString &operation, int32_t code, const 
     return statusText;
 }
 
-const QString &Operation(Phase phase)
+const QString &Operation(UploadPhase phase)
 {
-    return phase == Phase::Connect ? kOpConnect : phase == Phase::ChangeDir ? kOpDir : kOpPut;
+    return phase == UploadPhase::Connect     ? kOpConnect
+           : phase == UploadPhase::ChangeDir ? kOpDir
+                                             : kOpPut;
 }
 
 // The whole upload on the calling thread: learn the page, store a copy,
@@ -533,7 +92,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         return -1;
     }
 
-    Connection connection(*api, job, *address, control);
+    UploadSession connection(*api, job, *address, control);
     if (!connection.Valid()) {
         Fail(statusText, kOpOpen, CURLE_FAILED_INIT);
         return -1;
@@ -546,17 +105,17 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                         job.limits.total - std::chrono::milliseconds(clock.elapsed()));
     };
     const auto request = [&](const QByteArray &url) {
-        Request r;
+        UploadRequest r;
         r.url = url;
         r.total = remaining();
         r.limits = job.limits;
         return r;
     };
-    Session session;
-    const auto perform = [&](const Request &r) {
+    UploadTranscript session;
+    const auto perform = [&](const UploadRequest &r) {
         return connection.Perform(r, session, &statusText);
     };
-    const auto failWith = [&](CURLcode code, Phase phase) {
+    const auto failWith = [&](CURLcode code, UploadPhase phase) {
         Fail(statusText, Operation(phase), code, sftp ? QString() : session.ServerError());
         return int16_t(-1);
     };
@@ -570,10 +129,10 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     // learn the page's permission bits.
     RemotePaths paths = PathsFor(job.remoteDirectory, job.remoteFileName, {}, NewTemporaryName());
     PageFacts facts;
-    Request learn;
+    UploadRequest learn;
     if (sftp) {
-        learn = request(
-            UrlFor(*address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
+        learn =
+            request(UrlFor(*address, paths.folder.isEmpty() ? QByteArray() : paths.folder + '/'));
         learn.listing = true;
         for (const QString &leftover : job.leftovers)
             learn.quote << "*rm " + SftpArgument(TextToAnsi(leftover));
@@ -625,8 +184,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         if (sftp) // the listing of a folder that is not there, or may not be read
             return failWith(code, code == CURLE_REMOTE_FILE_NOT_FOUND ||
                                           code == CURLE_REMOTE_ACCESS_DENIED
-                                      ? Phase::ChangeDir
-                                      : Phase::Connect);
+                                      ? UploadPhase::ChangeDir
+                                      : UploadPhase::Connect);
         return failWith(code, session.phase);
     }
     outcome.leftovers.clear(); // removed, or gone already
@@ -642,9 +201,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             facts.existence = PageFacts::Missing;
         }
     } else {
-        paths = PathsFor(job.remoteDirectory, job.remoteFileName, connection.EntryPath(),
-                         paths.temp);
-        const Reply *mlst = session.Find(QStringLiteral("MLST"));
+        paths =
+            PathsFor(job.remoteDirectory, job.remoteFileName, connection.EntryPath(), paths.temp);
+        const FtpReply *mlst = session.Find(QStringLiteral("MLST"));
         if (mlst && mlst->Code() == 250) {
             facts.existence = PageFacts::Present;
             for (const QString &line : mlst->lines) {
@@ -657,10 +216,10 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
             // Neither MLST nor a login folder: the page is overwritten.
         } else {
             // Servers without MLST: the ls-style line of STAT.
-            Request stat = request(UrlFor(*address, {}));
+            UploadRequest stat = request(UrlFor(*address, {}));
             stat.quote << "*STAT " + paths.Page();
             if (perform(stat) == CURLE_OK) {
-                if (const Reply *reply = session.Find(QStringLiteral("STAT"));
+                if (const FtpReply *reply = session.Find(QStringLiteral("STAT"));
                     reply && reply->Code() / 100 == 2) {
                     const std::optional<QString> line =
                         ListLineFor(reply->lines, AnsiToText(paths.name));
@@ -690,7 +249,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const auto removeFile = [&](const QByteArray &path, bool afterFailure,
                                 std::chrono::milliseconds total, const FtpTimeLimits &limits,
                                 int abortLevel) {
-        Request cleanup = request(UrlFor(*address, {}));
+        UploadRequest cleanup = request(UrlFor(*address, {}));
         cleanup.quote = enterDir;
         cleanup.quote << (sftp ? "rm " + SftpArgument(path) : "DELE " + path);
         cleanup.total = total;
@@ -717,7 +276,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
     const auto storeInPlace = [&](const QList<QByteArray> &after) {
         CURLcode result = CURLE_OK;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            Request direct = request(UrlFor(*address, paths.Page()));
+            UploadRequest direct = request(UrlFor(*address, paths.Page()));
             direct.quote = enterDir;
             direct.postQuote = after;
             direct.upload = &file;
@@ -743,9 +302,9 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         if (cancelled())
             return failWith(CURLE_ABORTED_BY_CALLBACK, session.phase);
         if (code != CURLE_OK)
-            return failWith(code, sftp ? Phase::Put : session.phase);
+            return failWith(code, sftp ? UploadPhase::Put : session.phase);
     } else {
-        Request store = request(UrlFor(*address, paths.Temp()));
+        UploadRequest store = request(UrlFor(*address, paths.Temp()));
         store.quote = enterDir;
         store.upload = &file;
         store.freshConnection = fresh;
@@ -775,14 +334,14 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
         });
         if (code != CURLE_OK && !cancelled()) {
             const QString error = sftp ? connection.ErrorText() : QString();
-            const Reply *stor = session.Find(QStringLiteral("STOR"));
-            const Reply *rnfr = session.Find(QStringLiteral("RNFR"));
+            const FtpReply *stor = session.Find(QStringLiteral("STOR"));
+            const FtpReply *rnfr = session.Find(QStringLiteral("RNFR"));
             const bool modeFailed =
                 sftp ? code == CURLE_QUOTE_ERROR && !error.contains(QLatin1String("rename"))
-                     : session.phase == Phase::Mode;
+                     : session.phase == UploadPhase::Mode;
             const bool renameFailed =
                 sftp ? code == CURLE_QUOTE_ERROR && error.contains(QLatin1String("rename"))
-                     : session.phase == Phase::Rename;
+                     : session.phase == UploadPhase::Rename;
             // Refused outright, so no copy was made; the page itself may still
             // be writable, in a folder that is not.
             const bool copyRefused = sftp ? code == CURLE_REMOTE_ACCESS_DENIED
@@ -791,7 +350,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                                                 (stor->Code() == 550 || stor->Code() == 553);
             if (!copyRefused && !modeFailed && !renameFailed) {
                 // A broken transfer, or a server that fails otherwise.
-                const Phase phase = session.phase;
+                const UploadPhase phase = session.phase;
                 const CURLcode failed = code;
                 const QString reply = session.ServerError();
                 if (copyMayExist)
@@ -800,7 +359,8 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                         job.limits, Control::Cancel);
                 if (!cancelled()) {
                     Fail(statusText,
-                         sftp ? (phase == Phase::Connect ? kOpConnect : kOpPut) : Operation(phase),
+                         sftp ? (phase == UploadPhase::Connect ? kOpConnect : kOpPut)
+                              : Operation(phase),
                          failed, sftp ? QString() : reply);
                     return -1;
                 }
@@ -818,7 +378,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                     keep({copyOnRecord, onRecord(aside)});
                     // Short steps, finished even when cancelled: the page must
                     // not stay aside.
-                    Request move = request(UrlFor(*address, {}));
+                    UploadRequest move = request(UrlFor(*address, {}));
                     move.quote = enterDir + renameFile(paths.Page(), aside);
                     move.freshConnection = fresh;
                     move.abortLevel = Control::Stop;
@@ -849,7 +409,7 @@ int16_t Upload(const FtpJob &job, Control &control, QString &statusText, FtpOutc
                     if (!cancelled()) {
                         code = storeInPlace(modeFailed ? QList<QByteArray>{} : bitsAgain());
                         if (code != CURLE_OK && !cancelled())
-                            return failWith(code, sftp ? Phase::Put : session.phase);
+                            return failWith(code, sftp ? UploadPhase::Put : session.phase);
                     }
                     // The old page, where it could not be put back, is no page any more.
                     if (code == CURLE_OK && asideMayExist)
