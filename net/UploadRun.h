@@ -39,16 +39,17 @@ private:
     bool Open();
     bool LearnPage();
     bool TrustCertificate(const UploadRequest &learn, CURLcode &code);
-    void ReadPageFacts();
-    void ResolveFolder();
     bool StoreInPlaceOnly();
     bool StoreThroughCopy(UploadMethod method);
-    bool SwapThroughAside();
+
+    // What the steps do on the way.
+    void ReadPageFacts();
+    void ResolveFolder();
+    bool SwapThroughAside(); // true once the copy is the page
+    // True once the server said the file is gone.
     bool RemoveTemporary(const QByteArray &path, bool afterFailure, std::chrono::milliseconds total,
                          const FtpTimeLimits &limits, int abortLevel);
     void RemoveCopyAfterCancel();
-
-    // What a step needs on the way.
     CURLcode StoreInPlace(const QList<QByteArray> &after);
     CURLcode Perform(const UploadRequest &request);
     UploadRequest RequestFor(const QByteArray &path) const;
