@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "RemotePaths.h"
 #include "TransferLimits.h"
+#include "UploadTexts.h"
 
 #include <QObject>
 #include <QString>
@@ -75,10 +77,6 @@ struct FtpOutcome
     QStringList leftovers; // temporary files still on the server after this session
 };
 
-// A remote name names a file: its last part (after the last '/') is neither
-// empty nor "." or "..".
-bool IsRemoteFileName(const QString &remoteName);
-
 // FtpUploadSingleFile beside the event loop: a worker thread owns the
 // transfer, start() returns at once and finished reports the result and the
 // status text ("OK" or the error text) on the caller's thread. The page is
@@ -133,13 +131,3 @@ int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,
                             const QString &remoteFileName, QString &statusText,
                             const FtpTimeLimits &limits);
 int16_t FtpUploadSingleFile(const FtpJob &job, QString &statusText, FtpOutcome *outcome = nullptr);
-
-// operation + " error code: " + code + " Message: " + the message, then CR LF
-// and the server's reply when the server answered with an error. The codes a
-// user meets get a German message; rare ones keep the library's text.
-QString WinInetErrorText(int32_t code, const QString &operation, const QString &serverReply = {});
-// What the user is told about a server that was not trusted, after
-// "FTP-Upload-Problem: "; empty for FtpTrust::None.
-QString FtpTrustText(const FtpTrust &trust);
-// The German message for a code, or empty where the library's text is kept.
-QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply);

@@ -5,6 +5,7 @@
 #include "HttpServer.h"
 #include "InetCtrl.h"
 #include "RemoteMode.h"
+#include "RemotePaths.h"
 #include "ServerName.h"
 #include "SimpleFtpMod.h"
 
@@ -91,6 +92,12 @@ private slots:
     void remoteModes();
     void uploadMethod_data();
     void uploadMethod();
+    void remotePaths_data();
+    void remotePaths();
+    void remoteUrls_data();
+    void remoteUrls();
+    void sftpArguments_data();
+    void sftpArguments();
 
     void upload_data();
     void upload();
@@ -423,6 +430,127 @@ void TestNet::uploadMethod()
     if (mode >= 0)
         facts.mode = mode;
     QCOMPARE(int(ChooseUploadMethod(facts)), method);
+}
+
+void TestNet::remotePaths_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("remoteName");
+    QTest::addColumn<QByteArray>("entryPath"); // the login folder; empty: not known
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("temp");
+
+    QTest::newRow("login folder not known")
+        << ""
+        << "ip.html" << QByteArray() << QByteArray("ip.html") << QByteArray("KQ0000002A.tmp");
+    QTest::newRow("below the login folder")
+        << ""
+        << "ip.html" << QByteArray("/home/ich") << QByteArray("/home/ich/ip.html")
+        << QByteArray("/home/ich/KQ0000002A.tmp");
+    QTest::newRow("login folder is the root")
+        << ""
+        << "ip.html" << QByteArray("/") << QByteArray("/ip.html") << QByteArray("/KQ0000002A.tmp");
+    QTest::newRow("folder below the login folder")
+        << "web/ip"
+        << "index.html" << QByteArray("/home/ich") << QByteArray("/home/ich/web/ip/index.html")
+        << QByteArray("/home/ich/web/ip/KQ0000002A.tmp");
+    QTest::newRow("absolute folder")
+        << "/web"
+        << "index.html" << QByteArray("/home/ich") << QByteArray("/web/index.html")
+        << QByteArray("/web/KQ0000002A.tmp");
+    QTest::newRow("folder with a slash at its end")
+        << "web/"
+        << "ip.html" << QByteArray() << QByteArray("web/ip.html")
+        << QByteArray("web/KQ0000002A.tmp");
+    // The copy lies beside the page, so that renaming it stays in one folder.
+    QTest::newRow("name with a folder")
+        << "web"
+        << "ip/seite.php" << QByteArray("/srv") << QByteArray("/srv/web/ip/seite.php")
+        << QByteArray("/srv/web/ip/KQ0000002A.tmp");
+    QTest::newRow("umlauts in the Windows code page") << "grün"
+                                                      << "grüße.htm" << QByteArray()
+                                                      << QByteArray("gr\xFCn/gr\xFC\xDF"
+                                                                    "e.htm")
+                                                      << QByteArray("gr\xFCn/KQ0000002A.tmp");
+}
+
+void TestNet::remotePaths()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, remoteName);
+    QFETCH(QByteArray, entryPath);
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, temp);
+    const RemotePaths paths = PathsFor(directory, remoteName, entryPath, TemporaryName(42));
+    QCOMPARE(paths.Page(), page);
+    QCOMPARE(paths.Temp(), temp);
+    QCOMPARE(TemporaryName(0xFFFFFFFF), QByteArray("KQFFFFFFFF.tmp"));
+}
+
+void TestNet::remoteUrls_data()
+{
+    QTest::addColumn<QString>("serverName");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("url");
+
+    QTest::newRow("login folder") << "example.org" << QByteArray()
+                                  << QByteArray("ftp://example.org:21/");
+    QTest::newRow("absolute, slash encoded")
+        << "example.org" << QByteArray("/home/ich/ip.html")
+        << QByteArray("ftp://example.org:21/%2Fhome/ich/ip.html");
+    QTest::newRow("relative") << "ftp://example.org:2121" << QByteArray("web/ip.html")
+                              << QByteArray("ftp://example.org:2121/web/ip.html");
+    // Each part escaped, so that no character ends the name early.
+    QTest::newRow("awkward name") << "example.org" << QByteArray("/seite (kopie)#1?.htm")
+                                  << QByteArray(
+                                         "ftp://example.org:21/%2Fseite%20%28kopie%29%231%3F.htm");
+    QTest::newRow("percent and semicolon") << "example.org" << QByteArray("a%;type=a")
+                                           << QByteArray("ftp://example.org:21/a%25%3Btype%3Da");
+    QTest::newRow("unreserved kept")
+        << "example.org" << QByteArray("a-b_c.d~e") << QByteArray("ftp://example.org:21/a-b_c.d~e");
+    QTest::newRow("Windows code page") << "example.org"
+                                       << QByteArray("gr\xFC\xDF"
+                                                     "e.htm")
+                                       << QByteArray("ftp://example.org:21/gr%FC%DFe.htm");
+    QTest::newRow("explicit TLS") << "ftpes://example.org" << QByteArray("ip.html")
+                                  << QByteArray("ftp://example.org:21/ip.html");
+    QTest::newRow("implicit TLS") << "ftps://example.org" << QByteArray("ip.html")
+                                  << QByteArray("ftps://example.org:990/ip.html");
+    QTest::newRow("IPv6") << "[::1]:2121" << QByteArray("ip.html")
+                          << QByteArray("ftp://[::1]:2121/ip.html");
+    QTest::newRow("SFTP below the login folder")
+        << "sftp://example.org" << QByteArray("web/") << QByteArray("sftp://example.org:22/~/web/");
+    QTest::newRow("SFTP absolute") << "sftp://example.org" << QByteArray("/srv/ip.html")
+                                   << QByteArray("sftp://example.org:22/srv/ip.html");
+}
+
+void TestNet::remoteUrls()
+{
+    QFETCH(QString, serverName);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, url);
+    const std::optional<ServerAddress> address = ParseServerName(serverName);
+    QVERIFY(address);
+    QCOMPARE(UrlFor(*address, path), url);
+}
+
+void TestNet::sftpArguments_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("argument");
+    QTest::newRow("plain") << QByteArray("web/ip.html") << QByteArray("\"web/ip.html\"");
+    QTest::newRow("blanks") << QByteArray("seite (kopie).html")
+                            << QByteArray("\"seite (kopie).html\"");
+    // A quote in the name must not end the argument and start another one.
+    QTest::newRow("quote and backslash")
+        << QByteArray("a\" b\\c") << QByteArray("\"a\\\" b\\\\c\"");
+}
+
+void TestNet::sftpArguments()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, argument);
+    QCOMPARE(SftpArgument(path), argument);
 }
 
 void TestNet::upload_data()
