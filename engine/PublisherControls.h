@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DnsName.h"
+
+#include <QList>
 #include <QString>
 
 struct FtpTrust;
@@ -71,6 +74,8 @@ public:
     virtual int InviteState() const = 0;
     // As last confirmed: never an edit the user has not yet accepted.
     virtual QString InviteText(InviteField field) const = 0;
+    // The DNS names to keep current, secrets included; none by default.
+    virtual QList<DnsName> DnsNames() const { return {}; }
 
     virtual void SetStatusBarText(const QString &text) = 0;
     virtual void ShowStateImage(StateImage image, const QString &tip) = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DnsName.h"
 #include "HttpExchange.h"
 
 #include <QDateTime>
@@ -18,20 +19,6 @@
 
 class InetCtrl;
 class QTimer;
-
-// One DNS name as its settings describe it.
-struct DnsName
-{
-    QString provider;      // an id of DnsProviderIds()
-    QString hostname;      // the full name, "heim.dedyn.io"
-    bool keepA = true;     // the A record (IPv4)
-    bool keepAAAA = false; // the AAAA record (IPv6)
-    QString user;
-    QString secret;           // password or token
-    QUrl baseUrl;             // empty: the provider's public default
-    bool allowCreate = false; // Cloudflare: make a missing record
-    bool bothInMyip = false;  // own DynDNS2 server: "myip=v4,v6" in one request
-};
 
 // The addresses of one update: each record's current address (empty where
 // the name does not keep the record or no address is known) and whether it
