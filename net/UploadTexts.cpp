@@ -71,6 +71,11 @@ QString FtpErrorMessage(int32_t code, const QString &operation, const QString &s
     if (serverReply.startsWith(QLatin1String("452")) ||
         serverReply.startsWith(QLatin1String("552")))
         return QCoreApplication::translate("FtpUpload", "Kein Speicherplatz mehr auf dem Server");
+    // On an encrypted session a 522 answers a data connection whose TLS
+    // failed; the library reports it like a refused STOR.
+    if (serverReply.startsWith(QLatin1String("522")))
+        return QCoreApplication::translate(
+            "FtpUpload", "Der Server hat die verschlüsselte Datenverbindung abgelehnt");
     switch (code) {
     case CURLE_URL_MALFORMAT:
         if (operation == kOpPut)

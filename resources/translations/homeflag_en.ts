@@ -418,6 +418,10 @@ Exit status 2: wrong usage.
         <source>Ungültiger Name auf dem Server: Er muss eine Datei benennen (etwa ip.html oder web/ip.html) und darf nicht auf / enden</source>
         <translation>Invalid name on the server: it must name a file (such as ip.html or web/ip.html) and must not end in /</translation>
     </message>
+    <message>
+        <source>Der Server hat die verschlüsselte Datenverbindung abgelehnt</source>
+        <translation>The server refused the encrypted data connection</translation>
+    </message>
 </context>
 <context>
     <name>InetCtrl</name>

@@ -886,6 +886,10 @@ void TestNet::errorMessages_data()
     QTest::newRow("disk full while storing") << 18 << "FtpPutFile"
                                              << "452 Insufficient storage"
                                              << "Kein Speicherplatz mehr auf dem Server";
+    QTest::newRow("data connection's TLS refused")
+        << 25 << "FtpPutFile"
+        << "522 SSL handshake failed."
+        << "Der Server hat die verschlüsselte Datenverbindung abgelehnt";
     QTest::newRow("directory change refused")
         << 21 << "FtpSetCurrentDirectory"
         << "550 No such directory"

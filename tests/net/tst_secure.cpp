@@ -924,6 +924,9 @@ void TestSecure::copiesOnRecord()
         FtpOutcome outcome;
         const int16_t result = FtpUploadSingleFile(job, status, &outcome);
         QCOMPARE(kept, outcome.leftovers);
+        if (session == 0 && faults.refuseDataTls) // named as what failed, not as a refusal
+            QVERIFY2(status.contains("verschlüsselte Datenverbindung abgelehnt"),
+                     qPrintable(status));
         for (const QString &copy : copies()) {
             QVERIFY2(kept.contains(QLatin1Char('/') + copy) && !before.contains(copy),
                      qPrintable(copy + QStringLiteral(" on record: ") + kept.join(' ') +
