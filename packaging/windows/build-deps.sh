@@ -11,9 +11,12 @@
 #   apt/           a private deb-src configuration and its lists; the machine's
 #                  own apt configuration is neither read for sources nor changed
 #   src/           the unpacked sources, one folder per package version
-#   <key>/prefix   the built libraries; <key> names the source versions, the
-#                  compiler and the recipe below, so a new version builds anew
-#                  and an unchanged one is never built twice
+#   <key>/prefix   the built libraries; <key> names Qt's version, the
+#                  compiler and the recipe below. Each library's stamp names
+#                  its source version: a new version (a security update of
+#                  curl, say) builds that library and the ones after it
+#                  anew, in the same prefix; an unchanged one is never built
+#                  twice, and Qt's hour is spent once per Qt version
 # The last line of the output is the prefix, for ./dev and CMake.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -96,7 +99,7 @@ fetch_source() {
   local pkg=$1 ver dir
   for ver in $(source_versions "$pkg"); do
     dir="$CACHE/src/${pkg}_$ver"
-    if [ ! -f "$dir/.unpacked" ]; then
+    if [ ! -f "$dir/.unpacked" ] || [ -z "$(source_folder "$pkg" "$ver")" ]; then
       log "Fetching $pkg $ver"
       rm -rf "$dir" && mkdir -p "$dir"
       if ! (cd "$dir" && apt_private source -qq "$pkg=$ver" >&2); then
@@ -114,17 +117,24 @@ fetch_source() {
 }
 
 source_folder() {
-  find "$CACHE/src/$1_$2" -mindepth 1 -maxdepth 1 -type d | head -1
+  find "$CACHE/src/$1_$2" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -1 || true
 }
 
-# Runs one build step unless its stamp says it is done; a failed step leaves
-# no stamp and starts afresh next time.
+# Runs one build step unless its stamp names the same source version; once a
+# step has run, the ones after it run too, as they link against it. A failed
+# step leaves no stamp and starts afresh next time.
+REBUILT=no
 step() {
-  local name=$1
-  shift
-  [ -f "$KEYDIR/stamps/$name" ] && { log "$name: already built"; return; }
-  log "Building $name (log: $KEYDIR/logs/$name.log)"
-  rm -rf "$KEYDIR/build/$name"
+  local name=$1 version=$2
+  shift 2
+  local stamp="$KEYDIR/stamps/$name"
+  if [ "$REBUILT" = no ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+    log "$name $version: already built"
+    return
+  fi
+  REBUILT=yes
+  log "Building $name $version (log: $KEYDIR/logs/$name.log)"
+  rm -rf "$KEYDIR/build/$name" "$stamp"
   mkdir -p "$KEYDIR/build/$name" "$KEYDIR/stamps" "$KEYDIR/logs"
   local start=$SECONDS
   if ! "$@" >"$KEYDIR/logs/$name.log" 2>&1; then
@@ -133,7 +143,7 @@ step() {
     exit 1
   fi
   log "$name: built in $(((SECONDS - start) / 60)) min"
-  touch "$KEYDIR/stamps/$name"
+  echo "$version" >"$stamp"
 }
 
 cross_cmake() {
@@ -188,19 +198,16 @@ main() {
   update_sources
   local -A ver
   local p id
-  id="recipe $RECIPE; mingw-w64 g++ $(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
-  for p in "${SOURCES[@]}"; do
-    ver[$p]=$(fetch_source "$p")
-    id="$id; $p ${ver[$p]}"
-  done
+  for p in "${SOURCES[@]}"; do ver[$p]=$(fetch_source "$p"); done
+  id="recipe $RECIPE; mingw-w64 g++ $(x86_64-w64-mingw32-g++-posix -dumpfullversion); qt6-base ${ver[qt6-base]}"
   KEYDIR="$CACHE/qt${ver[qt6-base]%%+*}-$(printf '%s' "$id" | sha256sum | cut -c1-10)"
   PREFIX="$KEYDIR/prefix"
   mkdir -p "$KEYDIR"
-  printf '%s\n' "$id" | tr ';' '\n' | sed 's/^ //' >"$KEYDIR/versions.txt"
+  echo "$id" >"$KEYDIR/key.txt"
 
-  step qtbase build_qtbase "$(source_folder qt6-base "${ver[qt6-base]}")"
-  step libssh2 build_libssh2 "$(source_folder libssh2 "${ver[libssh2]}")"
-  step curl build_curl "$(source_folder curl "${ver[curl]}")"
+  step qtbase "${ver[qt6-base]}" build_qtbase "$(source_folder qt6-base "${ver[qt6-base]}")"
+  step libssh2 "${ver[libssh2]}" build_libssh2 "$(source_folder libssh2 "${ver[libssh2]}")"
+  step curl "${ver[curl]}" build_curl "$(source_folder curl "${ver[curl]}")"
   echo "$PREFIX"
 }
 
