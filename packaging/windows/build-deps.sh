@@ -11,12 +11,12 @@
 #   apt/           a private deb-src configuration and its lists; the machine's
 #                  own apt configuration is neither read for sources nor changed
 #   src/           the unpacked sources, one folder per package version
-#   <key>/prefix   the built libraries; <key> names Qt's version, the
-#                  compiler and the recipe below. Each library's stamp names
-#                  its source version: a new version (a security update of
-#                  curl, say) builds that library and the ones after it
-#                  anew, in the same prefix; an unchanged one is never built
-#                  twice, and Qt's hour is spent once per Qt version
+#   <key>/prefix   the built libraries; <key> names Qt's version and the
+#                  compiler. Each library's stamp names its source version
+#                  and its build options: a new version (a security update of
+#                  curl, say) or changed options build that library and the
+#                  ones after it anew, in the same prefix; an unchanged one is
+#                  never built twice, and Qt's hour is spent once
 # The last line of the output is the prefix, for ./dev and CMake.
 set -euo pipefail
 shopt -s inherit_errexit
@@ -25,8 +25,6 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CACHE=${HOMEFLAG_WINDOWS_CACHE:-$HOME/.cache/homeflag-windows}
 JOBS=${JOBS:-$(nproc)}
 TOOLCHAIN=$ROOT/cmake/toolchain-mingw-w64.cmake
-# Raise when the build options below change, so the cache is not reused.
-RECIPE=1
 
 TOOLS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
        cmake ninja-build dpkg-dev nsis zip wine64 xvfb)
@@ -120,15 +118,17 @@ source_folder() {
   find "$CACHE/src/$1_$2" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -1 || true
 }
 
-# Runs one build step unless its stamp names the same source version; once a
-# step has run, the ones after it run too, as they link against it. A failed
-# step leaves no stamp and starts afresh next time.
+# Runs build_<name> on the source unless the stamp names the same source
+# version and the same build options (the function's text); once a step has
+# run, the ones after it run too, as they link against it. A failed step
+# leaves no stamp and starts afresh next time.
 REBUILT=no
 step() {
-  local name=$1 version=$2
-  shift 2
+  local name=$1 version=$2 src=$3
   local stamp="$KEYDIR/stamps/$name"
-  if [ "$REBUILT" = no ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+  local id
+  id="$version options $(declare -f "build_$name" | sha256sum | cut -c1-10)"
+  if [ "$REBUILT" = no ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$id" ]; then
     log "$name $version: already built"
     return
   fi
@@ -137,13 +137,13 @@ step() {
   rm -rf "$KEYDIR/build/$name" "$stamp"
   mkdir -p "$KEYDIR/build/$name" "$KEYDIR/stamps" "$KEYDIR/logs"
   local start=$SECONDS
-  if ! "$@" >"$KEYDIR/logs/$name.log" 2>&1; then
+  if ! "build_$name" "$src" >"$KEYDIR/logs/$name.log" 2>&1; then
     tail -40 "$KEYDIR/logs/$name.log" >&2
     echo "Building $name failed, see $KEYDIR/logs/$name.log" >&2
     exit 1
   fi
   log "$name: built in $(((SECONDS - start) / 60)) min"
-  echo "$version" >"$stamp"
+  echo "$id" >"$stamp"
 }
 
 cross_cmake() {
@@ -180,7 +180,8 @@ build_libssh2() {
 
 build_curl() {
   # Only what Homeflag speaks: HTTP(S) for the address report, FTP(S), SFTP
-  # and SMTP(S); TLS through Windows' own Schannel.
+  # and SMTP(S); TLS through Windows' own Schannel, with Windows' own
+  # authorities: no CA file of the build machine is named as the default.
   cross_cmake "$1" "$KEYDIR/build/curl" \
     -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=ON \
@@ -189,7 +190,8 @@ build_curl() {
     -DCURL_DISABLE_LDAPS=ON -DCURL_DISABLE_DICT=ON -DCURL_DISABLE_GOPHER=ON \
     -DCURL_DISABLE_IMAP=ON -DCURL_DISABLE_POP3=ON -DCURL_DISABLE_RTSP=ON \
     -DCURL_DISABLE_TELNET=ON -DCURL_DISABLE_TFTP=ON -DCURL_DISABLE_MQTT=ON \
-    -DENABLE_MANUAL=OFF -DCMAKE_PREFIX_PATH="$PREFIX"
+    -DCURL_DISABLE_SMB=ON -DENABLE_MANUAL=OFF -DCMAKE_PREFIX_PATH="$PREFIX" \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
 }
 
 main() {
@@ -199,15 +201,15 @@ main() {
   local -A ver
   local p id
   for p in "${SOURCES[@]}"; do ver[$p]=$(fetch_source "$p"); done
-  id="recipe $RECIPE; mingw-w64 g++ $(x86_64-w64-mingw32-g++-posix -dumpfullversion); qt6-base ${ver[qt6-base]}"
+  id="mingw-w64 g++ $(x86_64-w64-mingw32-g++-posix -dumpfullversion); qt6-base ${ver[qt6-base]}"
   KEYDIR="$CACHE/qt${ver[qt6-base]%%+*}-$(printf '%s' "$id" | sha256sum | cut -c1-10)"
   PREFIX="$KEYDIR/prefix"
   mkdir -p "$KEYDIR"
   echo "$id" >"$KEYDIR/key.txt"
 
-  step qtbase "${ver[qt6-base]}" build_qtbase "$(source_folder qt6-base "${ver[qt6-base]}")"
-  step libssh2 "${ver[libssh2]}" build_libssh2 "$(source_folder libssh2 "${ver[libssh2]}")"
-  step curl "${ver[curl]}" build_curl "$(source_folder curl "${ver[curl]}")"
+  step qtbase "${ver[qt6-base]}" "$(source_folder qt6-base "${ver[qt6-base]}")"
+  step libssh2 "${ver[libssh2]}" "$(source_folder libssh2 "${ver[libssh2]}")"
+  step curl "${ver[curl]}" "$(source_folder curl "${ver[curl]}")"
   echo "$PREFIX"
 }
 
