@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Autostart.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <string>
 #include <windows.h>
 
@@ -66,6 +69,17 @@ void ForgetSwitch(const std::wstring &name)
         ::RegDeleteValueW(approved.get(), name.c_str());
 }
 
+// The window started from the console program would start with a console
+// window at every log-on: the program without one beside it is named instead.
+QString WindowProgram(const QString &program)
+{
+    const QFileInfo info(program);
+    if (info.fileName().compare(QStringLiteral("homeflagc.exe"), Qt::CaseInsensitive) != 0)
+        return program;
+    const QString window = info.absolutePath() + QStringLiteral("/homeflag.exe");
+    return QFileInfo::exists(window) ? window : program;
+}
+
 } // namespace
 
 QString AutostartEntryPath(const QString &name)
@@ -89,7 +103,7 @@ bool SetAutostartEntry(const QString &name, const QString &program, const QStrin
 {
     const std::wstring value = Wide(name);
     const std::wstring command =
-        Wide(QLatin1Char('"') + QString(program).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+        Wide(QLatin1Char('"') + QDir::toNativeSeparators(WindowProgram(program)) +
              QStringLiteral("\" ") + arguments);
     const Key run(kRunKey, KEY_SET_VALUE, true);
     if (!run.get())
