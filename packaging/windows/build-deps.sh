@@ -120,8 +120,9 @@ source_folder() {
 
 # Runs build_<name> on the source unless the stamp names the same source
 # version and the same build options (the function's text); once a step has
-# run, the ones after it run too, as they link against it. A failed step
-# leaves no stamp and starts afresh next time.
+# run, the ones after it run too, as they link against it. A failed or
+# interrupted step leaves no stamp; run again with the same sources and
+# options, it goes on where it stopped.
 REBUILT=no
 step() {
   local name=$1 version=$2 src=$3
@@ -134,10 +135,14 @@ step() {
   fi
   REBUILT=yes
   log "Building $name $version (log: $KEYDIR/logs/$name.log)"
-  rm -rf "$KEYDIR/build/$name" "$stamp"
+  rm -f "$stamp"
+  if [ "$(cat "$KEYDIR/build/$name.id" 2>/dev/null)" != "$id" ]; then
+    rm -rf "$KEYDIR/build/$name" "$KEYDIR/logs/$name.log"
+  fi
   mkdir -p "$KEYDIR/build/$name" "$KEYDIR/stamps" "$KEYDIR/logs"
+  echo "$id" >"$KEYDIR/build/$name.id"
   local start=$SECONDS
-  if ! "build_$name" "$src" >"$KEYDIR/logs/$name.log" 2>&1; then
+  if ! "build_$name" "$src" >>"$KEYDIR/logs/$name.log" 2>&1; then
     tail -40 "$KEYDIR/logs/$name.log" >&2
     echo "Building $name failed, see $KEYDIR/logs/$name.log" >&2
     exit 1
@@ -149,7 +154,7 @@ step() {
 cross_cmake() {
   local src=$1 build=$2
   shift 2
-  cmake -S "$src" -B "$build" -G Ninja \
+  [ -f "$build/build.ninja" ] || cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DHOMEFLAG_WINDOWS_PREFIX="$PREFIX" \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=Release "$@"
   nice -n 19 cmake --build "$build" -j"$JOBS"
