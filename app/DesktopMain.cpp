@@ -7,9 +7,9 @@
 #include "Main.h"
 #include "MessageBox.h"
 #include "ShutdownSignals.h"
+#include "SystemInfo.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QSessionManager>
 
 #include <type_traits>
@@ -30,7 +30,7 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
 
     // German on a German desktop, Qt's own buttons and dialogs included;
     // English everywhere else.
-    const InterfaceLanguage language(QLocale::system());
+    const InterfaceLanguage language(DesktopLanguage());
 
     // Watched from the start, so that an early signal also ends the program
     // in order: the handler runs from the event loop, when the window exists.

@@ -3,11 +3,11 @@
 #include "Commands.h"
 #include "DesktopModule.h"
 #include "InterfaceLanguage.h"
+#include "SystemInfo.h"
 #include "Undumpable.h"
 #include "version.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Homeflag"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
     // German on a German system, English everywhere else, as the window.
-    const InterfaceLanguage language(QLocale::system());
+    const InterfaceLanguage language(DesktopLanguage());
     // Read again for its texts, now in the interface's language.
     const Invocation invocation = ParseCommandLine(arguments);
     switch (invocation.mode) {

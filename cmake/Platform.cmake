@@ -2,18 +2,25 @@
 # The sources and libraries that differ between systems, for every library:
 # a new platform is one more branch here. File names are relative to the
 # library's own folder.
-#   UTIL_PLATFORM, NET_PLATFORM    util/, net/
+#   UTIL_PLATFORM, NET_PLATFORM    util/, net/, with UTIL_PLATFORM_LIBRARIES
+#                                  and NET_PLATFORM_LIBRARIES
 #   UI_PLATFORM                    ui/ (the tray icon), with UI_PLATFORM_LIBRARIES
 #   APP_PLATFORM                   app/ (the loader of the window's module)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # The settings in a file of their own, the secrets through QtKeychain.
+  find_package(Qt6 REQUIRED COMPONENTS DBus)
+  find_package(Qt6Keychain REQUIRED)
   set(UTIL_PLATFORM
+    AppSettings.cpp
     Autostart_xdg.cpp
     CharacterSet_posix.cpp
     Launcher_xdg.cpp
+    SecretStore.cpp
     SettingsFile_posix.cpp
     ShutdownSignals_posix.cpp
     SystemInfo_posix.cpp
     Undumpable_linux.cpp)
+  set(UTIL_PLATFORM_LIBRARIES Qt6::DBus qt6keychain)
   set(NET_PLATFORM
     Adapters_posix.cpp
     Adapters6_linux.cpp
@@ -21,18 +28,43 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     CurlLib_posix.cpp
     TransferSockets_posix.cpp)
   # Trays: a StatusNotifierItem on the session bus and the XEmbed tray of X11.
-  find_package(Qt6 REQUIRED COMPONENTS DBus)
   find_package(X11 REQUIRED)
   set(UI_PLATFORM TrayBackend_linux.cpp TraySni.cpp TrayXEmbed.cpp)
   set(UI_PLATFORM_LIBRARIES Qt6::DBus X11::xcb)
   set(APP_PLATFORM DesktopModule_linux.cpp)
+elseif(WIN32)
+  # The settings in the registry, the secrets in the Credential Manager.
+  set(UTIL_PLATFORM
+    AppSettings_windows.cpp
+    Autostart_windows.cpp
+    CharacterSet_windows.cpp
+    Launcher_windows.cpp
+    SecretStore_windows.cpp
+    ShutdownSignals_windows.cpp
+    SystemInfo_windows.cpp
+    Undumpable_other.cpp)
+  set(UTIL_PLATFORM_LIBRARIES advapi32 shell32 user32)
+  set(NET_PLATFORM
+    AdapterList_windows.h
+    Adapters_windows.cpp
+    Adapters6_windows.cpp
+    AddressChanges_windows.cpp
+    CurlLib_windows.cpp
+    TransferSockets_windows.cpp)
+  set(NET_PLATFORM_LIBRARIES iphlpapi ws2_32)
+  # Qt's own tray icon; the window's module is a DLL beside the programs.
+  set(UI_PLATFORM TrayBackend_windows.cpp)
+  set(UI_PLATFORM_LIBRARIES)
+  set(APP_PLATFORM DesktopModule_windows.cpp)
 elseif(UNIX)
   # util and net have their files here; the window has no tray icon and no
   # loader yet, so configuring stops.
   set(UTIL_PLATFORM
+    AppSettings.cpp
     Autostart_xdg.cpp
     CharacterSet_posix.cpp
     Launcher_xdg.cpp
+    SecretStore.cpp
     SettingsFile_posix.cpp
     ShutdownSignals_posix.cpp
     SystemInfo_posix.cpp

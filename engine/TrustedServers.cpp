@@ -93,8 +93,7 @@ void KeepLeftovers(const QString &serverName, const QStringList &paths)
 
 QString KnownHostsFile()
 {
-    const QString path =
-        QFileInfo(AppSettingsPath()).absolutePath() + QStringLiteral("/known_hosts");
+    const QString path = AppDataFolder() + QStringLiteral("/known_hosts");
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);

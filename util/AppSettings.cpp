@@ -28,6 +28,11 @@ QString AppSettingsPath()
            QStringLiteral("/Quillsoft Software/Homeflag.conf");
 }
 
+QString AppDataFolder()
+{
+    return QFileInfo(AppSettingsPath()).absolutePath();
+}
+
 AppSettingsContent ReadAppSettings()
 {
     const SettingsFileContent file = ReadSettingsFile(AppSettingsPath());

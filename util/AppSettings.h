@@ -16,8 +16,14 @@
 // A save changes the lines of its own keys only: every other line, whoever
 // wrote it, stays byte for byte. The file is readable by its owner only
 // (0600) from its first save on and is replaced atomically; a symbolic link
-// stays a link to the file it names (see SettingsFile.h).
+// stays a link to the file it names (see SettingsFile.h). On Windows the same
+// keys and texts are values in the registry (AppSettings_windows.cpp), and
+// AppSettingsPath names the registry key.
 QString AppSettingsPath();
+// The folder for the program's other files (known hosts): the settings
+// file's folder, or on Windows, whose settings live in the registry,
+// %APPDATA%\Quillsoft Software\Homeflag.
+QString AppDataFolder();
 struct AppSettingsContent
 {
     QString problem;                 // why the file cannot be read, in German; empty when it can

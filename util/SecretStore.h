@@ -5,13 +5,14 @@
 
 #include <optional>
 
-// The desktop's secret store (Secret Service or KWallet, through QtKeychain),
-// entries under the service name "Homeflag". It is used only when a session
-// bus is set and a secret-store service already runs on it: nothing is ever
-// started, and every call gives up after kTimeLimitMs, because a locked
-// keyring may otherwise wait forever on a prompt nobody sees. After a call
-// that ran out of time, or a failed read, the store is left alone for the
-// rest of the run. Main thread only: the calls run a local event loop.
+// The desktop's secret store (Secret Service or KWallet, through QtKeychain;
+// on Windows the Credential Manager), entries under the service name
+// "Homeflag". On Linux it is used only when a session bus is set and a
+// secret-store service already runs on it: nothing is ever started, and every
+// call gives up after kTimeLimitMs, because a locked keyring may otherwise
+// wait forever on a prompt nobody sees. After a call that ran out of time, or
+// a failed read, the store is left alone for the rest of the run. Main thread
+// only: the calls run a local event loop.
 class SecretStore
 {
 public:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // The operating system's version numbers and names; one implementation per
@@ -15,3 +16,8 @@ struct SystemVersion
 };
 
 SystemVersion QuerySystemVersion();
+
+// The language the desktop speaks to its user, for the interface's language:
+// the locale of the environment on Linux, the display language on Windows,
+// which may differ from the one of numbers and dates there.
+QLocale DesktopLanguage();

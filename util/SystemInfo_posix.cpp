@@ -15,3 +15,8 @@ SystemVersion QuerySystemVersion()
     }
     return version;
 }
+
+QLocale DesktopLanguage()
+{
+    return QLocale::system();
+}
