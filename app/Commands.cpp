@@ -164,8 +164,6 @@ int RunPublish(bool trust, const QString &fingerprint)
     Engine engine(stored, StoredPublisherActive());
     engine.controls.TrustAsTold(trust, fingerprint);
     Publisher &publisher = engine.publisher;
-    bool uploaded = false;
-    QObject::connect(&publisher, &Publisher::PageUploaded, [&uploaded] { uploaded = true; });
     QEventLoop waiting;
     QObject::connect(&publisher, &Publisher::PublicationEnded, &waiting, &QEventLoop::quit);
     // The end of the run below cancels the publication and waits for its
@@ -180,7 +178,8 @@ int RunPublish(bool trust, const QString &fingerprint)
     if (publisher.PublicationRunning())
         waiting.exec();
     publisher.EndOfRun();
-    return uploaded ? 0 : 1;
+    // Every target: the page up, each DNS name current.
+    return publisher.LastPublicationSucceeded() ? 0 : 1;
 }
 
 int RunConfigShow()

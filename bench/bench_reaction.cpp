@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Watch mode with dial-in access in a network namespace of its own: from
 // `ip addr add` of a public-looking address on an adapter to the local FTP
-// server's first command of the upload of that address, 20 times; prints the
-// median against the target of 300 ms.
+// server's first command of the upload of that address, and to the DNS
+// stub's DynDNS2 request for a DNS name, 20 times each; prints the medians
+// against the target of 300 ms.
 #include "AddressChanges.h"
+#include "DnsStub.h"
 #include "FakeControls.h"
 #include "FtpServer.h"
 #include "InetCtrl.h"
 #include "Publisher.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,7 +55,8 @@ public:
     void SetStatusBarText(const QString &text) override
     {
         FakeControls::SetStatusBarText(text);
-        if (clock && startingNs < 0 && text.contains(QStringLiteral("starte FTP-Upload")))
+        // The address is learned: the upload or the DNS update starts.
+        if (clock && startingNs < 0 && text.contains(QStringLiteral(" ... ")))
             startingNs = clock->nsecsElapsed();
     }
 };
@@ -79,29 +84,12 @@ bool WaitFor(const std::function<bool()> &condition, int limitMs)
     return true;
 }
 
-int Inside()
+// One series of kRuns new addresses: requests() counts what reached the
+// server, published() tells whether the address is there in the end.
+int Series(const char *title, Controls &controls, Publisher &publisher,
+           const std::function<qsizetype()> &requests,
+           const std::function<bool(const QString &)> &published)
 {
-    FtpServer server;
-    if (const QString error = server.start(); !error.isEmpty()) {
-        std::fprintf(stderr, "FTP server: %s\n", qPrintable(error));
-        return 1;
-    }
-    QTemporaryDir temp;
-    const QString wrapper = temp.filePath(QStringLiteral("wrapper.html"));
-    QFile file(wrapper);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write("<a href=\"http://%IP%/\">");
-    file.close();
-
-    Controls controls;
-    controls.byTimer = false;
-    controls.appActive = 1;
-    controls.ftp = {server.serverName(),       QString(), server.options().user,
-                    server.options().password, wrapper,   QStringLiteral("ip.html"),
-                    QStringLiteral("5")};
-    InetCtrl inet;
-    Publisher publisher(controls, inet);
     // The window's timer, as the program runs it.
     QTimer tick;
     tick.setInterval(1000);
@@ -115,7 +103,7 @@ int Inside()
     // Round 0 loads libcurl and is not counted.
     for (int run = 0; run <= kRuns; ++run) {
         const QString address = QStringLiteral("198.51.100.%1").arg(10 + run);
-        const qsizetype before = Logins(server);
+        const qsizetype before = requests();
         QElapsedTimer timer;
         timer.start();
         controls.clock = &timer;
@@ -124,8 +112,8 @@ int Inside()
                  QStringLiteral("dev"), kAdapter}))
             return 1;
         const double ipMs = timer.nsecsElapsed() / 1e6;
-        if (!WaitFor([&] { return Logins(server) > before; }, 10000)) {
-            std::fprintf(stderr, "no upload of %s\n", qPrintable(address));
+        if (!WaitFor([&] { return requests() > before; }, 10000)) {
+            std::fprintf(stderr, "no request for %s\n", qPrintable(address));
             return 1;
         }
         const double ms = timer.nsecsElapsed() / 1e6;
@@ -136,7 +124,7 @@ int Inside()
         }
         controls.clock = nullptr;
         if (!WaitFor([&] { return !publisher.PublicationRunning(); }, 15000) ||
-            !server.fileContent("ip.html").contains(address.toLatin1())) {
+            !published(address)) {
             std::fprintf(stderr, "%s not published: %s\n", qPrintable(address),
                          qPrintable(controls.lastStatus()));
             return 1;
@@ -151,17 +139,90 @@ int Inside()
 
     const double median = Median(runs);
     std::printf("Reaction to a new adapter address in watch mode, dial-in access, %d runs\n"
-                "(ip addr add to the FTP server's first command of the upload):\n",
-                kRuns);
+                "(ip addr add to %s):\n",
+                kRuns, title);
     std::printf("  median %.1f ms, fastest %.1f ms, slowest %.1f ms (target <= %.0f ms; "
                 "a poll alone: up to 5000 ms) %s\n",
                 median, *std::min_element(runs.begin(), runs.end()),
                 *std::max_element(runs.begin(), runs.end()), kTargetMs,
                 median <= kTargetMs ? "OK" : "MISSED");
-    std::printf("  of it: the ip command %.1f ms, to the upload's start in the engine %.1f ms "
+    std::printf("  of it: the ip command %.1f ms, to the target's start in the engine %.1f ms "
                 "(a new address told at once; other reports gathered for %d ms)\n",
                 Median(ipRuns), Median(starting), AddressChangeNotifier::kBurstMs);
     return 0;
+}
+
+int Inside()
+{
+    FtpServer server;
+    if (const QString error = server.start(); !error.isEmpty()) {
+        std::fprintf(stderr, "FTP server: %s\n", qPrintable(error));
+        return 1;
+    }
+    QTemporaryDir temp;
+    const QString wrapper = temp.filePath(QStringLiteral("wrapper.html"));
+    QFile file(wrapper);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write("<a href=\"http://%IP%/\">");
+    file.close();
+    qputenv("XDG_STATE_HOME", QFile::encodeName(temp.filePath(QStringLiteral("state"))));
+    InetCtrl inet;
+
+    {
+        Controls controls;
+        controls.byTimer = false;
+        controls.appActive = 1;
+        controls.ftp = {server.serverName(),       QString(), server.options().user,
+                        server.options().password, wrapper,   QStringLiteral("ip.html"),
+                        QStringLiteral("5")};
+        Publisher publisher(controls, inet);
+        if (const int failed = Series(
+                "the FTP server's first command of the upload", controls, publisher,
+                [&server] { return Logins(server); },
+                [&server](const QString &address) {
+                    return server.fileContent("ip.html").contains(address.toLatin1());
+                }))
+            return failed;
+    }
+
+    // A DNS name alone, at the DynDNS2 stub over HTTPS.
+    TestCertificates certs;
+    if (const QString error = certs.create(); !error.isEmpty()) {
+        std::fprintf(stderr, "certificates: %s\n", qPrintable(error));
+        return 1;
+    }
+    const AuthorityInEnvironment authority(certs);
+    DnsStub stub(certs.certFile(TestCertificates::Signed), certs.keyFile(TestCertificates::Signed));
+    if (!stub.setScript({{"dyndns2", QJsonObject{{"user", "bench"}, {"password", "secret"}}}}))
+        return 1;
+    if (const QString error = stub.start(); !error.isEmpty()) {
+        std::fprintf(stderr, "DNS stub: %s\n", qPrintable(error));
+        return 1;
+    }
+    DnsName name;
+    name.provider = QStringLiteral("dyndns2");
+    name.hostname = QStringLiteral("heim.example.org");
+    name.user = QStringLiteral("bench");
+    name.secret = QStringLiteral("secret");
+    name.baseUrl = stub.url(QStringLiteral("/nic/update"));
+    Controls controls;
+    controls.byTimer = false;
+    controls.appActive = 1;
+    controls.names = {name};
+    Publisher publisher(controls, inet);
+    // A minute passes with every look at the clock: the one request a minute
+    // of the update discipline never holds a run back.
+    QDateTime now = QDateTime::currentDateTime();
+    publisher.Clock = [&now] { return now = now.addSecs(60); };
+    return Series(
+        "the DNS stub's receipt of the DynDNS2 request", controls, publisher,
+        [&stub] { return stub.requests().size(); },
+        [&stub](const QString &address) {
+            const QList<DnsStub::Request> requests = stub.requests();
+            return !requests.isEmpty() &&
+                   requests.last().target.endsWith(QStringLiteral("myip=") + address);
+        });
 }
 
 } // namespace

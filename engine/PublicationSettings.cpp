@@ -25,5 +25,6 @@ PublicationSettings ReadPublicationSettings(const PublisherControls &controls)
     settings.invite = controls.InviteState() != 0;
     if (settings.invite)
         settings.invitation = ReadInvitationTexts(controls);
+    settings.dnsNames = controls.DnsNames();
     return settings;
 }

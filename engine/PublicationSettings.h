@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DnsName.h"
 #include "Invitation.h"
 
+#include <QList>
 #include <QString>
 
 class PublisherControls;
@@ -25,10 +27,14 @@ struct PublicationSettings
     bool invite = false;
     // Only read while invitations are on: a password nobody uses stays put.
     InvitationTexts invitation;
+    // The DNS names to keep current, secrets included.
+    QList<DnsName> dnsNames;
 
     // Server, user, wrapper file and remote name: without any of them
     // nothing can go up.
     bool FtpDataComplete() const;
+    // Something to publish: the page, or a DNS name.
+    bool Complete() const { return FtpDataComplete() || !dnsNames.isEmpty(); }
 };
 
 PublicationSettings ReadPublicationSettings(const PublisherControls &controls);

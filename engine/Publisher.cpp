@@ -3,6 +3,7 @@
 
 #include "AddressChanges.h"
 #include "Ansi.h"
+#include "DnsTarget.h"
 #include "DynIpMod.h"
 #include "Invitation.h"
 #include "KQSAMMLUNG2DIVFU.h"
@@ -16,6 +17,9 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +51,16 @@ private:
     bool m_dismissed = false;
 };
 
+// A target may be the one delivering its result as its publication ends.
+struct TargetDeleter
+{
+    void operator()(PublicationTarget *target) const
+    {
+        target->Cancel();
+        target->deleteLater();
+    }
+};
+
 } // namespace
 
 // One publication, from its reading of the controls to its end. The members
@@ -63,8 +77,23 @@ struct Publisher::Publication
     const PublicationSettings settings;
     const bool manual;         // "Man. Update": the user is there to answer
     const AdapterLook adapter; // what the watcher compared; unset: the adapters now
-    NeededAddresses needs;     // what the wrapper asked for as it started
+    NeededAddresses needs;     // what the targets asked for as it started
+    NeededAddresses pageNeeds; // what the wrapper asked for
     QString learned;           // the IPv4 address while the IPv6 one is learned
+    int targets = 0;           // Target bits: what this publication runs
+
+    // From the start of the targets on, when DNS names are among them.
+    std::unique_ptr<PublicationTarget, TargetDeleter> names;
+    bool started = false;
+    bool pagePending = false;
+    bool namesPending = false;
+    QString shown; // the learned addresses as the status line names them
+    // The page's share of the status line, without its time stamp.
+    QString pageText;
+    std::optional<PublicationFailure> pageFailure;
+    TargetResult namesResult;
+    bool pageOk = false;
+    bool succeeded = false;
 
     // From the page file on.
     std::optional<UpdatingDisplay> display;
@@ -108,13 +137,25 @@ bool Publisher::IsFtpDataComplete() const
     return ReadPublicationSettings(m_controls).FtpDataComplete();
 }
 
+bool Publisher::IsConfigurationComplete() const
+{
+    return ReadPublicationSettings(m_controls).Complete();
+}
+
 void Publisher::Tick_Timer()
 {
     State.TickCount += 1;
     if (State.TickCount == kTickWrap)
         State.TickCount = 0;
+    // A later send of DNS names the providers' discipline asked for.
+    if (m_namesDue.isValid() && Clock() >= m_namesDue && !PublicationRunning() && !m_ending &&
+        m_controls.AppActiveState() != 0) {
+        m_namesDue = {};
+        StartPublication(false, {}, NamesTarget);
+    }
     if (m_controls.UpdateByTimer()) {
         m_retry.Reset(); // the next due tick is the next try
+        m_namesRetry.Reset();
         if (State.IntervalSeconds > 0 && State.TickCount % State.IntervalSeconds == 0)
             PublishCurrentIp(false);
         return;
@@ -127,11 +168,23 @@ void Publisher::Tick_Timer()
 
 void Publisher::RetryWhenDue()
 {
-    // A due try waits while publishing is off or another publication runs.
-    if (!m_retry.Tick() || m_controls.AppActiveState() == 0 || PublicationRunning() || m_ending)
+    // A due try waits while publishing is off or another publication runs;
+    // it runs only the targets that failed.
+    const bool pageDue = m_retry.Tick();
+    const bool namesDue = m_namesRetry.Tick();
+    if ((!pageDue && !namesDue) || m_controls.AppActiveState() == 0 || PublicationRunning() ||
+        m_ending)
         return;
-    m_retry.Take();
-    PublishCurrentIp(false);
+    int targets = 0;
+    if (pageDue) {
+        m_retry.Take();
+        targets |= PageTarget;
+    }
+    if (namesDue) {
+        m_namesRetry.Take();
+        targets |= NamesTarget;
+    }
+    StartPublication(false, {}, targets);
 }
 
 void Publisher::AddressesChanged()
@@ -153,16 +206,19 @@ void Publisher::WatchLocalAddress()
     // before any message box, so no tick during one looks again.
     if (PublicationRunning())
         return;
-    // Only the addresses the page shows count: a change of either is new.
-    const NeededAddresses needs = WrapperNeeds(m_controls.FtpText(PublisherControls::WrapperFile));
+    // Only the addresses the page shows and the names keep count: a change
+    // of either is new.
+    const NeededAddresses needs = WatchedNeeds();
     State.CurrentAddress = needs.ipv4 ? AddressSource() : QString();
     State.CurrentAddress6 = needs.ipv6 ? Address6Source() : QString();
     const bool changed = State.CurrentAddress != State.LastSeenAddress ||
                          State.CurrentAddress6 != State.LastSeenAddress6;
     const bool offline = State.CurrentAddress.isEmpty() && State.CurrentAddress6.isEmpty();
     // A new address, or none, ends the tries for the old one.
-    if (changed)
+    if (changed) {
         m_retry.Reset();
+        m_namesRetry.Reset();
+    }
     if (changed && !offline) {
         AdapterLook compared;
         if (needs.ipv4)
@@ -187,7 +243,29 @@ bool Publisher::StillRunning(quint64 serial) const
     return m_publication && m_publication->serial == serial;
 }
 
+NeededAddresses Publisher::WatchedNeeds()
+{
+    const QString wrapper = m_controls.FtpText(PublisherControls::WrapperFile);
+    const QList<DnsName> names = m_controls.DnsNames();
+    if (names.isEmpty())
+        return WrapperNeeds(wrapper);
+    NeededAddresses needs = DnsNeeds(names);
+    if (!wrapper.isEmpty()) {
+        const NeededAddresses page = WrapperNeeds(wrapper);
+        needs.ipv4 = needs.ipv4 || page.ipv4;
+        needs.ipv6 = needs.ipv6 || page.ipv6;
+    }
+    if (!needs.ipv4 && !needs.ipv6)
+        needs.ipv4 = true;
+    return needs;
+}
+
 void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
+{
+    StartPublication(manual, adapter, PageTarget | NamesTarget);
+}
+
+void Publisher::StartPublication(bool manual, const AdapterLook &adapter, int targets)
 {
     if (m_ending)
         return;
@@ -196,8 +274,10 @@ void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
             SetStatusText(AlreadyRunningText());
         return;
     }
-    if (manual)
+    if (manual) {
         m_retry.Reset();
+        m_namesRetry.Reset();
+    }
     // Read once: every later step of this publication uses these values.
     PublicationSettings settings = ReadPublicationSettings(m_controls);
     if (!settings.active && !manual) {
@@ -207,15 +287,33 @@ void Publisher::PublishCurrentIp(bool manual, const AdapterLook &adapter)
     // Running from here on: a tick while a message box below waits starts nothing.
     m_publication = std::make_unique<Publication>(++m_publicationsStarted, std::move(settings),
                                                   manual, adapter);
+    m_lastSucceeded = false;
     Publication &publication = *m_publication;
-    if (!publication.settings.FtpDataComplete()) {
+    if (!publication.settings.Complete()) {
         const quint64 serial = publication.serial;
         m_controls.MessageBox(IncompleteLoginText(), MsgIcon::Stop, MsgButtons::Ok);
         if (StillRunning(serial))
             PublicationFailed(PublicationFailure::LoginIncomplete, CheckLoginText());
         return;
     }
-    publication.needs = WrapperNeeds(publication.settings.wrapperFile);
+    // A retry or a due update runs its own targets, as far as they are
+    // still configured.
+    const int configured = (publication.settings.FtpDataComplete() ? PageTarget : 0) |
+                           (publication.settings.dnsNames.isEmpty() ? 0 : NamesTarget);
+    publication.targets = (configured & targets) != 0 ? configured & targets : configured;
+    if (publication.targets & PageTarget) {
+        publication.pageNeeds = WrapperNeeds(publication.settings.wrapperFile);
+        publication.needs = publication.pageNeeds;
+    } else {
+        publication.needs = {false, false};
+    }
+    if (publication.targets & NamesTarget) {
+        const NeededAddresses names = DnsNeeds(publication.settings.dnsNames);
+        publication.needs.ipv4 = publication.needs.ipv4 || names.ipv4;
+        publication.needs.ipv6 = publication.needs.ipv6 || names.ipv6;
+        if (!publication.needs.ipv4 && !publication.needs.ipv6)
+            publication.needs.ipv4 = true;
+    }
     if (!publication.needs.ipv4) {
         LearnIPv6(); // a page with only %IP6% does without IPv4
         return;
@@ -256,8 +354,7 @@ void Publisher::ProcessLearnedAddress(const QString &address, const QString &why
         return;
     }
     if (!address.isEmpty()) {
-        SetStatusText(StartingUploadText(address));
-        PublishIpPage(address, QString());
+        StartTargets(address, QString());
         return;
     }
     AddressMissing(false, why);
@@ -286,9 +383,115 @@ void Publisher::ProcessLearnedAddress6(const QString &address6, const QString &w
         AddressMissing(true, why);
         return;
     }
-    const QString address = m_publication->learned;
-    SetStatusText(StartingUploadText(LearnedAddressText(address, address6)));
-    PublishIpPage(address, address6);
+    StartTargets(m_publication->learned, address6);
+}
+
+void Publisher::StartTargets(const QString &address, const QString &address6)
+{
+    Publication &publication = *m_publication;
+    publication.shown = LearnedAddressText(address, address6);
+    if (!(publication.targets & NamesTarget)) {
+        SetStatusText(StartingUploadText(publication.shown));
+        PublishIpPage(address, address6);
+        return;
+    }
+    const bool page = publication.targets & PageTarget;
+    SetStatusText(page ? StartingUploadText(publication.shown)
+                       : StartingDnsText(publication.shown));
+    publication.started = true;
+    publication.pagePending = page;
+    publication.namesPending = true;
+    publication.display.emplace(*this);
+    auto *names = new DnsTarget(publication.settings.dnsNames, m_inet, Clock);
+    publication.names.reset(names);
+    connect(names, &PublicationTarget::Finished, this, &Publisher::NamesEnded);
+    names->Start(address, address6, publication.manual); // goes on in NamesEnded
+    if (page)
+        PublishIpPage(publication.pageNeeds.ipv4 ? address : QString(),
+                      publication.pageNeeds.ipv6 ? address6 : QString());
+}
+
+void Publisher::NamesEnded(const TargetResult &result)
+{
+    if (!m_publication || !m_publication->namesPending)
+        return;
+    m_publication->namesResult = result;
+    m_publication->namesPending = false;
+    Conclude();
+}
+
+void Publisher::PageEnded()
+{
+    if (!m_publication)
+        return;
+    if (!m_publication->started) {
+        m_publication->succeeded = m_publication->pageOk;
+        EndPublication();
+        return;
+    }
+    m_publication->pagePending = false;
+    Conclude();
+}
+
+void Publisher::Conclude()
+{
+    Publication &publication = *m_publication;
+    if (publication.pagePending || publication.namesPending)
+        return;
+    const PublicationSettings &settings = publication.settings;
+    const QDateTime now = Clock();
+    int pause = -1;
+    const auto failed = [&pause](RetrySchedule &schedule) {
+        const int seconds = schedule.Failed();
+        pause = pause < 0 ? seconds : std::min(pause, seconds);
+    };
+    bool succeeded = true;
+    QString line;
+    if (publication.targets & PageTarget) {
+        line = publication.pageText;
+        if (publication.pageOk) {
+            m_retry.Reset();
+        } else {
+            succeeded = false;
+            if (publication.pageFailure &&
+                RetriesAfter(*publication.pageFailure, settings.byTimer, settings.active))
+                failed(m_retry);
+            else
+                m_retry.Reset();
+        }
+    }
+    if (line.isEmpty())
+        line = CurrentAddressText(publication.shown);
+    const TargetResult &names = publication.namesResult;
+    line += NamesResultText(names.text);
+    switch (names.kind) {
+    case TargetResult::Kind::Succeeded:
+    case TargetResult::Kind::NothingToDo:
+        m_namesRetry.Reset();
+        break;
+    case TargetResult::Kind::Later:
+        succeeded = false;
+        m_namesRetry.Reset();
+        break;
+    case TargetResult::Kind::Failed:
+        succeeded = false;
+        if (names.retry &&
+            RetriesAfter(PublicationFailure::UploadFailed, settings.byTimer, settings.active))
+            failed(m_namesRetry);
+        else
+            m_namesRetry.Reset();
+        break;
+    }
+    // The provider's pause or the one request a minute: sent then, with
+    // the addresses current then.
+    if (names.due.isValid())
+        m_namesDue = names.due;
+    line += TimeStamp();
+    if (pause >= 0)
+        line += NextTryText(now.addSecs(pause), now.date());
+    SetStatusText(line);
+    publication.succeeded = succeeded;
+    EndPublication();
 }
 
 void Publisher::AddressMissing(bool ipv6, const QString &why)
@@ -328,7 +531,8 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
 
     publication.address = address;
     publication.address6 = address6;
-    publication.display.emplace(*this);
+    if (!publication.display)
+        publication.display.emplace(*this);
     if (!publication.page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
                                  &error)) {
         PublicationFailed(PublicationFailure::PageNotWritten,
@@ -430,7 +634,10 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         return;
     }
     m_retry.Reset();
+    m_publication->pageOk = true;
     SetStatusText(UploadedText(LearnedAddressText(address, address6)) + TimeStamp());
+    if (m_publication->started)
+        m_publication->pageText = UploadedText(m_publication->shown);
     emit PageUploaded(address);
     // Once per new address, either of them: a refused invitation is not repeated.
     if (m_publication->settings.invite &&
@@ -440,7 +647,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
         SendInvitation(address, address6); // goes on in InvitationReplied or InvitationMailed
         return;
     }
-    EndPublication();
+    PageEnded();
 }
 
 void Publisher::SendInvitation(const QString &address, const QString &address6)
@@ -464,28 +671,57 @@ void Publisher::InvitationReplied(const FetchResult &reply)
 {
     // The address carries a password: it is never shown, not even in an error.
     if (!reply.ok)
-        SetStatusText(MailProblemText(reply.info));
+        InvitationFailed(reply.info);
     else if (reply.body.startsWith(QStringLiteral("ERR:")))
-        SetStatusText(MailProblemText(ServerText(TrimBlanks(reply.body.mid(4)))));
-    EndPublication();
+        InvitationFailed(ServerText(TrimBlanks(reply.body.mid(4))));
+    PageEnded();
 }
 
 void Publisher::InvitationMailed(const QString &problem)
 {
     if (!problem.isEmpty())
-        SetStatusText(MailProblemText(problem));
-    EndPublication();
+        InvitationFailed(problem);
+    PageEnded();
+}
+
+void Publisher::InvitationFailed(const QString &problem)
+{
+    SetStatusText(MailProblemText(problem));
+    if (m_publication && m_publication->started)
+        m_publication->pageText += QStringLiteral("; ") + MailProblemText(problem);
 }
 
 void Publisher::PublicationFailed(PublicationFailure failure, const QString &text)
 {
-    const PublicationSettings &settings = m_publication->settings;
+    Publication &publication = *m_publication;
+    if (publication.started) {
+        // The page's share of the one status line; its time stamp comes at
+        // the end of that line.
+        static const QRegularExpression stamp(QStringLiteral(" \\[[^\\]]*\\]$"));
+        publication.pageFailure = failure;
+        publication.pageText = QString(text).remove(stamp);
+        PageEnded();
+        return;
+    }
+    const PublicationSettings &settings = publication.settings;
     if (!RetriesAfter(failure, settings.byTimer, settings.active)) {
         m_retry.Reset();
+        m_namesRetry.Reset();
         if (!text.isEmpty())
             SetStatusText(text);
     } else {
-        const int pause = m_retry.Failed();
+        // Before any target started: each of this publication's is tried again.
+        int pause = -1;
+        for (RetrySchedule *schedule : {&m_retry, &m_namesRetry}) {
+            const bool names = schedule == &m_namesRetry;
+            const bool runs = names ? (publication.targets & NamesTarget) != 0
+                                    : (publication.targets & NamesTarget) == 0 ||
+                                          (publication.targets & PageTarget) != 0;
+            if (!runs)
+                continue;
+            const int seconds = schedule->Failed();
+            pause = pause < 0 ? seconds : std::min(pause, seconds);
+        }
         if (!text.isEmpty()) {
             const QDateTime now = Clock();
             SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
@@ -498,6 +734,7 @@ void Publisher::EndPublication()
 {
     if (!m_publication)
         return;
+    m_lastSucceeded = m_publication->started ? m_publication->succeeded : m_publication->pageOk;
     m_publication.reset();
     emit PublicationEnded();
 }

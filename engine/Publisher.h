@@ -6,6 +6,7 @@
 #include "MailSend.h"
 #include "PageGen.h"
 #include "PublicationSettings.h"
+#include "PublicationTarget.h"
 #include "PublisherControls.h"
 #include "Retry.h"
 #include "SimpleFtpMod.h"
@@ -62,6 +63,8 @@ public:
     IpReportSearch::Limits ReportLimits;
 
     bool IsFtpDataComplete() const;
+    // Something to publish: complete FTP data or a DNS name.
+    bool IsConfigurationComplete() const;
     // True from the start of a publication to its PublicationEnded: its
     // reading of the controls, message boxes, its search for the address,
     // its upload and its invitation. Nothing new starts meanwhile. The
@@ -93,6 +96,9 @@ public:
     // The state display: updating, or else active or inactive as the
     // switch stands now.
     void ShowPublisherState(bool updating = false);
+    // Whether the last publication that ended had every target succeed or
+    // find nothing to do: `publish` exits with it.
+    bool LastPublicationSucceeded() const { return m_lastSucceeded; }
 
 signals:
     // Once for every publication that started, however it ended: its page
@@ -105,6 +111,26 @@ signals:
 
 private:
     struct Publication;
+    // The targets of a publication, as a set of bits.
+    enum Target
+    {
+        PageTarget = 1,
+        NamesTarget = 2,
+    };
+
+    // PublishCurrentIp for the given targets: a retry or a due DNS update
+    // runs only its own.
+    void StartPublication(bool manual, const AdapterLook &adapter, int targets);
+    // The addresses are learned: each target of the publication starts.
+    void StartTargets(const QString &address, const QString &address6);
+    // The page is done (up and its invitation answered, or failed).
+    void PageEnded();
+    void NamesEnded(const TargetResult &result);
+    // Both targets are done: one status line for both, the retries, the end.
+    void Conclude();
+    // What the watcher compares: the addresses the page shows and the
+    // names keep.
+    NeededAddresses WatchedNeeds();
 
     // why: for an empty address, what the IP-report services said.
     void ProcessLearnedAddress(const QString &address, const QString &why = {});
@@ -133,6 +159,8 @@ private:
     void UploadFinished(int16_t result, const QString &text);
     void InvitationReplied(const FetchResult &reply);
     void InvitationMailed(const QString &problem);
+    // The invitation's problem, in the status line and the page's share of it.
+    void InvitationFailed(const QString &problem);
     // The one end of every publication: its page file deleted, the display
     // restored, then PublicationEnded.
     void EndPublication();
@@ -161,7 +189,10 @@ private:
     NeededAddresses m_wrapperNeeds; // of this version of the wrapper file
     WrapperVersion m_wrapperVersion;
     bool m_ending = false;
-    RetrySchedule m_retry;
+    RetrySchedule m_retry;      // of the page (or a publication without targets yet)
+    RetrySchedule m_namesRetry; // of the DNS names
+    QDateTime m_namesDue;       // a later send of DNS names the schedule asked for
+    bool m_lastSucceeded = false;
     AddressChangeNotifier *m_changes;
     QTimer m_recheck; // a reported change waits for the running publication
 };

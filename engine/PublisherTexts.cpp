@@ -163,6 +163,23 @@ QString UploadedText(const QString &addresses)
         .arg(addresses);
 }
 
+QString StartingDnsText(const QString &addresses)
+{
+    return QCoreApplication::translate("Publisher",
+                                       "Die aktuelle IP lautet %1 ... aktualisiere DNS-Namen ...")
+        .arg(addresses);
+}
+
+QString CurrentAddressText(const QString &addresses)
+{
+    return QCoreApplication::translate("Publisher", "Die aktuelle IP lautet %1").arg(addresses);
+}
+
+QString NamesResultText(const QString &names)
+{
+    return QCoreApplication::translate("Publisher", ", DNS: %1").arg(names);
+}
+
 QString UploadProblemText(const QString &problem)
 {
     return QCoreApplication::translate("Publisher", "FTP-Upload-Problem: %1").arg(problem);

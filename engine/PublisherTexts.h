@@ -43,6 +43,11 @@ QString StartingUploadText(const QString &addresses);
 QString UploadedText(const QString &addresses);
 QString UploadProblemText(const QString &problem);
 QString MailProblemText(const QString &problem);
+// The steps of a publication of DNS names alone, and the names' share of
+// the status line after the page's or the address.
+QString StartingDnsText(const QString &addresses);
+QString CurrentAddressText(const QString &addresses);
+QString NamesResultText(const QString &names);
 // The watcher saw no address at all.
 QString OfflineText();
 // The tip of the state display.

@@ -66,7 +66,7 @@ void Main::Form_Load(const QString &commandLine)
     HookTrayWindow([this] { ToggleMainWindow(); }, [this] { FollowTray(TrayMoment::TrayChanged); });
     AddTrayIcon(0, windowIcon(), kProductName);
     const QString command = commandLine.trimmed().toUpper();
-    const bool complete = m_publisher->IsFtpDataComplete();
+    const bool complete = m_publisher->IsConfigurationComplete();
     // Shown only once the start is known, so that a hidden start never shows it.
     if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART") ||
          command == QLatin1String("-AUTOSTART")) &&

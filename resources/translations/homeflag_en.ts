@@ -1061,6 +1061,22 @@ Exit status 2: wrong usage.
         <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig.</source>
         <translation>The certificate of the server %1 is not trusted.</translation>
     </message>
+    <message>
+        <source>unbekannter Anbieter %1</source>
+        <translation>unknown provider %1</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP lautet %1 ... aktualisiere DNS-Namen ...</source>
+        <translation>The current IP is %1 ... updating DNS names ...</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP lautet %1</source>
+        <translation>The current IP is %1</translation>
+    </message>
+    <message>
+        <source>, DNS: %1</source>
+        <translation>, DNS: %1</translation>
+    </message>
 </context>
 <context>
     <name>Retry</name>

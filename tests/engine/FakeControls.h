@@ -20,6 +20,7 @@ public:
     int passive = 0;
     int invite = 0;
     std::array<QString, 5> inviteTexts{}; // the four texts and the outgoing mail server
+    QList<DnsName> names;
 
     QStringList statusTexts;
     QList<StateImage> images;
@@ -38,6 +39,7 @@ public:
     int PassiveState() const override { return passive; }
     int InviteState() const override { return invite; }
     QString InviteText(InviteField field) const override { return inviteTexts[size_t(field)]; }
+    QList<DnsName> DnsNames() const override { return names; }
 
     void SetStatusBarText(const QString &text) override { statusTexts << text; }
     void ShowStateImage(StateImage image, const QString &tip) override

@@ -6,6 +6,7 @@ int RunPublisherTests(int argc, char **argv);
 int RunRetryTests(int argc, char **argv);
 int RunRouteTests(int argc, char **argv);
 int RunSettingsTests(int argc, char **argv);
+int RunTargetTests(int argc, char **argv);
 // The settings tests start this binary again inside a private D-Bus
 // session; -1 when this is not such a run.
 int RunSettingsSession(int argc, char **argv);
@@ -33,5 +34,6 @@ int main(int argc, char **argv)
     failed += RunRetryTests(argc, argv);
     failed += RunRouteTests(argc, argv);
     failed += RunSettingsTests(argc, argv);
+    failed += RunTargetTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "DnsStub.h"
 #include "FakeControls.h"
 #include "FreePorts.h"
 #include "FtpServer.h"
@@ -6,9 +7,11 @@
 #include "Publisher.h"
 #include "PublisherTexts.h"
 #include "Retry.h"
+#include "TestCertificates.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -311,7 +314,8 @@ void TestRetry::watchInNamespace()
         QSKIP(qPrintable(QStringLiteral("no network namespace here: ") + output));
     const bool passed =
         ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-        output.contains(QStringLiteral("PASS   : WatchInNamespace::refusedThenRetried"));
+        output.contains(QStringLiteral("PASS   : WatchInNamespace::refusedThenRetried")) &&
+        output.contains(QStringLiteral("PASS   : WatchInNamespace::nameFollowsTheAdapter"));
     if (!passed)
         qWarning().noquote() << output;
     QVERIFY(passed);
@@ -324,6 +328,7 @@ class WatchInNamespace : public QObject
 
 private slots:
     void refusedThenRetried();
+    void nameFollowsTheAdapter();
 };
 
 // A publication that the server refuses is made up without any change of the
@@ -383,6 +388,62 @@ void WatchInNamespace::refusedThenRetried()
     QTRY_COMPARE_WITH_TIMEOUT(server.fileContent("ip.html"),
                               QByteArray("<a href=\"http://203.0.113.9/\">"), 3000);
     QCOMPARE(Logins(server), 3);
+}
+
+// A DNS name alone, at the DynDNS2 stub: the adapter's address goes with
+// the name and its credentials; after a restart the same address sends
+// nothing, and a new one goes on the system's report. Runs after
+// refusedThenRetried, which left 203.0.113.9 on hf0.
+void WatchInNamespace::nameFollowsTheAdapter()
+{
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const AuthorityInEnvironment authority(certs);
+    QTemporaryDir temp;
+    qputenv("XDG_STATE_HOME", QFile::encodeName(temp.path()));
+    DnsStub stub(certs.certFile(TestCertificates::Signed), certs.keyFile(TestCertificates::Signed));
+    QVERIFY(stub.setScript({{"dyndns2", QJsonObject{{"user", "heim"}, {"password", "geheim"}}}}));
+    QCOMPARE(stub.start(), QString());
+    FakeControls controls;
+    controls.byTimer = false;
+    controls.appActive = 1;
+    DnsName name;
+    name.provider = QStringLiteral("dyndns2");
+    name.hostname = QStringLiteral("heim.example.org");
+    name.user = QStringLiteral("heim");
+    name.secret = QStringLiteral("geheim");
+    name.baseUrl = stub.url(QStringLiteral("/nic/update"));
+    controls.names = {name};
+    InetCtrl inet;
+    // Time enough passes between two updates for the one request a minute.
+    QDateTime now = kNow;
+    const auto clock = [&now] { return now = now.addSecs(61); };
+    const QString update = QStringLiteral("/nic/update?hostname=heim.example.org&myip=");
+
+    for (int run = 0; run < 2; ++run) {
+        Publisher publisher(controls, inet);
+        publisher.Clock = clock;
+        publisher.State.StartupComplete = true;
+        publisher.WatchLocalAddress();
+        QTRY_VERIFY_WITH_TIMEOUT(!publisher.PublicationRunning(), 15000);
+        QCOMPARE(stub.requests().size(), 1);
+        QCOMPARE(stub.requests()[0].target, update + "203.0.113.9");
+        QCOMPARE(stub.requests()[0].authorization, QStringLiteral("Basic aGVpbTpnZWhlaW0="));
+        if (run == 0)
+            continue;
+        QCOMPARE(controls.lastStatus(), "Die aktuelle IP lautet 203.0.113.9, DNS: heim.example.org "
+                                        "unverändert [" +
+                                            TimeOfDayText(now.time()) + QLatin1Char(']'));
+        QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("ip addr add 198.51.100.20/24 dev hf0 && "
+                                                   "ip addr del 203.0.113.9/24 dev hf0")}),
+                 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stub.requests().size(), 2, 5000);
+        QCOMPARE(stub.requests()[1].target, update + "198.51.100.20");
+        QTRY_VERIFY_WITH_TIMEOUT(!publisher.PublicationRunning(), 15000);
+    }
+    qunsetenv("XDG_STATE_HOME");
 }
 
 int RunRetryTests(int argc, char **argv)
