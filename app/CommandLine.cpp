@@ -106,7 +106,16 @@ Invocation ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption headless(QStringLiteral("headless"));
     const QCommandLineOption trust(QStringLiteral("trust"));
     const QCommandLineOption autostart(QStringLiteral("autostart"));
+    const QCommandLineOption records(QStringLiteral("records"), QString(), QStringLiteral("r"));
+    const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("u"));
+    const QCommandLineOption server(QStringLiteral("server"), QString(), QStringLiteral("s"));
+    const QCommandLineOption secret(QStringLiteral("secret"), QString(), QStringLiteral("s"));
+    const QCommandLineOption allowCreate(QStringLiteral("allow-create"));
+    const QCommandLineOption bothInMyip(QStringLiteral("both-in-myip"));
+    const QList<QCommandLineOption> dnsOptions{records, user,        server,
+                                               secret,  allowCreate, bothInMyip};
     parser.addOptions({help, version, headless, trust, autostart});
+    parser.addOptions(dnsOptions);
     // "config set password -" must keep its "-" as a value.
     if (!parser.parse(QStringList{QStringLiteral("homeflag")} + words)) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -138,6 +147,48 @@ Invocation ParseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(trust))
         return Wrong(CommandLineText::tr("--trust gilt nur für publish."));
+    const bool addCommand =
+        command == QLatin1String("dns") && words.value(1) == QLatin1String("add");
+    for (const QCommandLineOption &option : dnsOptions) {
+        if (parser.isSet(option) && !addCommand)
+            return Wrong(
+                CommandLineText::tr("--%1 gilt nur für dns add.").arg(option.names().first()));
+    }
+    if (command == QLatin1String("dns")) {
+        const QString action = words.value(1);
+        Invocation dns;
+        if (action == QLatin1String("list") && words.size() == 2)
+            return Run(RunMode::DnsList);
+        if (action == QLatin1String("add") && words.size() == 4) {
+            dns = Run(RunMode::DnsAdd);
+            dns.dns.provider = words[2];
+            dns.name = words[3];
+            dns.dns.records = parser.value(records);
+            dns.dns.user = parser.value(user);
+            dns.dns.server = parser.value(server);
+            dns.dns.allowCreate = parser.isSet(allowCreate);
+            dns.dns.bothInMyip = parser.isSet(bothInMyip);
+            if (parser.isSet(secret)) {
+                // A secret among the arguments would stand in the process list.
+                if (parser.value(secret) != QLatin1String("-"))
+                    return Wrong(CommandLineText::tr("--secret nimmt nur \"-\": Passwort oder "
+                                                     "Token kommen von der Standardeingabe."));
+                dns.dns.secretFromInput = true;
+            }
+            if (parser.isSet(records) && dns.dns.records.isEmpty())
+                return Wrong(CommandLineText::tr("--records ist a, aaaa oder both."));
+            return dns;
+        }
+        if ((action == QLatin1String("remove") || action == QLatin1String("test")) &&
+            words.size() == 3) {
+            dns = Run(action == QLatin1String("remove") ? RunMode::DnsRemove : RunMode::DnsTest);
+            dns.name = words[2];
+            return dns;
+        }
+        return Wrong(CommandLineText::tr(
+            "Aufruf: homeflag dns list | dns add ANBIETER NAME [Optionen] | dns remove NAME | "
+            "dns test NAME"));
+    }
     if (command == QLatin1String("config")) {
         const QString action = words.value(1);
         if (action == QLatin1String("show") && words.size() == 2)
@@ -199,6 +250,21 @@ QString HelpText()
         "(--headless); das Fenster\n"
         "  beginnt wie bisher mit \"Publisher aktiv\" aus, außer beim Autostart.\n"
         "  config set ist nicht möglich, solange Homeflag (Fenster oder Dienst) läuft.\n"
+        "\n"
+        "DNS-Namen (Dynamic DNS):\n"
+        "  homeflag dns list              die DNS-Namen mit ihrem letzten Ergebnis\n"
+        "  homeflag dns add ANBIETER NAME [--records a|aaaa|both] [--user BENUTZER]\n"
+        "                   [--server URL] [--secret -] [--allow-create] [--both-in-myip]\n"
+        "                                 einen Namen eintragen oder ersetzen; --secret - liest\n"
+        "                                 Passwort oder Token von stdin\n"
+        "  homeflag dns remove NAME       einen Namen austragen\n"
+        "  homeflag dns test NAME         jetzt ein Update senden und die Antwort zeigen;\n"
+        "                                 Ergebnis 0: angenommen, 1: nicht\n"
+        "  ANBIETER: dyndns2 (eigener Server, mit --server https://...), noip, dedyn, dynv6,\n"
+        "  strato, ddnss, selfhost, allinkl, inwx, dyn, cloudflare, duckdns.\n"
+        "  --allow-create: Cloudflare legt einen fehlenden Eintrag an; --both-in-myip: der\n"
+        "  eigene DynDNS2-Server bekommt beide Adressen in myip=.\n"
+        "  dns add, remove und test sind nicht möglich, solange Homeflag läuft.\n"
         "\n"
         "Unbekannte Server: Ein Zertifikat (ftpes://, ftps://) oder ein SFTP-Schlüssel, "
         "dem Homeflag\n"

@@ -14,6 +14,10 @@ enum class RunMode
     Publish,    // publish: one publication, then the end
     ConfigShow, // config show
     ConfigSet,  // config set NAME VALUE
+    DnsList,    // dns list
+    DnsAdd,     // dns add PROVIDER NAME [options]
+    DnsRemove,  // dns remove NAME
+    DnsTest,    // dns test NAME
     Help,
     Version,
     UsageError
@@ -27,6 +31,18 @@ struct Invocation
     bool trust = false;
     QString error;            // UsageError: what was wrong, in the interface's language
     QString trustFingerprint; // --trust=FINGERPRINT: only the server with this one
+    // dns add: what was given, checked by the command (name holds the DNS
+    // name for dns add, remove and test).
+    struct DnsOptions
+    {
+        QString provider;
+        QString records; // empty: not given
+        QString user;
+        QString server;
+        bool secretFromInput = false; // --secret -
+        bool allowCreate = false;
+        bool bothInMyip = false;
+    } dns;
 };
 
 // Decides from the arguments (without the program's name). The window gets

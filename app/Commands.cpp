@@ -2,10 +2,15 @@
 #include "Commands.h"
 
 #include "CommandLine.h"
+#include "DnsProvider.h"
+#include "DnsSchedule.h"
+#include "DynIpMod.h"
 #include "InetCtrl.h"
 #include "InstanceLock.h"
+#include "IpReportSearch.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "ServiceEndpoints.h"
 #include "SettingNames.h"
 #include "SettingsControls.h"
 #include "ShutdownSignals.h"
@@ -14,12 +19,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -78,6 +87,27 @@ QString HolderText(const LockHolder &holder)
     return CommandText::tr("Prozess %1: %2")
         .arg(holder.pid)
         .arg(holder.commandLine.join(QLatin1Char(' ')));
+}
+
+// The lock for a change; nothing, the reason on standard error, while
+// another Homeflag holds it. whileRunning: the text for a window or service
+// that holds it (%1 which one).
+std::unique_ptr<QLockFile> LockForChange(const QString &whileRunning)
+{
+    LockHolder holder;
+    std::unique_ptr<QLockFile> lock = LockAfterOthers(holder);
+    if (lock)
+        return lock;
+    if (HomeflagRunMode(holder.commandLine) == RunMode::ConfigSet)
+        WriteError(CommandText::tr("Ein anderes \"homeflag config set\" (Prozess %1) ändert "
+                                   "die Einstellungen und ist nach %2 Sekunden noch nicht "
+                                   "fertig. Versuchen Sie es noch einmal, wenn es beendet "
+                                   "ist.")
+                       .arg(holder.pid)
+                       .arg(kLockWaitSeconds));
+    else
+        WriteError(whileRunning.arg(HolderText(holder)));
+    return lock;
 }
 
 void LogUnreadable(const StoredSettings &stored)
@@ -221,23 +251,12 @@ int RunConfigSet(const QString &name, const QString &given)
                                    "(liest es von der Standardeingabe).")
                        .arg(name));
     // The running program writes its settings at its end, over this value.
-    LockHolder holder;
-    const std::unique_ptr<QLockFile> lock = LockAfterOthers(holder);
-    if (!lock) {
-        if (HomeflagRunMode(holder.commandLine) == RunMode::ConfigSet)
-            WriteError(CommandText::tr("Ein anderes \"homeflag config set\" (Prozess %1) ändert "
-                                       "die Einstellungen und ist nach %2 Sekunden noch nicht "
-                                       "fertig. Versuchen Sie es noch einmal, wenn es beendet "
-                                       "ist.")
-                           .arg(holder.pid)
-                           .arg(kLockWaitSeconds));
-        else
-            WriteError(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (%1). Beenden "
-                                       "Sie es zuerst; es würde die Einstellung an seinem Ende "
-                                       "überschreiben.")
-                           .arg(HolderText(holder)));
+    const std::unique_ptr<QLockFile> lock =
+        LockForChange(CommandText::tr("Homeflag läuft für diesen Benutzer bereits (%1). Beenden "
+                                      "Sie es zuerst; es würde die Einstellung an seinem Ende "
+                                      "überschreiben."));
+    if (!lock)
         return 1;
-    }
     ProtectAppSettings();
     QString value = given;
     if (given == QLatin1String("-")) {
@@ -286,4 +305,346 @@ int RunConfigSet(const QString &name, const QString &given)
     for (const QString &other : stored.unreadable)
         WriteError(UnreadableSettingText(other));
     return 0;
+}
+
+namespace {
+
+QString DnsRunningText()
+{
+    return CommandText::tr("Homeflag läuft für diesen Benutzer bereits (%1). Beenden Sie es "
+                           "zuerst; es liest die DNS-Namen bei seinem Start und sendet ihre "
+                           "Updates selbst.");
+}
+
+// One line of standard input, without its line break.
+QString InputLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    QString value = QString::fromLocal8Bit(line);
+    if (value.endsWith(QLatin1Char('\r')))
+        value.chop(1);
+    return value;
+}
+
+// The settings for a DNS command; nothing, the reason told, when the file
+// cannot be read.
+std::optional<StoredSettings> LoadForDns()
+{
+    StoredSettings stored = LoadSettings();
+    if (!stored.readProblem.isEmpty()) {
+        WriteError(UnreadableSettingsText(stored.readProblem));
+        return std::nullopt;
+    }
+    return stored;
+}
+
+qsizetype IndexOfDnsName(const StoredSettings &stored, const QString &hostname)
+{
+    for (qsizetype i = 0; i < stored.dnsNames.size(); ++i) {
+        if (stored.dnsNames[i].hostname == hostname)
+            return i;
+    }
+    return -1;
+}
+
+// A name that is not among the readable ones: damaged (1) or not there (2).
+int DnsNameMissing(const StoredSettings &stored, const QString &hostname, const QString &typed)
+{
+    if (stored.unreadable.contains(DnsNameKey(hostname))) {
+        WriteError(UnreadableSettingText(DnsNameKey(hostname)));
+        return 1;
+    }
+    WriteError(CommandText::tr("Der DNS-Name \"%1\" ist nicht eingetragen (homeflag dns list).")
+                   .arg(TrimBlanks(typed)));
+    return 2;
+}
+
+bool SaveDnsNamesTold(const StoredSettings &stored)
+{
+    QString error;
+    if (SaveDnsNames(stored, &error))
+        return true;
+    WriteError(CommandText::tr("Die Einstellungen konnten nicht gespeichert werden: %1 (%2)")
+                   .arg(AppSettingsPath(), error));
+    return false;
+}
+
+// The loop that waits now, and whether the system asked the program to end.
+QPointer<QEventLoop> &WaitingLoop()
+{
+    static QPointer<QEventLoop> loop;
+    return loop;
+}
+
+bool &EndAsked()
+{
+    static bool asked = false;
+    return asked;
+}
+
+// Runs the loop until quit, or until the system asks the program to end:
+// false then.
+bool WaitFor(QEventLoop &loop, const std::function<void()> &start)
+{
+    // The first call sets the handler for the whole run.
+    WatchShutdownSignals([] {
+        EndAsked() = true;
+        if (WaitingLoop())
+            WaitingLoop()->quit();
+    });
+    if (EndAsked())
+        return false;
+    WaitingLoop() = &loop;
+    start();
+    loop.exec();
+    WaitingLoop() = nullptr;
+    return !EndAsked();
+}
+
+// The address an IP-report search finds, or why none; empty on an end by signal.
+QString SearchedAddress(InetCtrl &inet, const QList<QUrl> &services, AddressFamily family,
+                        QString *why)
+{
+    IpReportSearch search(inet);
+    QEventLoop loop;
+    IpReportResult found;
+    QObject::connect(&search, &IpReportSearch::finished, &loop, [&](const IpReportResult &result) {
+        found = result;
+        loop.quit();
+    });
+    if (!WaitFor(loop, [&] { search.start(services, IpReportSearch::Limits(), family); }))
+        return {};
+    *why = found.reasons.join(QStringLiteral("; "));
+    return found.address;
+}
+
+} // namespace
+
+int RunDnsList()
+{
+    const std::optional<StoredSettings> stored = LoadForDns();
+    if (!stored)
+        return 1;
+    const QHash<QString, DnsNameState> states = ReadDnsState(DnsStateFilePath());
+    QTextStream out(stdout);
+    if (stored->dnsNames.isEmpty() && stored->unreadable.isEmpty())
+        out << CommandText::tr("Keine DNS-Namen eingetragen.") << Qt::endl;
+    for (const DnsName &name : stored->dnsNames) {
+        out << name.hostname << Qt::endl;
+        out << "  "
+            << CommandText::tr("Anbieter: %1 (%2)")
+                   .arg(name.provider, DnsProviderTitle(name.provider))
+            << Qt::endl;
+        out << "  " << CommandText::tr("Einträge: %1").arg(DnsRecordsWord(name)) << Qt::endl;
+        if (!name.user.isEmpty())
+            out << "  " << CommandText::tr("Benutzer: %1").arg(name.user) << Qt::endl;
+        out << "  "
+            << CommandText::tr("Server: %1").arg(name.baseUrl.toString(QUrl::RemoveUserInfo))
+            << Qt::endl;
+        if (name.allowCreate)
+            out << "  " << CommandText::tr("Legt einen fehlenden Eintrag an (--allow-create)")
+                << Qt::endl;
+        if (name.bothInMyip)
+            out << "  " << CommandText::tr("Beide Adressen in myip= (--both-in-myip)") << Qt::endl;
+        const auto state = states.constFind(DnsStateKey(name));
+        if (state == states.cend() || !state->lastRequest.isValid())
+            out << "  " << CommandText::tr("Letztes Ergebnis: noch keines") << Qt::endl;
+        else
+            out << "  "
+                << CommandText::tr("Letztes Ergebnis: %1 (%2)")
+                       .arg(OneLine(state->result), state->lastRequest.toLocalTime().toString(
+                                                        QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                << Qt::endl;
+    }
+    for (const QString &key : stored->unreadable) {
+        if (!HostnameOfDnsKey(key).isEmpty())
+            WriteError(UnreadableSettingText(key));
+    }
+    return std::any_of(stored->unreadable.cbegin(), stored->unreadable.cend(),
+                       [](const QString &key) { return !HostnameOfDnsKey(key).isEmpty(); })
+               ? 1
+               : 0;
+}
+
+int RunDnsAdd(const QString &typed, const Invocation::DnsOptions &options)
+{
+    DnsName name;
+    name.provider = options.provider.trimmed().toLower();
+    name.hostname = NormalizedDnsHostname(typed);
+    if (name.hostname.isEmpty())
+        name.hostname = TrimBlanks(typed); // for the reason below
+    name.user = TrimBlanks(options.user);
+    name.allowCreate = options.allowCreate;
+    name.bothInMyip = options.bothInMyip;
+    const bool serverGiven = !options.server.trimmed().isEmpty();
+    name.baseUrl =
+        serverGiven ? QUrl(options.server.trimmed(), QUrl::StrictMode) : DnsBaseUrl(name.provider);
+    if (!options.records.isEmpty() && !SetDnsRecords(name, options.records)) {
+        WriteError(CommandText::tr("--records ist a, aaaa oder both."));
+        return 2;
+    }
+    // Checked before anything waits for standard input.
+    if (const QString problem = DnsNameProblem(name, serverGiven); !problem.isEmpty()) {
+        WriteError(problem);
+        return 2;
+    }
+    const std::unique_ptr<QLockFile> lock = LockForChange(DnsRunningText());
+    if (!lock)
+        return 1;
+    ProtectAppSettings();
+    if (options.secretFromInput) {
+        name.secret = InputLine();
+        if (const QString problem = StoredTextProblem(name.secret); !problem.isEmpty()) {
+            WriteError(problem);
+            return 2;
+        }
+        if (name.secret.isEmpty()) {
+            WriteError(CommandText::tr("Auf der Standardeingabe kam kein Passwort oder Token."));
+            return 2;
+        }
+    }
+    std::optional<StoredSettings> stored = LoadForDns();
+    if (!stored)
+        return 1;
+    const qsizetype existing = IndexOfDnsName(*stored, name.hostname);
+    if (!options.secretFromInput) {
+        // A name replaced without a new secret keeps its own.
+        if (existing < 0) {
+            WriteError(CommandText::tr("Es fehlt das Passwort oder der Token: --secret - liest "
+                                       "es von der Standardeingabe."));
+            return 2;
+        }
+        name.secret = stored->dnsNames[existing].secret;
+    }
+    if (existing >= 0)
+        stored->dnsNames[existing] = name;
+    else
+        stored->dnsNames.append(name);
+    // Given anew in full, a damaged entry may be replaced.
+    stored->unreadable.removeAll(DnsNameKey(name.hostname));
+    if (!SaveDnsNamesTold(*stored))
+        return 1;
+    // The service's sandbox may write the state folder but cannot make it.
+    QDir().mkpath(QFileInfo(DnsStateFilePath()).path());
+    return 0;
+}
+
+int RunDnsRemove(const QString &typed)
+{
+    const std::unique_ptr<QLockFile> lock = LockForChange(DnsRunningText());
+    if (!lock)
+        return 1;
+    ProtectAppSettings();
+    std::optional<StoredSettings> stored = LoadForDns();
+    if (!stored)
+        return 1;
+    const QString hostname = NormalizedDnsHostname(typed);
+    const qsizetype existing = IndexOfDnsName(*stored, hostname);
+    const QString key = DnsNameKey(hostname);
+    // Removing a damaged entry is what its text asks for.
+    if (existing < 0 && (hostname.isEmpty() || !stored->unreadable.contains(key)))
+        return DnsNameMissing(*stored, hostname, typed);
+    const QString stateKey = existing >= 0 ? DnsStateKey(stored->dnsNames[existing]) : QString();
+    if (existing >= 0)
+        stored->dnsNames.removeAt(existing);
+    stored->unreadable.removeAll(key);
+    if (!SaveDnsNamesTold(*stored))
+        return 1;
+    // Its state would only confuse a name of the same spelling added later.
+    QHash<QString, DnsNameState> states = ReadDnsState(DnsStateFilePath());
+    if (!stateKey.isEmpty() && states.remove(stateKey) > 0)
+        WriteDnsState(DnsStateFilePath(), states);
+    return 0;
+}
+
+int RunDnsTest(const QString &typed)
+{
+    // The service would record its own updates in the same state.
+    const std::unique_ptr<QLockFile> lock = LockForChange(DnsRunningText());
+    if (!lock)
+        return 1;
+    const std::optional<StoredSettings> stored = LoadForDns();
+    if (!stored)
+        return 1;
+    const QString hostname = NormalizedDnsHostname(typed);
+    const qsizetype index = IndexOfDnsName(*stored, hostname);
+    if (index < 0)
+        return DnsNameMissing(*stored, hostname, typed);
+    const DnsName &name = stored->dnsNames[index];
+    const bool lan = (stored->accessType & 1) != 0;
+
+    // The addresses as a publication learns them.
+    InetCtrl inet;
+    QString ipv4;
+    QString ipv6;
+    QString why4;
+    QString why6;
+    if (name.keepA)
+        ipv4 = lan ? SearchedAddress(inet, IpReportUrls(), AddressFamily::IPv4, &why4)
+                   : GetLocalPublicIp();
+    if (name.keepAAAA) {
+        ipv6 = GetLocalPublicIp6();
+        if (ipv6.isEmpty() && lan)
+            ipv6 = SearchedAddress(inet, IpReport6Urls(), AddressFamily::IPv6, &why6);
+    }
+    QTextStream out(stdout);
+    const auto missing = [&](bool v6, const QString &why) {
+        WriteError(CommandText::tr("Die aktuelle %1-Adresse konnte nicht ermittelt werden%2.")
+                       .arg(v6 ? QStringLiteral("IPv6") : QStringLiteral("IPv4"),
+                            why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
+    };
+    if (name.keepA && ipv4.isEmpty())
+        missing(false, why4);
+    if (name.keepAAAA && ipv6.isEmpty())
+        missing(true, why6);
+    if (ipv4.isEmpty() && ipv6.isEmpty())
+        return 1;
+
+    // Sent whatever the provider has, but never against its pause or more
+    // than once a minute.
+    const QString statePath = DnsStateFilePath();
+    QHash<QString, DnsNameState> states = ReadDnsState(statePath);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    DnsNameState probe = states.value(DnsStateKey(name));
+    probe.stopped = false;
+    probe.a = {};
+    probe.aaaa = {};
+    const DnsPlan plan = PlanDnsUpdate(probe, name, ipv4, ipv6, now, true);
+    if (plan.step != DnsStep::SendNow) {
+        WriteError(CommandText::tr("%1: nicht gesendet, %2").arg(hostname, plan.reason));
+        return 1;
+    }
+    QStringList sent;
+    if (plan.addresses.dueA)
+        sent << QStringLiteral("A %1").arg(plan.addresses.ipv4);
+    if (plan.addresses.dueAAAA)
+        sent << QStringLiteral("AAAA %1").arg(plan.addresses.ipv6);
+    out << CommandText::tr("%1: sende %2 an %3")
+               .arg(hostname, sent.join(QStringLiteral(", ")), DnsProviderTitle(name.provider))
+        << Qt::endl;
+
+    const std::unique_ptr<DnsProvider> provider = MakeDnsProvider(name.provider, inet);
+    QEventLoop loop;
+    DnsResult result;
+    QObject::connect(provider.get(), &DnsProvider::finished, &loop, [&](const DnsResult &ended) {
+        result = ended;
+        loop.quit();
+    });
+    if (!WaitFor(loop, [&] { provider->send(name, plan.addresses); })) {
+        provider->cancel();
+        return 1;
+    }
+    const bool taken =
+        result.outcome == DnsOutcome::Updated || result.outcome == DnsOutcome::Unchanged;
+    out << CommandText::tr("%1: %2").arg(hostname, OneLine(result.reason)) << Qt::endl;
+
+    states.insert(DnsStateKey(name), AfterDnsUpdate(states.value(DnsStateKey(name)), name, plan.addresses, result,
+                                           QDateTime::currentDateTimeUtc()));
+    QString reason;
+    if (!WriteDnsState(statePath, states, &reason))
+        WriteError(CommandText::tr("Der Zustand der DNS-Namen konnte nicht gespeichert werden: "
+                                   "%1 (%2)")
+                       .arg(statePath, reason));
+    return taken ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "CommandLine.h"
+
 #include <QString>
 
 // The program's runs without a window, on a QCoreApplication that exists.
@@ -15,6 +17,14 @@ int RunPublish(bool trust, const QString &fingerprint = {});
 int RunConfigShow();
 // value "-" reads the value from standard input.
 int RunConfigSet(const QString &name, const QString &value);
+
+// The DNS names: listed without their secrets; added (or replaced) with
+// the secret from standard input; removed with their secret; one update
+// sent now, its reply shown and recorded in the state file.
+int RunDnsList();
+int RunDnsAdd(const QString &hostname, const Invocation::DnsOptions &options);
+int RunDnsRemove(const QString &hostname);
+int RunDnsTest(const QString &hostname);
 
 // One line on standard error: the local date and time, then the text.
 void WriteLogLine(const QString &text);

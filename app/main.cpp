@@ -48,6 +48,14 @@ int main(int argc, char *argv[])
         return RunConfigShow();
     case RunMode::ConfigSet:
         return RunConfigSet(invocation.name, invocation.value);
+    case RunMode::DnsList:
+        return RunDnsList();
+    case RunMode::DnsAdd:
+        return RunDnsAdd(invocation.name, invocation.dns);
+    case RunMode::DnsRemove:
+        return RunDnsRemove(invocation.name);
+    case RunMode::DnsTest:
+        return RunDnsTest(invocation.name);
     case RunMode::Desktop:
         break;
     }

@@ -137,6 +137,11 @@ DnsNameState AfterDnsUpdate(DnsNameState state, const DnsName &name, const DnsAd
     return state;
 }
 
+QString DnsStateKey(const DnsName &name)
+{
+    return name.provider + QLatin1Char(':') + name.hostname.toLower();
+}
+
 QString DnsStateFilePath()
 {
     QString folder = qEnvironmentVariable("XDG_STATE_HOME");

@@ -73,6 +73,9 @@ DnsNameState AfterDnsUpdate(DnsNameState state, const DnsName &name, const DnsAd
 // in it. A damaged file or entry reads as no state: the worst is one update
 // too many.
 QString DnsStateFilePath();
+// The key of a name in the state file: the same host name at another
+// provider is another name.
+QString DnsStateKey(const DnsName &name);
 QHash<QString, DnsNameState> ReadDnsState(const QString &path);
 // Replaces the file in one step (a temporary file renamed over it, 0600);
 // false with a German reason.

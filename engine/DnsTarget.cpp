@@ -24,11 +24,6 @@ int Rank(TargetResult::Kind kind)
 
 } // namespace
 
-QString DnsStateKey(const DnsName &name)
-{
-    return name.provider + QLatin1Char(':') + name.hostname.toLower();
-}
-
 NeededAddresses DnsNeeds(const QList<DnsName> &names)
 {
     NeededAddresses needs{false, false};

@@ -14,9 +14,6 @@
 
 class InetCtrl;
 
-// The key of a name in the state file: the same host name at another
-// provider is another name.
-QString DnsStateKey(const DnsName &name);
 
 // The records the names keep, as addresses to learn.
 NeededAddresses DnsNeeds(const QList<DnsName> &names);

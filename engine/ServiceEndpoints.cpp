@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServiceEndpoints.h"
 
+#include "DnsProvider.h"
 #include "IpReportSearch.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
@@ -48,4 +49,12 @@ QString InviteEndpoint()
                           {QStringLiteral("https"), QStringLiteral("mail"),
                            QStringLiteral("quillsoft"), QStringLiteral("example"),
                            QStringLiteral("einladung")});
+}
+
+QUrl DnsBaseUrl(const QString &providerId)
+{
+    const QString configured = ConfiguredUrl(kDnsUrlKeyPrefix + providerId);
+    if (!configured.isEmpty())
+        return QUrl(configured);
+    return DnsDefaultBaseUrl(providerId);
 }

@@ -18,3 +18,6 @@ QList<QUrl> IpReport6Urls();
 // The notification endpoint up to and including the "?" of its query: the
 // setting "InviteUrl" when it is not empty, else the built-in HTTPS service.
 QString InviteEndpoint();
+// A DNS provider's base URL: the setting "DnsUrl_<id>" when it is not
+// empty, else the provider's public one (empty for the own DynDNS2 server).
+QUrl DnsBaseUrl(const QString &providerId);

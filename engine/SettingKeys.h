@@ -28,6 +28,14 @@ inline const QString kInviteDataKey = QStringLiteral("InviteData");
 // The outgoing mail server; empty for the notification service.
 inline const QString kInviteSmtpKey = QStringLiteral("InviteSmtp");
 
+// The DNS names (SaveDnsNames): one key per name, the prefix followed by
+// the name in lower case ("DnsName_heim.dedyn.io"). Its value is readable:
+// "provider=dedyn;records=both;user=heim", then "server=URL" where the user
+// named the server, "secret=" (scrambled) where the secret store is not
+// used, "allow-create=1" and "both-in-myip=1" where set; '%' and ';' in a
+// value as %25 and %3B.
+inline const QString kDnsNameKeyPrefix = QStringLiteral("DnsName_");
+
 // "Publisher aktiv" of the run without a window, 0 or 1 (StoredPublisherActive).
 inline const QString kActiveKey = QStringLiteral("Aktiv");
 
@@ -48,9 +56,15 @@ inline const QString kTrayWaitSecondsKey = QStringLiteral("TrayWaitSeconds");
 inline const QString kIpReportUrlKey = QStringLiteral("IpReportUrl");
 inline const QString kIpReport6UrlKey = QStringLiteral("IpReport6Url");
 inline const QString kInviteUrlKey = QStringLiteral("InviteUrl");
+// A DNS provider's base URL instead of its public one, the prefix followed
+// by the provider's id ("DnsUrl_cloudflare", DnsBaseUrl).
+inline const QString kDnsUrlKeyPrefix = QStringLiteral("DnsUrl_");
 
 // The two passwords' names in the desktop's secret store (service
 // "Homeflag"). Where that store is used, the password fields of the stored
 // kFtpKey and kInviteDataKey texts stay empty.
 inline const QString kFtpPasswordSecret = QStringLiteral("FTP-Passwort");
 inline const QString kMailPasswordSecret = QStringLiteral("Centermail-Passwort");
+// A DNS name's password or token: the prefix followed by the name in lower
+// case. Where the store has it, the name's entry has no "secret=".
+inline const QString kDnsSecretPrefix = QStringLiteral("DNS-");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingNames.h"
 
+#include "DnsProviders.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "MailMessage.h"
@@ -202,6 +203,48 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     return true;
 }
 
+QString DnsNameProblem(const DnsName &name, bool serverGiven)
+{
+    if (!DnsProviderIds().contains(name.provider))
+        return SettingText::tr("Unbekannter Anbieter \"%1\". Bekannt sind: %2")
+            .arg(name.provider, DnsProviderIds().join(QStringLiteral(", ")));
+    if (const QString problem = DnsHostnameProblem(name.hostname); !problem.isEmpty())
+        return problem;
+    const bool dynDns2 = DynDns2Ids().contains(name.provider);
+    const bool own = name.provider == QLatin1String("dyndns2");
+    if (own && !serverGiven)
+        return SettingText::tr("Der eigene DynDNS2-Server braucht seine Adresse: --server "
+                               "https://dyndns.example.org/nic/update");
+    if (serverGiven) {
+        const QUrl &url = name.baseUrl;
+        // The password goes with every request: never in clear over the network.
+        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+            !url.userInfo().isEmpty() || url.hasFragment() ||
+            !StoredTextProblem(url.toString()).isEmpty())
+            return SettingText::tr("--server ist eine https-Adresse ohne Benutzer und "
+                                   "Passwort, etwa https://dyndns.example.org/nic/update.");
+    }
+    if (const QString problem = StoredTextProblem(name.user); !problem.isEmpty())
+        return problem;
+    if (dynDns2 && name.user.isEmpty())
+        return SettingText::tr("%1 braucht den Benutzernamen: --user NAME")
+            .arg(DnsProviderTitle(name.provider));
+    if (!dynDns2 && !name.user.isEmpty())
+        return SettingText::tr("%1 braucht keinen Benutzernamen, nur den Token (--secret -).")
+            .arg(DnsProviderTitle(name.provider));
+    if (name.allowCreate && name.provider != QLatin1String("cloudflare"))
+        return SettingText::tr("--allow-create gilt nur für Cloudflare.");
+    if (name.bothInMyip && !own)
+        return SettingText::tr("--both-in-myip gilt nur für den eigenen DynDNS2-Server.");
+    if (dynDns2) {
+        // The service's own rule, as an update would find it.
+        DnsAddresses probe{QStringLiteral("192.0.2.1"), QStringLiteral("2001:db8::1"), true, true};
+        if (const QString stop = PlanDynDns2(name, probe).stop; !stop.isEmpty())
+            return stop;
+    }
+    return {};
+}
+
 bool StoredPublisherActive()
 {
     return TextToInt32(GetAppSetting(kActiveKey, 1)).value_or(0) != 0;
@@ -257,8 +300,11 @@ QStringList SettingsInKey(const QString &key)
 QString UnreadableSettingText(const QString &key)
 {
     const QStringList names = SettingsInKey(key);
-    const QString holds = names.isEmpty() ? SettingText::tr("die Kennung dieser Installation")
-                                          : names.join(QStringLiteral(", "));
+    QString holds = names.join(QStringLiteral(", "));
+    if (const QString hostname = HostnameOfDnsKey(key); !hostname.isEmpty())
+        holds = SettingText::tr("DNS-Name %1").arg(hostname);
+    else if (names.isEmpty())
+        holds = SettingText::tr("die Kennung dieser Installation");
     return SettingText::tr("Der Eintrag %1 (%2) in der Einstellungsdatei %3 ist beschädigt und "
                            "kann nicht gelesen werden. Homeflag lässt ihn unverändert; berichtigen "
                            "oder löschen Sie die Zeile \"%1=\" von Hand.")

@@ -42,6 +42,14 @@ QList<NamedSetting> ShownSettings(const StoredSettings &settings, bool active);
 bool ApplySetting(StoredSettings &settings, bool &active, const QString &name, const QString &value,
                   QString *reason);
 
+// Why a DNS name as "dns add" makes it cannot be kept, in German; empty when
+// it can. serverGiven: the user named the server (baseUrl), which must be
+// an https URL without a user in it; the own DynDNS2 server needs it, and
+// a user, as every DynDNS2 service; --allow-create is Cloudflare's,
+// --both-in-myip the own server's; a service that takes only IPv4 keeps
+// only the A record.
+QString DnsNameProblem(const DnsName &name, bool serverGiven);
+
 // "Publisher aktiv" for the run without a window. The window keeps its check
 // box for one run only (every start begins with it off, the autostart
 // switches it on), so the service has a key of its own, "Aktiv", which the

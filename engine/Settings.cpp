@@ -2,13 +2,16 @@
 #include "Settings.h"
 
 #include "Ansi.h"
+#include "DnsProvider.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "SecretStore.h"
+#include "ServiceEndpoints.h"
 #include "SettingKeys.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +140,193 @@ QString PasswordFromStore(const QString &stored, const QString &secretKey)
     return SecretStore::Read(secretKey).value_or(QString());
 }
 
+// The fields of a DNS name's entry.
+const QString kProviderField = QStringLiteral("provider");
+const QString kRecordsField = QStringLiteral("records");
+const QString kUserField = QStringLiteral("user");
+const QString kServerField = QStringLiteral("server");
+const QString kSecretField = QStringLiteral("secret");
+const QString kAllowCreateField = QStringLiteral("allow-create");
+const QString kBothInMyipField = QStringLiteral("both-in-myip");
+
+// ';' parts the fields; '%' keeps the escape unambiguous.
+QString EscapedField(QString value)
+{
+    return value.replace(QLatin1Char('%'), QLatin1String("%25"))
+        .replace(QLatin1Char(';'), QLatin1String("%3B"));
+}
+
+std::optional<QString> UnescapedField(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('%')) {
+            out += text[i];
+            continue;
+        }
+        const QString code = text.mid(i + 1, 2).toUpper();
+        if (code == QLatin1String("25"))
+            out += QLatin1Char('%');
+        else if (code == QLatin1String("3B"))
+            out += QLatin1Char(';');
+        else
+            return std::nullopt;
+        i += 2;
+    }
+    return out;
+}
+
+QString DnsSecretKey(const QString &hostname)
+{
+    return kDnsSecretPrefix + hostname;
+}
+
+// A name's entry as stored; its secret goes to the secret store where it can.
+QString DnsEntryText(const DnsName &name)
+{
+    QStringList fields{kProviderField + QLatin1Char('=') + EscapedField(name.provider),
+                       kRecordsField + QLatin1Char('=') + DnsRecordsWord(name),
+                       kUserField + QLatin1Char('=') + EscapedField(TrimBlanks(name.user))};
+    // The provider's own URL is not stored, so that it follows the setting
+    // and later versions.
+    if (!name.baseUrl.isEmpty() && name.baseUrl != DnsBaseUrl(name.provider))
+        fields << kServerField + QLatin1Char('=') + EscapedField(name.baseUrl.toString());
+    if (!SecretStore::Write(DnsSecretKey(name.hostname), name.secret) && !name.secret.isEmpty())
+        fields << kSecretField + QLatin1Char('=') + ScrambleText(name.secret, 1);
+    if (name.allowCreate)
+        fields << kAllowCreateField + QStringLiteral("=1");
+    if (name.bothInMyip)
+        fields << kBothInMyipField + QStringLiteral("=1");
+    return fields.join(QLatin1Char(';'));
+}
+
+// A name from its entry; nothing when the entry is damaged. A secret kept
+// in the secret store is read from there.
+std::optional<DnsName> DnsNameFromEntry(const QString &hostname, const QString &text)
+{
+    if (hostname.isEmpty() || NormalizedDnsHostname(hostname) != hostname ||
+        !DnsHostnameProblem(hostname).isEmpty())
+        return std::nullopt;
+    DnsName name;
+    name.hostname = hostname;
+    QHash<QString, QString> fields;
+    for (const QString &field : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = field.indexOf(QLatin1Char('='));
+        const QString key = field.left(equals).trimmed();
+        const std::optional<QString> value = UnescapedField(field.mid(equals + 1));
+        // A field given twice or unknown may be a later version's: left alone.
+        if (equals < 0 || !value || fields.contains(key))
+            return std::nullopt;
+        fields.insert(key, *value);
+    }
+    const auto flag = [&fields](const QString &key) -> std::optional<bool> {
+        const QString value = fields.take(key);
+        if (value.isEmpty() || value == QLatin1String("0"))
+            return false;
+        if (value == QLatin1String("1"))
+            return true;
+        return std::nullopt;
+    };
+    name.provider = fields.take(kProviderField);
+    if (!DnsProviderIds().contains(name.provider) ||
+        !SetDnsRecords(name, fields.take(kRecordsField)))
+        return std::nullopt;
+    name.user = fields.take(kUserField);
+    const std::optional<bool> allowCreate = flag(kAllowCreateField);
+    const std::optional<bool> bothInMyip = flag(kBothInMyipField);
+    if (!allowCreate || !bothInMyip)
+        return std::nullopt;
+    name.allowCreate = *allowCreate;
+    name.bothInMyip = *bothInMyip;
+    if (fields.contains(kServerField)) {
+        name.baseUrl = QUrl(fields.take(kServerField), QUrl::StrictMode);
+        const QString scheme = name.baseUrl.scheme();
+        if (!name.baseUrl.isValid() || name.baseUrl.host().isEmpty() ||
+            (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+            return std::nullopt;
+    } else {
+        name.baseUrl = DnsBaseUrl(name.provider);
+    }
+    std::optional<QString> secret;
+    if (fields.contains(kSecretField)) {
+        secret = UnscrambleChecked(fields.take(kSecretField));
+        if (!secret)
+            return std::nullopt;
+    }
+    if (!fields.isEmpty())
+        return std::nullopt;
+    name.secret = secret ? *secret : SecretStore::Read(DnsSecretKey(hostname)).value_or(QString());
+    return name;
+}
+
 } // namespace
+
+QString NormalizedDnsHostname(const QString &typed)
+{
+    QString name = TrimBlanks(typed);
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty())
+        return {};
+    return QString::fromLatin1(QUrl::toAce(name)).toLower();
+}
+
+QString DnsHostnameProblem(const QString &typed)
+{
+    const QString name = NormalizedDnsHostname(typed);
+    const QString bad =
+        QCoreApplication::translate("Settings",
+                                    "\"%1\" ist kein DNS-Name wie heim.example.org: Teile aus "
+                                    "Buchstaben, Ziffern und Bindestrichen, durch Punkte getrennt.")
+            .arg(TrimBlanks(typed));
+    if (name.isEmpty() || name.size() > 253)
+        return bad;
+    const QStringList labels = name.split(QLatin1Char('.'));
+    for (const QString &label : labels) {
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-')))
+            return bad;
+        for (const QChar c : label) {
+            if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+                !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-'))
+                return bad;
+        }
+    }
+    // Providers refuse a name without its domain (notfqdn).
+    if (labels.size() < 2)
+        return QCoreApplication::translate(
+                   "Settings", "\"%1\" ist nur ein Teil eines Namens: Bitte den ganzen Namen "
+                               "eintragen, etwa %1.dedyn.io.")
+            .arg(name);
+    return {};
+}
+
+QString DnsRecordsWord(const DnsName &name)
+{
+    if (name.keepA && name.keepAAAA)
+        return QStringLiteral("both");
+    return name.keepAAAA ? QStringLiteral("aaaa") : QStringLiteral("a");
+}
+
+bool SetDnsRecords(DnsName &name, const QString &word)
+{
+    const QString w = word.trimmed().toLower();
+    if (w != QLatin1String("a") && w != QLatin1String("aaaa") && w != QLatin1String("both"))
+        return false;
+    name.keepA = w != QLatin1String("aaaa");
+    name.keepAAAA = w != QLatin1String("a");
+    return true;
+}
+
+QString DnsNameKey(const QString &hostname)
+{
+    return kDnsNameKeyPrefix + hostname;
+}
+
+QString HostnameOfDnsKey(const QString &key)
+{
+    return key.startsWith(kDnsNameKeyPrefix) ? key.mid(kDnsNameKeyPrefix.size()) : QString();
+}
 
 QString ScrambleText(const QString &text, int16_t scramble)
 {
@@ -243,6 +432,22 @@ StoredSettings LoadSettings()
     s.passive = CheckState(stored(kPassiveKey).value_or(QString()));
     stored(kActiveKey); // read by the service itself; noted here where it is spoilt
 
+    QStringList dnsKeys;
+    for (auto it = file.values.cbegin(); it != file.values.cend(); ++it) {
+        if (!HostnameOfDnsKey(it.key()).isEmpty())
+            dnsKeys.append(it.key());
+    }
+    dnsKeys.sort();
+    for (const QString &key : std::as_const(dnsKeys)) {
+        const std::optional<QString> text = stored(key);
+        if (!text)
+            continue;
+        if (const std::optional<DnsName> name = DnsNameFromEntry(HostnameOfDnsKey(key), *text))
+            s.dnsNames.append(*name);
+        else
+            s.unreadable.append(key);
+    }
+
     if (s.installationId.size() != kIdLength ||
         !s.installationId.startsWith(QStringLiteral("KQ"))) {
         Randomize(TimeOfDaySeed());
@@ -320,4 +525,27 @@ bool SaveInviteSettingsFrom(const StoredSettings &s, QString *errorText)
         values.append({kInviteDataKey, InviteData(s.invite)});
     values.append({kInviteSmtpKey, ScrambleText(TrimBlanks(s.inviteSmtp), 1)});
     return SaveAppSettings(Readable(values, s.unreadable), errorText);
+}
+
+bool SaveDnsNames(const StoredSettings &s, QString *errorText)
+{
+    QList<QPair<QString, QString>> values;
+    QStringList kept = s.unreadable;
+    for (const DnsName &name : s.dnsNames) {
+        const QString key = DnsNameKey(name.hostname);
+        if (s.unreadable.contains(key))
+            continue;
+        values.append({key, DnsEntryText(name)});
+        kept.append(key);
+    }
+    const auto gone = [&kept](const QString &key) {
+        return !HostnameOfDnsKey(key).isEmpty() && !kept.contains(key);
+    };
+    QStringList goneKeys = ReadAppSettings().values.keys();
+    goneKeys.removeIf([&gone](const QString &key) { return !gone(key); });
+    if (!SaveAppSettings(values, gone, errorText))
+        return false;
+    for (const QString &key : std::as_const(goneKeys))
+        SecretStore::Write(DnsSecretKey(HostnameOfDnsKey(key)), QString());
+    return true;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DnsName.h"
 #include "SettingKeys.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -44,11 +46,31 @@ struct StoredSettings
     // Why the stored file could not be read (the values above are then the
     // defaults); empty when it was read or does not exist yet.
     QString readProblem;
+    // The DNS names (SaveDnsNames), secrets included, in the order of their
+    // names. baseUrl is the server the user named, else DnsBaseUrl.
+    QList<DnsName> dnsNames;
     // The stored keys ("FTP", "Passiv" ...) whose values could not be
     // decoded; their values above are the defaults. The saves below never
     // write them, so that the file keeps their text as it is.
     QStringList unreadable;
 };
+
+// A DNS name as typed, in the form it is stored and sent: blanks and a
+// final dot dropped, lower case, an international name in its ASCII form
+// ("xn--..."); empty when it is no DNS name.
+QString NormalizedDnsHostname(const QString &typed);
+// Why a typed name is no full DNS name (labels of letters, digits and
+// hyphens, at least two), in German; empty when it is one.
+QString DnsHostnameProblem(const QString &typed);
+// The records a name keeps as the command line and the settings file spell
+// them: "a", "aaaa" or "both".
+QString DnsRecordsWord(const DnsName &name);
+// Sets keepA and keepAAAA from such a word; false for another word.
+bool SetDnsRecords(DnsName &name, const QString &word);
+// The stored key of a DNS name ("DnsName_heim.dedyn.io"); the name a key
+// stands for, empty for a key of something else.
+QString DnsNameKey(const QString &hostname);
+QString HostnameOfDnsKey(const QString &key);
 
 // The update interval's range in minutes, one rule for the window's box,
 // "config set interval" and LoadSettings.
@@ -74,3 +96,8 @@ bool SaveInviteSettings(const std::array<QString, 4> &invite, const QString &smt
                         QString *errorText = nullptr);
 // The same from s.invite and s.inviteSmtp, those in s.unreadable left out.
 bool SaveInviteSettingsFrom(const StoredSettings &s, QString *errorText = nullptr);
+// Stores s.dnsNames, each with its secret in the secret store where it can
+// be used, and takes out the entries (and secrets) of the names no longer
+// among them; entries in s.unreadable stay as they are. Writes nothing
+// while there is no name and none stored.
+bool SaveDnsNames(const StoredSettings &s, QString *errorText = nullptr);

@@ -48,6 +48,11 @@ QString SettingsControls::InviteText(InviteField field) const
     return m_settings.invite[size_t(field)];
 }
 
+QList<DnsName> SettingsControls::DnsNames() const
+{
+    return m_settings.dnsNames;
+}
+
 void SettingsControls::SetStatusBarText(const QString &text)
 {
     // The window clears its status line now and then; a log has nothing to clear.

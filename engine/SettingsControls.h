@@ -33,6 +33,7 @@ public:
     int PassiveState() const override;
     int InviteState() const override;
     QString InviteText(InviteField field) const override;
+    QList<DnsName> DnsNames() const override;
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,

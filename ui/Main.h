@@ -96,6 +96,7 @@ public:
     int PassiveState() const override;
     int InviteState() const override;
     QString InviteText(InviteField field) const override;
+    QList<DnsName> DnsNames() const override;
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
@@ -162,4 +163,6 @@ private:
     QString m_serverNameRefusal; // shown in the status line until corrected
     // Stored keys the load could not decode, which no save writes.
     QStringList m_unreadable;
+    // As loaded at the start: the window has no controls for them yet.
+    QList<DnsName> m_dnsNames;
 };

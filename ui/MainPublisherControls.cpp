@@ -51,6 +51,11 @@ QString Main::InviteText(InviteField field) const
     return const_cast<Main *>(this)->InviteDialog()->ConfirmedText(field);
 }
 
+QList<DnsName> Main::DnsNames() const
+{
+    return m_dnsNames;
+}
+
 void Main::SetStatusBarText(const QString &text)
 {
     SBar->setText(text);

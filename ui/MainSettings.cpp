@@ -37,6 +37,8 @@ QString UnreadableEntries(const QStringList &keys)
             holds = Main::tr("IP-Update");
         else if (key == kPassiveKey)
             holds = Main::tr("Passives FTP");
+        else if (!HostnameOfDnsKey(key).isEmpty())
+            holds = Main::tr("DNS-Name %1").arg(HostnameOfDnsKey(key));
         else
             holds = Main::tr("Publisher aktiv des Dienstes");
         entries.append(QStringLiteral("%1 (%2)").arg(key, holds));
@@ -59,6 +61,7 @@ void Main::PersistSettings(int mode)
         PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
         Tick.takeStored(stored);
         m_unreadable = stored.unreadable;
+        m_dnsNames = stored.dnsNames;
         if (!stored.readProblem.isEmpty())
             MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
                            tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +

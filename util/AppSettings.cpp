@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -102,6 +103,32 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
         return true;
     return EditAppSettings(
         [&values](const QByteArray &file) { return IniWithValues(file, kSection, values); },
+        errorText);
+}
+
+bool SaveAppSettings(const QList<QPair<QString, QString>> &values,
+                     const std::function<bool(const QString &key)> &remove, QString *errorText)
+{
+    // The keys to take out of a text, those set being kept.
+    const auto removed = [&](const QByteArray &file) {
+        QStringList keys;
+        for (const QString &key : IniSectionValues(file, kSection).keys()) {
+            const bool set = std::any_of(values.cbegin(), values.cend(),
+                                         [&key](const auto &value) { return value.first == key; });
+            if (!set && remove(key))
+                keys.append(key);
+        }
+        return keys;
+    };
+    if (values.isEmpty() && removed(ReadSettingsFile(AppSettingsPath()).bytes).isEmpty())
+        return true;
+    return EditAppSettings(
+        [&](const QByteArray &file) {
+            QByteArray out = file;
+            for (const QString &key : removed(file))
+                out = IniWithoutKey(out, kSection, key);
+            return IniWithValues(out, kSection, values);
+        },
         errorText);
 }
 

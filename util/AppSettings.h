@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 // The program's settings: $XDG_CONFIG_HOME/Quillsoft Software/Homeflag.conf
 // (default ~/.config), where QSettings(NativeFormat, UserScope, "Quillsoft
 // Software", "Homeflag") keeps it, in its INI format, every key in the
@@ -38,6 +40,12 @@ QString AppSettingsReadProblem();
 // *errorText when they were not stored. A file that exists but cannot be read
 // is never replaced: the values it holds would be lost.
 bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText = nullptr);
+// The same, and in the same write the keys for which remove is true taken
+// out (a key also set is kept). Nothing is written when there is nothing to
+// set and no such key.
+bool SaveAppSettings(const QList<QPair<QString, QString>> &values,
+                     const std::function<bool(const QString &key)> &remove,
+                     QString *errorText = nullptr);
 bool SaveAppSetting(const QString &key, const QString &value, QString *errorText = nullptr);
 bool SaveAppSetting(const QString &key, int value, QString *errorText = nullptr);
 // Takes a key out of the file, under the same rules; true when it is not there

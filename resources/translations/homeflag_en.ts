@@ -36,6 +36,26 @@
         <translation>--trust= without a fingerprint.</translation>
     </message>
     <message>
+        <source>--autostart steht allein.</source>
+        <translation>--autostart stands alone.</translation>
+    </message>
+    <message>
+        <source>--%1 gilt nur für dns add.</source>
+        <translation>--%1 applies to dns add only.</translation>
+    </message>
+    <message>
+        <source>--secret nimmt nur &quot;-&quot;: Passwort oder Token kommen von der Standardeingabe.</source>
+        <translation>--secret takes only &quot;-&quot;: the password or token comes from standard input.</translation>
+    </message>
+    <message>
+        <source>--records ist a, aaaa oder both.</source>
+        <translation>--records is a, aaaa or both.</translation>
+    </message>
+    <message>
+        <source>Aufruf: homeflag dns list | dns add ANBIETER NAME [Optionen] | dns remove NAME | dns test NAME</source>
+        <translation>Usage: homeflag dns list | dns add PROVIDER NAME [options] | dns remove NAME | dns test NAME</translation>
+    </message>
+    <message>
         <source>Homeflag veröffentlicht die öffentliche IP-Adresse dieses Rechners als Seite auf Ihrem Webspace.
 
 Aufruf:
@@ -59,6 +79,21 @@ Namen für config:
   active schaltet das automatische Veröffentlichen des Dienstes (--headless); das Fenster
   beginnt wie bisher mit &quot;Publisher aktiv&quot; aus, außer beim Autostart.
   config set ist nicht möglich, solange Homeflag (Fenster oder Dienst) läuft.
+
+DNS-Namen (Dynamic DNS):
+  homeflag dns list              die DNS-Namen mit ihrem letzten Ergebnis
+  homeflag dns add ANBIETER NAME [--records a|aaaa|both] [--user BENUTZER]
+                   [--server URL] [--secret -] [--allow-create] [--both-in-myip]
+                                 einen Namen eintragen oder ersetzen; --secret - liest
+                                 Passwort oder Token von stdin
+  homeflag dns remove NAME       einen Namen austragen
+  homeflag dns test NAME         jetzt ein Update senden und die Antwort zeigen;
+                                 Ergebnis 0: angenommen, 1: nicht
+  ANBIETER: dyndns2 (eigener Server, mit --server https://...), noip, dedyn, dynv6,
+  strato, ddnss, selfhost, allinkl, inwx, dyn, cloudflare, duckdns.
+  --allow-create: Cloudflare legt einen fehlenden Eintrag an; --both-in-myip: der
+  eigene DynDNS2-Server bekommt beide Adressen in myip=.
+  dns add, remove und test sind nicht möglich, solange Homeflag läuft.
 
 Unbekannte Server: Ein Zertifikat (ftpes://, ftps://) oder ein SFTP-Schlüssel, dem Homeflag
 noch nicht vertraut, wird abgelehnt; publish nennt den Fingerabdruck. Stimmt er mit dem
@@ -92,6 +127,21 @@ Names for config:
   starts with &quot;Publishing on&quot; off as before, except on autostart.
   config set is not possible while Homeflag (window or service) is running.
 
+DNS names (dynamic DNS):
+  homeflag dns list               the DNS names with their last result
+  homeflag dns add PROVIDER NAME [--records a|aaaa|both] [--user USER]
+                   [--server URL] [--secret -] [--allow-create] [--both-in-myip]
+                                  add or replace a name; --secret - reads the
+                                  password or token from stdin
+  homeflag dns remove NAME        remove a name
+  homeflag dns test NAME          send one update now and show the reply;
+                                  exit status 0: taken, 1: not
+  PROVIDER: dyndns2 (own server, with --server https://...), noip, dedyn, dynv6,
+  strato, ddnss, selfhost, allinkl, inwx, dyn, cloudflare, duckdns.
+  --allow-create: Cloudflare creates a missing record; --both-in-myip: the own
+  DynDNS2 server gets both addresses in myip=.
+  dns add, remove and test are not possible while Homeflag is running.
+
 Unknown servers: a certificate (ftpes://, ftps://) or an SFTP key that Homeflag does
 not trust yet is refused; publish shows its fingerprint. If it matches your
 provider&apos;s, &quot;homeflag publish --trust=FINGERPRINT&quot; trusts exactly that
@@ -100,10 +150,6 @@ meets for the first time, never a changed certificate.
 
 Exit status 2: wrong usage.
 </translation>
-    </message>
-    <message>
-        <source>--autostart steht allein.</source>
-        <translation>--autostart stands alone.</translation>
     </message>
 </context>
 <context>
@@ -179,6 +225,82 @@ Exit status 2: wrong usage.
     <message>
         <source>Warnung: Ein Passwort auf der Befehlszeile steht für andere Benutzer lesbar in der Prozessliste und bleibt in der History der Shell. Sicherer: homeflag config set %1 - (liest es von der Standardeingabe).</source>
         <translation>Warning: a password on the command line is readable for other users in the process list and stays in the shell&apos;s history. Safer: homeflag config set %1 - (reads it from standard input).</translation>
+    </message>
+    <message>
+        <source>Homeflag läuft für diesen Benutzer bereits (%1). Beenden Sie es zuerst; es liest die DNS-Namen bei seinem Start und sendet ihre Updates selbst.</source>
+        <translation>Homeflag is already running for this user (%1). End it first; it reads the DNS names when it starts and sends their updates itself.</translation>
+    </message>
+    <message>
+        <source>Der DNS-Name &quot;%1&quot; ist nicht eingetragen (homeflag dns list).</source>
+        <translation>The DNS name &quot;%1&quot; is not configured (homeflag dns list).</translation>
+    </message>
+    <message>
+        <source>Keine DNS-Namen eingetragen.</source>
+        <translation>No DNS names configured.</translation>
+    </message>
+    <message>
+        <source>Anbieter: %1 (%2)</source>
+        <translation>Provider: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Einträge: %1</source>
+        <translation>Records: %1</translation>
+    </message>
+    <message>
+        <source>Benutzer: %1</source>
+        <translation>User: %1</translation>
+    </message>
+    <message>
+        <source>Server: %1</source>
+        <translation>Server: %1</translation>
+    </message>
+    <message>
+        <source>Legt einen fehlenden Eintrag an (--allow-create)</source>
+        <translation>Creates a missing record (--allow-create)</translation>
+    </message>
+    <message>
+        <source>Beide Adressen in myip= (--both-in-myip)</source>
+        <translation>Both addresses in myip= (--both-in-myip)</translation>
+    </message>
+    <message>
+        <source>Letztes Ergebnis: noch keines</source>
+        <translation>Last result: none yet</translation>
+    </message>
+    <message>
+        <source>Letztes Ergebnis: %1 (%2)</source>
+        <translation>Last result: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>--records ist a, aaaa oder both.</source>
+        <translation>--records is a, aaaa or both.</translation>
+    </message>
+    <message>
+        <source>Auf der Standardeingabe kam kein Passwort oder Token.</source>
+        <translation>No password or token came on standard input.</translation>
+    </message>
+    <message>
+        <source>Es fehlt das Passwort oder der Token: --secret - liest es von der Standardeingabe.</source>
+        <translation>The password or token is missing: --secret - reads it from standard input.</translation>
+    </message>
+    <message>
+        <source>Die aktuelle %1-Adresse konnte nicht ermittelt werden%2.</source>
+        <translation>The current %1 address could not be found%2.</translation>
+    </message>
+    <message>
+        <source>%1: nicht gesendet, %2</source>
+        <translation>%1: not sent, %2</translation>
+    </message>
+    <message>
+        <source>%1: sende %2 an %3</source>
+        <translation>%1: sending %2 to %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Der Zustand der DNS-Namen konnte nicht gespeichert werden: %1 (%2)</source>
+        <translation>The state of the DNS names could not be saved: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -884,6 +1006,10 @@ Exit status 2: wrong usage.
         <source>Homeflag beginnt für diese Angaben mit der Voreinstellung und lässt sie in der Datei unverändert; was Sie daran ändern, wird nicht gespeichert. Berichtigen oder löschen Sie die Zeilen von Hand, während Homeflag nicht läuft.</source>
         <translation>Homeflag starts with the defaults for these settings and leaves them unchanged in the file; what you change in them is not saved. Correct or delete the lines by hand while Homeflag is not running.</translation>
     </message>
+    <message>
+        <source>DNS-Name %1</source>
+        <translation>DNS name %1</translation>
+    </message>
 </context>
 <context>
     <name>OpenTarget</name>
@@ -1181,6 +1307,38 @@ Exit status 2: wrong usage.
         <source>Der Postausgangsserver wird nicht gesetzt: Die gespeicherte Absender-Adresse &quot;%1&quot; (invite-sender) ist keine Email-Adresse wie name@example.org, mit einem Postausgangsserver aber Absender und Anmeldename zugleich. Setzen Sie zuerst invite-sender.</source>
         <translation>The outgoing mail server is not set: the stored sender address &quot;%1&quot; (invite-sender) is no email address like name@example.org, but with an outgoing mail server it is sender and login name at once. Set invite-sender first.</translation>
     </message>
+    <message>
+        <source>Unbekannter Anbieter &quot;%1&quot;. Bekannt sind: %2</source>
+        <translation>Unknown provider &quot;%1&quot;. Known are: %2</translation>
+    </message>
+    <message>
+        <source>Der eigene DynDNS2-Server braucht seine Adresse: --server https://dyndns.example.org/nic/update</source>
+        <translation>An own DynDNS2 server needs its address: --server https://dyndns.example.org/nic/update</translation>
+    </message>
+    <message>
+        <source>--server ist eine https-Adresse ohne Benutzer und Passwort, etwa https://dyndns.example.org/nic/update.</source>
+        <translation>--server is an https address without user and password, such as https://dyndns.example.org/nic/update.</translation>
+    </message>
+    <message>
+        <source>%1 braucht den Benutzernamen: --user NAME</source>
+        <translation>%1 needs the user name: --user NAME</translation>
+    </message>
+    <message>
+        <source>%1 braucht keinen Benutzernamen, nur den Token (--secret -).</source>
+        <translation>%1 needs no user name, only the token (--secret -).</translation>
+    </message>
+    <message>
+        <source>--allow-create gilt nur für Cloudflare.</source>
+        <translation>--allow-create applies to Cloudflare only.</translation>
+    </message>
+    <message>
+        <source>--both-in-myip gilt nur für den eigenen DynDNS2-Server.</source>
+        <translation>--both-in-myip applies to an own DynDNS2 server only.</translation>
+    </message>
+    <message>
+        <source>DNS-Name %1</source>
+        <translation>DNS name %1</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -1271,6 +1429,14 @@ Exit status 2: wrong usage.
     <message>
         <source>Das Zeichen &quot;%1&quot; (U+%2) kann Homeflag nicht speichern: Die Einstellungen fassen nur die Zeichen von Windows-1252 (westeuropäische Schrift).</source>
         <translation>Homeflag cannot store the character &quot;%1&quot; (U+%2): the settings hold only the characters of Windows-1252 (Western European script).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ist kein DNS-Name wie heim.example.org: Teile aus Buchstaben, Ziffern und Bindestrichen, durch Punkte getrennt.</source>
+        <translation>&quot;%1&quot; is no DNS name such as home.example.org: parts of letters, digits and hyphens, separated by dots.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ist nur ein Teil eines Namens: Bitte den ganzen Namen eintragen, etwa %1.dedyn.io.</source>
+        <translation>&quot;%1&quot; is only part of a name: please enter the whole name, such as %1.dedyn.io.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // The command line and the settings by name: the decisions as tables, and
 // the real program reading and writing what the window reads and writes.
 #include "CommandLine.h"
+#include "DnsStub.h"
 #include "FtpServer.h"
 #include "HttpServer.h"
 #include "InstanceLock.h"
@@ -9,14 +10,15 @@
 #include "SettingNames.h"
 #include "Settings.h"
 #include "TemporaryHome.h"
+#include "TestCertificates.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -56,6 +58,9 @@ private slots:
     void saveFailures_data();
     void saveFailures();
     void refusedWhileRunning();
+    void dnsNames();
+    void dnsInvalidArguments_data();
+    void dnsInvalidArguments();
     void waitsForAnotherConfigSet();
     void leftoverInstanceLock_data();
     void leftoverInstanceLock();
@@ -75,6 +80,7 @@ private:
         const QStringList &arguments, const QByteArray &input = {},
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) const;
     QByteArray SettingsBytes() const;
+    QByteArray StateBytes() const; // the DNS names' state file
     QString SettingsPath() const;
     // A shell script in a user and mount namespace of its own, the program
     // as $H; exit status 77 where namespaces are not allowed.
@@ -84,6 +90,8 @@ private:
 
     std::unique_ptr<TemporaryHome> m_home;
     QString m_wrapper;
+    TestCertificates m_certs;
+    std::optional<AuthorityInEnvironment> m_authority; // for the programs started
 };
 
 void TestCommands::initTestCase()
@@ -94,6 +102,8 @@ void TestCommands::initTestCase()
     qputenv("LANG", "de_DE.UTF-8");
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
+    QCOMPARE(m_certs.create(), QString());
+    m_authority.emplace(m_certs);
 }
 
 void TestCommands::init()
@@ -138,6 +148,12 @@ TestCommands::Run TestCommands::Program(const QStringList &arguments, const QByt
 QByteArray TestCommands::SettingsBytes() const
 {
     QFile file(SettingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray TestCommands::StateBytes() const
+{
+    QFile file(m_home->filePath(QStringLiteral("state/homeflag/dns-state.json")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -237,6 +253,13 @@ void TestCommands::commandLine_data()
         {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("--"),
          QStringLiteral("invite-message"), QStringLiteral("-x-")},
         RunMode::ConfigSet, QStringLiteral("invite-message"), QStringLiteral("-x-"));
+    row("dns list", {"dns", "list"}, RunMode::DnsList);
+    row("dns add with options",
+        {"dns", "add", "noip", "heim.ddns.net", "--records", "both", "--user", "ich", "--secret",
+         "-"},
+        RunMode::DnsAdd, QStringLiteral("heim.ddns.net"));
+    row("dns test", {"dns", "test", "heim.ddns.net"}, RunMode::DnsTest,
+        QStringLiteral("heim.ddns.net"));
     row("--help", {QStringLiteral("--help")}, RunMode::Help);
     row("-h", {QStringLiteral("-h")}, RunMode::Help);
     row("--version", {QStringLiteral("--version")}, RunMode::Version);
@@ -256,6 +279,10 @@ void TestCommands::commandLine_data()
         {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("user")},
         RunMode::UsageError);
     row("config alone", {QStringLiteral("config")}, RunMode::UsageError);
+    row("dns add without a name", {"dns", "add", "noip"}, RunMode::UsageError);
+    row("a secret among the arguments",
+        {"dns", "add", "noip", "heim.ddns.net", "--secret", "geheim"}, RunMode::UsageError);
+    row("an option of dns add elsewhere", {"dns", "list", "--user", "ich"}, RunMode::UsageError);
     row("unknown option with one dash", {QStringLiteral("-x")}, RunMode::UsageError);
     row("a dash alone", {QStringLiteral("-")}, RunMode::UsageError);
     row("unknown option after Qt's",
@@ -986,6 +1013,169 @@ void TestCommands::refusedWhileRunning()
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
     QCOMPARE(show.exitCode, 0);
     QVERIFY(show.out.contains(QStringLiteral("user=vorher\n")));
+
+    // The DNS names too; only their list works meanwhile.
+    for (const QStringList &dns :
+         {QStringList{"dns", "add", "duckdns", "heim.duckdns.org", "--secret", "-"},
+          QStringList{"dns", "remove", "heim.duckdns.org"},
+          QStringList{"dns", "test", "heim.duckdns.org"}}) {
+        const Run refused = Program(dns, "token\n");
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("läuft für diesen Benutzer bereits")),
+                 qPrintable(refused.err));
+    }
+    QCOMPARE(SettingsBytes(), before);
+    QCOMPARE(Program({"dns", "list"}).exitCode, 0);
+}
+
+// A name added with its secret from standard input: the secret is in no
+// output, not in config show and not in clear in the file; dns test sends
+// one update with the address a publication would learn (here from the
+// IP-report service) and records the provider's reply; a refused one ends
+// with 1; removed, the name is gone with its line.
+void TestCommands::dnsNames()
+{
+    DnsStub stub(m_certs.certFile(TestCertificates::Signed),
+                 m_certs.keyFile(TestCertificates::Signed));
+    QVERIFY(stub.setScript({{"dyndns2", QJsonObject{{"user", "heim@example.org"},
+                                                    {"password", "geheim-1"},
+                                                    {"reply", "good"}}}}));
+    QCOMPARE(stub.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    // The preset's public URL replaced by the stub, as a user may do by hand.
+    QVERIFY(SaveAppSetting(QStringLiteral("DnsUrl_noip"), stub.url("/nic/update").toString()));
+    QCOMPARE(Program({"config", "set", "access", "lan"}).exitCode, 0);
+
+    Run add = Program(
+        {"dns", "add", "noip", "Heim.Example.org.", "--user", "heim@example.org", "--secret", "-"},
+        "geheim-1\n");
+    QVERIFY2(add.exitCode == 0, qPrintable(add.err));
+    // A wrong secret for a second name, to see a refusal.
+    add = Program({"dns", "add", "dyndns2", "zwei.example.org", "--records", "a", "--user",
+                   "heim@example.org", "--server", stub.url("/nic/update").toString(), "--secret",
+                   "-"},
+                  "falsch-2\n");
+    QVERIFY2(add.exitCode == 0, qPrintable(add.err));
+
+    const Run list = Program({"dns", "list"});
+    QCOMPARE(list.exitCode, 0);
+    for (const char *shown :
+         {"heim.example.org\n", "Anbieter: noip (No-IP)", "Einträge: a\n",
+          "Benutzer: heim@example.org", "zwei.example.org\n", "Letztes Ergebnis: noch keines"})
+        QVERIFY2(list.out.contains(QString::fromUtf8(shown)), qPrintable(list.out + shown));
+    const Run show = Program({"config", "show"});
+    QCOMPARE(show.exitCode, 0);
+    for (const QString &text :
+         {list.out, list.err, show.out, show.err, QString::fromUtf8(SettingsBytes())}) {
+        QVERIFY2(!text.contains(QStringLiteral("geheim-1")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("falsch-2")), qPrintable(text));
+    }
+
+    const Run test = Program({"dns", "test", "heim.example.org"});
+    QVERIFY2(test.exitCode == 0, qPrintable(test.out + test.err));
+    QVERIFY2(test.out.contains(QStringLiteral("heim.example.org: sende A 84.1.2.3 an No-IP")),
+             qPrintable(test.out));
+    QVERIFY2(test.out.contains(QStringLiteral("heim.example.org: aktualisiert")),
+             qPrintable(test.out));
+    QList<DnsStub::Request> requests = stub.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].target, "/nic/update?hostname=heim.example.org&myip=84.1.2.3");
+    QCOMPARE(requests[0].authorization,
+             "Basic " + QString::fromLatin1(QByteArray("heim@example.org:geheim-1").toBase64()));
+
+    const Run refused = Program({"dns", "test", "zwei.example.org"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.out.contains(QStringLiteral("zwei.example.org: Anmeldung abgelehnt "
+                                                 "(badauth)")),
+             qPrintable(refused.out));
+    QVERIFY(!refused.out.contains(QStringLiteral("falsch-2")));
+    QCOMPARE(stub.requests().size(), 2);
+    // The state holds the outcome, never the secret.
+    QVERIFY(StateBytes().contains("heim.example.org"));
+    QVERIFY(!StateBytes().contains("geheim-1"));
+    const Run after = Program({"dns", "list"});
+    QVERIFY2(after.out.contains(QStringLiteral("Letztes Ergebnis: aktualisiert (")),
+             qPrintable(after.out));
+    QVERIFY2(after.out.contains(QStringLiteral("Letztes Ergebnis: Anmeldung abgelehnt")),
+             qPrintable(after.out));
+
+    for (const char *name : {"heim.example.org", "zwei.example.org"})
+        QCOMPARE(Program({"dns", "remove", name}).exitCode, 0);
+    QCOMPARE(Program({"dns", "list"}).out, QStringLiteral("Keine DNS-Namen eingetragen.\n"));
+    QVERIFY(!SettingsBytes().contains("DnsName_"));
+    QVERIFY(!StateBytes().contains("heim.example.org"));
+}
+
+void TestCommands::dnsInvalidArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("told"); // a part of the reason
+    const auto row = [&](const char *tag, const QStringList &arguments, const QString &told,
+                         const QByteArray &input = QByteArray("geheim\n")) {
+        QTest::newRow(tag) << arguments << input << told;
+    };
+    const QStringList add{"dns", "add"};
+    row("unknown provider", add + QStringList{"nope", "h.example.org", "--secret", "-"},
+        "Unbekannter Anbieter \"nope\"");
+    row("no DNS name", add + QStringList{"duckdns", "heim_1.duckdns.org", "--secret", "-"},
+        "ist kein DNS-Name");
+    row("a name without its domain", add + QStringList{"duckdns", "heim", "--secret", "-"},
+        "den ganzen Namen");
+    row("own server without --server",
+        add + QStringList{"dyndns2", "h.example.org", "--user", "u", "--secret", "-"},
+        "--server https://");
+    row("server over http",
+        add + QStringList{"dyndns2", "h.example.org", "--user", "u", "--server",
+                          "http://127.0.0.1/nic/update", "--secret", "-"},
+        "https-Adresse");
+    row("server with a password in it",
+        add + QStringList{"dyndns2", "h.example.org", "--user", "u", "--server",
+                          "https://u:geheim@dyn.example.org/", "--secret", "-"},
+        "https-Adresse");
+    row("records not a, aaaa or both",
+        add + QStringList{"duckdns", "h.duckdns.org", "--records", "mx", "--secret", "-"},
+        "a, aaaa oder both");
+    row("DynDNS2 without a user", add + QStringList{"noip", "h.ddns.net", "--secret", "-"},
+        "--user NAME");
+    row("token service with a user",
+        add + QStringList{"cloudflare", "h.example.com", "--user", "u", "--secret", "-"},
+        "braucht keinen Benutzernamen");
+    row("--allow-create beside DynDNS2",
+        add + QStringList{"noip", "h.ddns.net", "--user", "u", "--allow-create", "--secret", "-"},
+        "nur für Cloudflare");
+    row("--both-in-myip beside a preset",
+        add + QStringList{"noip", "h.ddns.net", "--user", "u", "--both-in-myip", "--secret", "-"},
+        "eigenen DynDNS2-Server");
+    row("AAAA where the service takes IPv4 only",
+        add + QStringList{"dynv6", "h.dynv6.net", "--user", "u", "--records", "both", "--secret",
+                          "-"},
+        "nur IPv4-Adressen");
+    row("a new name without --secret", add + QStringList{"duckdns", "h.duckdns.org"}, "--secret -");
+    row("no secret on standard input",
+        add + QStringList{"duckdns", "h.duckdns.org", "--secret", "-"}, "kein Passwort", "\n");
+    row("secret among the arguments",
+        add + QStringList{"duckdns", "h.duckdns.org", "--secret", "geheim"}, "--secret nimmt nur");
+    row("remove of a name not there", {"dns", "remove", "h.duckdns.org"}, "nicht eingetragen");
+    row("test of a name not there", {"dns", "test", "h.duckdns.org"}, "nicht eingetragen");
+    row("dns alone", {"dns"}, "Aufruf: homeflag dns list");
+}
+
+// Every wrong call ends with 2 and the reason, stores nothing and never
+// repeats the secret.
+void TestCommands::dnsInvalidArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, told);
+    const Run run = Program(arguments, input);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(told), qPrintable(run.err));
+    QVERIFY(!run.out.contains(QStringLiteral("geheim")) &&
+            !run.err.contains(QStringLiteral("geheim")));
+    QVERIFY(!SettingsBytes().contains("DnsName_"));
 }
 
 // A second "config set" waits for the first to finish and then stores its

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Ansi.h"
+#include "DnsProvider.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "SecretStore.h"
@@ -89,6 +90,49 @@ QString Describe(const StoredSettings &s)
                .arg(s.intervalSeconds);
 }
 
+} // namespace
+
+Q_DECLARE_METATYPE(DnsName)
+
+namespace {
+
+DnsName MakeDnsName(const QString &provider, const QString &hostname, const QString &records,
+                    const QString &user, const QString &secret, const QString &server = {})
+{
+    DnsName name;
+    name.provider = provider;
+    name.hostname = hostname;
+    SetDnsRecords(name, records);
+    name.user = user;
+    name.secret = secret;
+    name.baseUrl = server.isEmpty() ? DnsDefaultBaseUrl(provider) : QUrl(server);
+    return name;
+}
+
+QString DescribeDns(const DnsName &n)
+{
+    return QStringLiteral("%1 %2 %3 a%4 aaaa%5 [%6] [%7] %8 create%9 both%10")
+        .arg(n.provider, n.hostname, DnsRecordsWord(n))
+        .arg(n.keepA)
+        .arg(n.keepAAAA)
+        .arg(n.user, n.secret, n.baseUrl.toString())
+        .arg(n.allowCreate)
+        .arg(n.bothInMyip);
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 StoredSettings Sample()
 {
     StoredSettings s;
@@ -159,6 +203,11 @@ private slots:
     void damagedEntriesKept();
     void passwordsWithoutSecretStore_data();
     void passwordsWithoutSecretStore();
+    void dnsNamesRoundTrip_data();
+    void dnsNamesRoundTrip();
+    void dnsNamesLeaveOtherLines();
+    void damagedDnsEntry_data();
+    void damagedDnsEntry();
     void secretStore_data();
     void secretStore();
     void trustedServers();
@@ -743,6 +792,141 @@ void TestSettings::passwordsWithoutSecretStore()
     QCOMPARE(Describe(LoadSettings()), Describe(s));
 }
 
+void TestSettings::dnsNamesRoundTrip_data()
+{
+    QTest::addColumn<DnsName>("name");
+    QTest::addColumn<QByteArray>("line"); // how the entry starts in the file
+    DnsName dedyn = MakeDnsName("dedyn", "heim.dedyn.io", "both", "heim.dedyn.io", "t0ken");
+    QTest::newRow("preset, both records") << dedyn
+                                          << QByteArray("DnsName_heim.dedyn.io=\"provider=dedyn;"
+                                                        "records=both;user=heim.dedyn.io;secret=");
+    DnsName own = MakeDnsName("dyndns2", "nas.example.org", "a", "ich;100%", "pass wort;%",
+                              "https://dyn.example.org/nic/update?system=dyndns");
+    own.bothInMyip = true;
+    QTest::newRow("own server, ';' and '%' in values")
+        << own
+        << QByteArray("DnsName_nas.example.org=\"provider=dyndns2;records=a;user=ich%3B100%25;"
+                      "server=https://dyn.example.org/nic/update?system=dyndns;secret=");
+    DnsName cloudflare = MakeDnsName("cloudflare", "www.example.com", "aaaa", "", "tok");
+    cloudflare.allowCreate = true;
+    QTest::newRow("Cloudflare, AAAA only, may create")
+        << cloudflare
+        << QByteArray("DnsName_www.example.com=\"provider=cloudflare;records=aaaa;user=;secret=");
+    // A preset's own URL given as the server is the same as none.
+    QTest::newRow("preset's URL as the server")
+        << MakeDnsName("noip", "a.ddns.net", "a", "u", "p",
+                       "https://dynupdate.no-ip.com/nic/update")
+        << QByteArray("DnsName_a.ddns.net=\"provider=noip;records=a;user=u;secret=");
+}
+
+// The names come back as they were saved, each in a readable line of its
+// own, the secret scrambled (no secret store here); the provider's base URL
+// from its setting where the user named none.
+void TestSettings::dnsNamesRoundTrip()
+{
+    QFETCH(DnsName, name);
+    QFETCH(QByteArray, line);
+    StoredSettings s = Sample();
+    QVERIFY(SaveMainSettings(s));
+    QVERIFY(SaveInviteSettings(s.invite));
+    s.dnsNames = {name, MakeDnsName("duckdns", "heim.duckdns.org", "a", "", "tok-2")};
+    QString error;
+    QVERIFY2(SaveDnsNames(s, &error), qPrintable(error));
+    const QByteArray file = FileBytes(SettingsFile());
+    QVERIFY2(file.contains("\n" + line), file.constData());
+    QVERIFY(!file.contains("secret=" + name.secret.toUtf8()));
+    QCOMPARE(FileMode(SettingsFile()), mode_t(0600));
+
+    const StoredSettings loaded = LoadSettings();
+    QCOMPARE(loaded.unreadable, QStringList());
+    QCOMPARE(Describe(loaded), Describe(s));
+    QCOMPARE(loaded.dnsNames.size(), 2);
+    // In the order of their names.
+    const bool duckFirst = s.dnsNames[1].hostname < name.hostname;
+    QCOMPARE(DescribeDns(loaded.dnsNames[duckFirst ? 1 : 0]), DescribeDns(name));
+    QCOMPARE(DescribeDns(loaded.dnsNames[duckFirst ? 0 : 1]), DescribeDns(s.dnsNames[1]));
+
+    // A base URL of the settings file stands for the provider's own.
+    const QUrl local(QStringLiteral("https://127.0.0.1:4443/"));
+    QVERIFY(SaveAppSetting(QStringLiteral("DnsUrl_duckdns"), local.toString()));
+    const StoredSettings pointed = LoadSettings();
+    const auto duck = std::find_if(pointed.dnsNames.cbegin(), pointed.dnsNames.cend(),
+                                   [](const DnsName &n) { return n.provider == "duckdns"; });
+    QVERIFY(duck != pointed.dnsNames.cend());
+    QCOMPARE(duck->baseUrl, local);
+    // ... and is not written as the user's server by a later save.
+    QVERIFY(SaveDnsNames(pointed));
+    QVERIFY(!FileBytes(SettingsFile()).contains("server=https://127.0.0.1"));
+}
+
+// Without names nothing is written; a name added and removed again leaves
+// the file as it was, byte for byte, every other line included.
+void TestSettings::dnsNamesLeaveOtherLines()
+{
+    const QByteArray before = "; von Hand\n[Homeflag]\r\nFTP=kaputt\"\r\nFremd=1\r\n\r\n"
+                              "[Andere]\r\nDnsName_x.example.org=nicht unseres\r\n";
+    QVERIFY(WriteBytes(SettingsFile(), before));
+    StoredSettings s = LoadSettings();
+    QCOMPARE(s.dnsNames.size(), 0);
+    QVERIFY(SaveDnsNames(s));
+    QCOMPARE(FileBytes(SettingsFile()), before);
+
+    s.dnsNames = {MakeDnsName("noip", "heim.ddns.net", "a", "u", "p")};
+    QVERIFY(SaveDnsNames(s));
+    QVERIFY(FileBytes(SettingsFile()).contains("\r\nDnsName_heim.ddns.net="));
+    s = LoadSettings();
+    QCOMPARE(s.dnsNames.size(), 1);
+    s.dnsNames.clear();
+    QVERIFY(SaveDnsNames(s));
+    QCOMPARE(FileBytes(SettingsFile()), before);
+}
+
+void TestSettings::damagedDnsEntry_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    const auto row = [](const char *tag, const QByteArray &value) {
+        QTest::newRow(tag) << "DnsName_kaputt.example.org=" + value;
+    };
+    row("open quote", "\"provider=noip;records=a;user=u");
+    row("unknown provider", "\"provider=nope;records=a;user=u\"");
+    row("no provider", "\"records=a;user=u\"");
+    row("records not a word of ours", "\"provider=noip;records=mx;user=u\"");
+    row("secret not scrambled", "\"provider=noip;records=a;user=u;secret=geheim\"");
+    row("unknown field", "\"provider=noip;records=a;user=u;ttl=60\"");
+    row("field twice", "\"provider=noip;records=a;records=aaaa;user=u\"");
+    row("bad escape", "\"provider=noip;records=a;user=u%41\"");
+    row("switch not 0 or 1", "\"provider=cloudflare;records=a;user=;allow-create=ja\"");
+    row("server no URL", "\"provider=dyndns2;records=a;user=u;server=ftp://x.example.org/\"");
+    QTest::newRow("name in the key not a DNS name")
+        << QByteArray("DnsName_Kaputt_.example.org=\"provider=noip;records=a;user=u\"");
+}
+
+// A damaged entry is named, reads as no name, and stays as it is through
+// saves of the other names, until the user replaces or removes it.
+void TestSettings::damagedDnsEntry()
+{
+    QFETCH(QByteArray, line);
+    StoredSettings s;
+    s.dnsNames = {MakeDnsName("noip", "gut.ddns.net", "a", "u", "p")};
+    QVERIFY(SaveDnsNames(s));
+    QVERIFY(WriteBytes(SettingsFile(), FileBytes(SettingsFile()) + line + '\n'));
+    const QString key = QString::fromLatin1(line.left(line.indexOf('=')));
+
+    StoredSettings loaded = LoadSettings();
+    QCOMPARE(loaded.unreadable, QStringList{key});
+    QCOMPARE(loaded.dnsNames.size(), 1);
+    QCOMPARE(loaded.dnsNames[0].hostname, QStringLiteral("gut.ddns.net"));
+
+    loaded.dnsNames.append(MakeDnsName("dedyn", "neu.dedyn.io", "both", "neu.dedyn.io", "t"));
+    QVERIFY(SaveDnsNames(loaded));
+    loaded.dnsNames.clear();
+    QVERIFY(SaveDnsNames(loaded));
+    const QByteArray file = FileBytes(SettingsFile());
+    QVERIFY(file.split('\n').contains(line));
+    QVERIFY(!file.contains("DnsName_gut") && !file.contains("DnsName_neu"));
+    QCOMPARE(LoadSettings().unreadable, QStringList{key});
+}
+
 void TestSettings::secretStore_data()
 {
     QTest::addColumn<QString>("mode");
@@ -850,6 +1034,7 @@ class KeyringSession : public QObject
 private slots:
     void olderFileMoves();
     void emptyPasswordRemoves();
+    void dnsSecretInStore();
     // Last: leaves the passwords in the keyring for the outer test's look.
     void passwordsInStore();
 };
@@ -878,6 +1063,25 @@ void KeyringSession::emptyPasswordRemoves()
     SaveInviteSettings({"a@example.org", "", "", ""});
     QCOMPARE(SecretStore::Read(kMailPasswordSecret).value_or("<none>"), QString());
     QVERIFY(SecretStore::Available());
+}
+
+// One secret per name in the store, none in the file; removed with the name.
+void KeyringSession::dnsSecretInStore()
+{
+    StoredSettings s;
+    s.dnsNames = {MakeDnsName("dedyn", "heim.dedyn.io", "a", "heim.dedyn.io", "t0ken-1"),
+                  MakeDnsName("duckdns", "heim.duckdns.org", "a", "", "t0ken-2")};
+    QVERIFY(SaveDnsNames(s));
+    QVERIFY(!FileBytes(AppSettingsPath()).contains("secret="));
+    QCOMPARE(SecretStore::Read(QStringLiteral("DNS-heim.dedyn.io")).value_or("<none>"),
+             QStringLiteral("t0ken-1"));
+    QCOMPARE(LoadSettings().dnsNames.value(0).secret, QStringLiteral("t0ken-1"));
+    s.dnsNames.removeFirst();
+    QVERIFY(SaveDnsNames(s));
+    QCOMPARE(SecretStore::Read(QStringLiteral("DNS-heim.dedyn.io")).value_or("<none>"), QString());
+    QCOMPARE(LoadSettings().dnsNames.value(0).secret, QStringLiteral("t0ken-2"));
+    s.dnsNames.clear();
+    QVERIFY(SaveDnsNames(s));
 }
 
 void KeyringSession::passwordsInStore()

@@ -15,12 +15,13 @@ TemporaryHome::TemporaryHome()
                                         QFileDevice::ExeOwner))
         qWarning("TemporaryHome: cannot make %s", qPrintable(run));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(filePath(QStringLiteral("config"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(filePath(QStringLiteral("state"))));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
     qputenv("TMPDIR", QFile::encodeName(path()));
 }
 
 TemporaryHome::~TemporaryHome()
 {
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
         qunsetenv(name);
 }
