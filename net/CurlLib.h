@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <curl/curl.h>
+#include <type_traits>
 
 struct CurlLib
 {
@@ -19,8 +20,6 @@ struct CurlLib
     void (*easy_reset)(CURL *handle);
     CURLcode (*easy_getinfo)(CURL *handle, CURLINFO info, ...);
     const char *(*easy_strerror)(CURLcode code);
-    char *(*easy_escape)(CURL *handle, const char *text, int length);
-    void (*free)(void *pointer);
     curl_slist *(*slist_append)(curl_slist *list, const char *text);
     void (*slist_free_all)(curl_slist *list);
 
@@ -38,5 +37,15 @@ struct CurlLib
 };
 
 // The loaded and initialised library, or nullptr with the reason in *error.
-// One implementation per platform.
 const CurlLib *Curl(QString *error = nullptr);
+
+// The platform's part, one implementation per platform: opens the library
+// for the rest of the run and looks its functions up by name.
+struct CurlLibrary
+{
+    QString name; // for the messages
+    void *(*symbol)(void *handle, const char *name) = nullptr;
+    void *handle = nullptr; // null: not loaded, see error
+    QString error;
+};
+CurlLibrary OpenCurlLibrary();

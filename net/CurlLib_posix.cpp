@@ -3,60 +3,13 @@
 
 #include <dlfcn.h>
 
-namespace {
-
-template <typename T> bool Bind(void *library, const char *name, T &function)
+CurlLibrary OpenCurlLibrary()
 {
-    function = reinterpret_cast<T>(::dlsym(library, name));
-    return function != nullptr;
-}
-
-struct Loaded
-{
-    CurlLib lib{};
-    bool ok = false;
-    QString error;
-
-    Loaded()
-    {
-        // Stays loaded for the rest of the run once it was needed.
-        void *library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            error = QString::fromLocal8Bit(::dlerror());
-            return;
-        }
-        ok = Bind(library, "curl_global_init", lib.global_init) &&
-             Bind(library, "curl_easy_init", lib.easy_init) &&
-             Bind(library, "curl_easy_cleanup", lib.easy_cleanup) &&
-             Bind(library, "curl_easy_setopt", lib.easy_setopt) &&
-             Bind(library, "curl_easy_perform", lib.easy_perform) &&
-             Bind(library, "curl_easy_reset", lib.easy_reset) &&
-             Bind(library, "curl_easy_getinfo", lib.easy_getinfo) &&
-             Bind(library, "curl_easy_strerror", lib.easy_strerror) &&
-             Bind(library, "curl_easy_escape", lib.easy_escape) &&
-             Bind(library, "curl_free", lib.free) &&
-             Bind(library, "curl_slist_append", lib.slist_append) &&
-             Bind(library, "curl_slist_free_all", lib.slist_free_all) &&
-             Bind(library, "curl_multi_init", lib.multi_init) &&
-             Bind(library, "curl_multi_cleanup", lib.multi_cleanup) &&
-             Bind(library, "curl_multi_add_handle", lib.multi_add_handle) &&
-             Bind(library, "curl_multi_remove_handle", lib.multi_remove_handle) &&
-             Bind(library, "curl_multi_perform", lib.multi_perform) &&
-             Bind(library, "curl_multi_poll", lib.multi_poll) &&
-             Bind(library, "curl_multi_timeout", lib.multi_timeout) &&
-             Bind(library, "curl_multi_info_read", lib.multi_info_read) &&
-             lib.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (!ok)
-            error = QStringLiteral("libcurl.so.4 is incomplete or does not start");
-    }
-};
-
-} // namespace
-
-const CurlLib *Curl(QString *error)
-{
-    static const Loaded loaded;
-    if (!loaded.ok && error)
-        *error = loaded.error;
-    return loaded.ok ? &loaded.lib : nullptr;
+    CurlLibrary library;
+    library.name = QStringLiteral("libcurl.so.4");
+    library.symbol = [](void *handle, const char *name) { return ::dlsym(handle, name); };
+    library.handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!library.handle)
+        library.error = QString::fromLocal8Bit(::dlerror());
+    return library;
 }
