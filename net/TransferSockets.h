@@ -8,7 +8,7 @@
 
 // The sockets that libcurl opens for one transfer, so that another thread can
 // stop it at once: shutting a socket down wakes every wait on it, and the
-// transfer fails. One implementation per platform.
+// transfer fails.
 class TransferSockets
 {
 public:
@@ -26,3 +26,10 @@ private:
     std::mutex m_mutex; // a socket is closed only under it, so its number is never reused here
     std::vector<curl_socket_t> m_open;
 };
+
+// The platform's part, one implementation per platform: a socket not
+// inherited by programs started meanwhile (the browser of a link), its
+// shutdown in both directions, its close.
+curl_socket_t OpenTransferSocket(const curl_sockaddr &address);
+void ShutDownTransferSocket(curl_socket_t socket);
+int CloseTransferSocket(curl_socket_t socket);

@@ -1,41 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TransferSockets.h"
 
-#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
 
-void TransferSockets::Attach(const CurlLib &api, CURL *handle)
+curl_socket_t OpenTransferSocket(const curl_sockaddr &address)
 {
-    api.easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &TransferSockets::Open);
-    api.easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
-    api.easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &TransferSockets::Close);
-    api.easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
+    const int socket = ::socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
+    return socket < 0 ? CURL_SOCKET_BAD : socket;
 }
 
-void TransferSockets::ShutDownAll()
+void ShutDownTransferSocket(curl_socket_t socket)
 {
-    const std::lock_guard lock(m_mutex);
-    for (const curl_socket_t socket : m_open)
-        ::shutdown(socket, SHUT_RDWR);
+    ::shutdown(socket, SHUT_RDWR);
 }
 
-curl_socket_t TransferSockets::Open(void *self, curlsocktype, curl_sockaddr *address)
+int CloseTransferSocket(curl_socket_t socket)
 {
-    auto *sockets = static_cast<TransferSockets *>(self);
-    const std::lock_guard lock(sockets->m_mutex);
-    const int socket =
-        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (socket < 0)
-        return CURL_SOCKET_BAD;
-    sockets->m_open.push_back(socket);
-    return socket;
-}
-
-int TransferSockets::Close(void *self, curl_socket_t socket)
-{
-    auto *sockets = static_cast<TransferSockets *>(self);
-    const std::lock_guard lock(sockets->m_mutex);
-    std::erase(sockets->m_open, socket);
     return ::close(socket);
 }
