@@ -24,7 +24,10 @@ shopt -s inherit_errexit
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CACHE=${HOMEFLAG_WINDOWS_CACHE:-$HOME/.cache/homeflag-windows}
 JOBS=${JOBS:-$(nproc)}
-TOOLCHAIN=$ROOT/cmake/toolchain-mingw-w64.cmake
+# The libraries' build folders name the toolchain file on every later
+# regeneration, so they get a copy in the cache: it outlives the checkout
+# they were first built from.
+TOOLCHAIN=$CACHE/toolchain-mingw-w64.cmake
 
 TOOLS=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
        cmake ninja-build dpkg-dev nsis zip wine64 xvfb)
@@ -211,6 +214,9 @@ main() {
   PREFIX="$KEYDIR/prefix"
   mkdir -p "$KEYDIR"
   echo "$id" >"$KEYDIR/key.txt"
+  # Copied only when it changed, so an unchanged one starts no regeneration.
+  cmp -s "$ROOT/cmake/toolchain-mingw-w64.cmake" "$TOOLCHAIN" ||
+    cp "$ROOT/cmake/toolchain-mingw-w64.cmake" "$TOOLCHAIN"
 
   step qtbase "${ver[qt6-base]}" "$(source_folder qt6-base "${ver[qt6-base]}")"
   step libssh2 "${ver[libssh2]}" "$(source_folder libssh2 "${ver[libssh2]}")"
