@@ -1133,7 +1133,7 @@ Exit status 2: wrong usage.
     </message>
     <message>
         <source>Die aktuelle IP konnte nicht ermittelt werden (Ggf. ist der Quillsoft-IP-Server down. Sind Sie online?)</source>
-        <translation>The current IP could not be found (The Quillsoft IP server may be down. Are you online?)</translation>
+        <translation>The current IP could not be found (the IP report services may be down. Are you online?)</translation>
     </message>
     <message>
         <source>Die aktuelle IP konnte nicht ermittelt werden (Ist der PC bereits ins Internet EINGEWÄHLT? Sind Sie online?)</source>
