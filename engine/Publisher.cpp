@@ -291,7 +291,7 @@ void Publisher::StartPublication(bool manual, const AdapterLook &adapter, int ta
     Publication &publication = *m_publication;
     if (!publication.settings.Complete()) {
         const quint64 serial = publication.serial;
-        m_controls.MessageBox(IncompleteLoginText(), MsgIcon::Stop, MsgButtons::Ok);
+        m_controls.MessageBox(IncompleteText(publication.settings), MsgIcon::Stop, MsgButtons::Ok);
         if (StillRunning(serial))
             PublicationFailed(PublicationFailure::LoginIncomplete, CheckLoginText());
         return;

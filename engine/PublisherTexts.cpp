@@ -4,6 +4,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Printable.h"
 #include "ProductName.h"
+#include "PublicationSettings.h"
 #include "SimpleFtpMod.h"
 
 #include <QCoreApplication>
@@ -122,6 +123,17 @@ QString IncompleteLoginText()
     return QCoreApplication::translate("Publisher",
                                        "Die Angaben über den Server, Ihre Kennung oder das "
                                        "Passwort sind nicht vollständig - bitte überprüfen.");
+}
+
+QString IncompleteText(const PublicationSettings &settings)
+{
+    if (settings.serverName.isEmpty() || settings.userName.isEmpty())
+        return IncompleteLoginText();
+    const QString field = settings.wrapperFile.isEmpty()
+                              ? QCoreApplication::translate("Publisher", "Lokale Wrapper-Datei")
+                              : QCoreApplication::translate("Publisher", "Name auf FTP-Server");
+    return QCoreApplication::translate("Publisher", "Das Feld \"%1\" ist leer - bitte ausfüllen.")
+        .arg(field);
 }
 
 QString CheckLoginText()

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTime>
 
+struct PublicationSettings;
+
 struct FtpTrust;
 enum class StateImage;
 
@@ -32,6 +34,9 @@ QString AlreadyRunningText();
 QString NotActiveText();
 // The message box about incomplete login data, and the status text after it.
 QString IncompleteLoginText();
+// Why a configuration is incomplete: the login's text while the server or
+// the user name is missing, else the empty field by its name in the window.
+QString IncompleteText(const PublicationSettings &settings);
 QString CheckLoginText();
 // No address of that kind could be learned, with the likely reasons for
 // that kind of access to the internet.

@@ -1203,6 +1203,18 @@ Exit status 2: wrong usage.
         <source>, DNS: %1</source>
         <translation>, DNS: %1</translation>
     </message>
+    <message>
+        <source>Lokale Wrapper-Datei</source>
+        <translation>Local wrapper file</translation>
+    </message>
+    <message>
+        <source>Name auf FTP-Server</source>
+        <translation>Name on FTP server</translation>
+    </message>
+    <message>
+        <source>Das Feld &quot;%1&quot; ist leer - bitte ausfüllen.</source>
+        <translation>The box &quot;%1&quot; is empty - please fill it in.</translation>
+    </message>
 </context>
 <context>
     <name>Retry</name>

@@ -334,13 +334,16 @@ void TestPublisher::ftpDataComplete_data()
 {
     QTest::addColumn<int>("emptied"); // -1: none
     QTest::addColumn<bool>("complete");
-    QTest::newRow("all") << -1 << true;
-    QTest::newRow("no server") << 0 << false;
-    QTest::newRow("no directory") << 1 << true;
-    QTest::newRow("no user") << 2 << false;
-    QTest::newRow("no password") << 3 << true;
-    QTest::newRow("no wrapper") << 4 << false;
-    QTest::newRow("no remote name") << 5 << false;
+    QTest::addColumn<QString>("message"); // when it is not
+    QTest::newRow("all") << -1 << true << "";
+    QTest::newRow("no server") << 0 << false << kIncomplete;
+    QTest::newRow("no directory") << 1 << true << "";
+    QTest::newRow("no user") << 2 << false << kIncomplete;
+    QTest::newRow("no password") << 3 << true << "";
+    QTest::newRow("no wrapper") << 4 << false
+                                << "Das Feld \"Lokale Wrapper-Datei\" ist leer - bitte ausfüllen.";
+    QTest::newRow("no remote name")
+        << 5 << false << "Das Feld \"Name auf FTP-Server\" ist leer - bitte ausfüllen.";
 }
 
 void TestPublisher::ftpDataComplete()
@@ -351,6 +354,12 @@ void TestPublisher::ftpDataComplete()
     if (emptied >= 0)
         m_controls->ftp[emptied].clear();
     QCOMPARE(m_publisher->IsFtpDataComplete(), complete);
+    if (complete)
+        return;
+    // The manual update names what is missing.
+    QFETCH(QString, message);
+    m_publisher->PublishCurrentIp(true);
+    QCOMPARE(m_controls->messages, QStringList{message});
 }
 
 void TestPublisher::timerTicks_data()
