@@ -38,6 +38,8 @@ const char kByNameArgument[] = "--ipv6-localhost";
 const QString kNotActive = QStringLiteral("Automatisches IP-Publishing ist NICHT aktiviert");
 const QString kIncomplete = QStringLiteral("Die Angaben über den Server, Ihre Kennung oder das "
                                            "Passwort sind nicht vollständig - bitte überprüfen.");
+const QString kNoRemoteName =
+    QStringLiteral("Das Feld \"Name auf FTP-Server\" ist leer - bitte ausfüllen.");
 const QString kNoWrapper =
     QStringLiteral("Angegebene Wrapper-Datei nicht gefunden, daher kein Upload möglich.");
 const QString kNoAddressDialIn = QStringLiteral("Die aktuelle IP konnte nicht ermittelt werden "
@@ -342,8 +344,7 @@ void TestPublisher::ftpDataComplete_data()
     QTest::newRow("no password") << 3 << true << "";
     QTest::newRow("no wrapper") << 4 << false
                                 << "Das Feld \"Lokale Wrapper-Datei\" ist leer - bitte ausfüllen.";
-    QTest::newRow("no remote name")
-        << 5 << false << "Das Feld \"Name auf FTP-Server\" ist leer - bitte ausfüllen.";
+    QTest::newRow("no remote name") << 5 << false << kNoRemoteName;
 }
 
 void TestPublisher::ftpDataComplete()
@@ -558,10 +559,10 @@ void TestPublisher::cycleStops_data()
         << false << 0 << true << "84.1.2.3" << QStringList{kNotActive} << QStringList{};
     QTest::newRow("incomplete") << false << 1 << false << "84.1.2.3"
                                 << QStringList{"Bitte Login-Angaben prüfen!"}
-                                << QStringList{kIncomplete};
+                                << QStringList{kNoRemoteName};
     QTest::newRow("manual, incomplete")
         << true << 0 << false << "84.1.2.3" << QStringList{"Bitte Login-Angaben prüfen!"}
-        << QStringList{kIncomplete};
+        << QStringList{kNoRemoteName};
     QTest::newRow("offline") << false << 1 << true << "" << QStringList{kNoAddressDialIn}
                              << QStringList{};
     QTest::newRow("manual, publishing off, wrapper missing")
