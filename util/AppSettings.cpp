@@ -132,32 +132,10 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values,
         errorText);
 }
 
-bool SaveAppSetting(const QString &key, const QString &value, QString *errorText)
-{
-    return SaveAppSettings({{key, value}}, errorText);
-}
-
-bool SaveAppSetting(const QString &key, int value, QString *errorText)
-{
-    return SaveAppSetting(key, QString::number(value), errorText);
-}
-
 bool RemoveAppSetting(const QString &key)
 {
     if (!ReadAppSettings().values.contains(key))
         return true;
     return EditAppSettings(
         [&key](const QByteArray &file) { return IniWithoutKey(file, kSection, key); }, nullptr);
-}
-
-QString GetAppSetting(const QString &key, const QString &defaultValue)
-{
-    const AppSettingsContent content = ReadAppSettings();
-    const auto found = content.values.constFind(key);
-    return found == content.values.cend() ? defaultValue : found->text;
-}
-
-QString GetAppSetting(const QString &key, int defaultValue)
-{
-    return GetAppSetting(key, QString::number(defaultValue));
 }

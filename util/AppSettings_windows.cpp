@@ -168,16 +168,6 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
     return false;
 }
 
-bool SaveAppSetting(const QString &key, const QString &value, QString *errorText)
-{
-    return SaveAppSettings({{key, value}}, errorText);
-}
-
-bool SaveAppSetting(const QString &key, int value, QString *errorText)
-{
-    return SaveAppSetting(key, QString::number(value), errorText);
-}
-
 bool RemoveAppSetting(const QString &key)
 {
     const Key settings(KEY_SET_VALUE, false);
@@ -185,16 +175,4 @@ bool RemoveAppSetting(const QString &key)
         return settings.result() == ERROR_FILE_NOT_FOUND;
     const LONG result = ::RegDeleteValueW(settings.get(), key.toStdWString().c_str());
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
-}
-
-QString GetAppSetting(const QString &key, const QString &defaultValue)
-{
-    const AppSettingsContent content = ReadAppSettings();
-    const auto found = content.values.constFind(key);
-    return found == content.values.cend() ? defaultValue : found->text;
-}
-
-QString GetAppSetting(const QString &key, int defaultValue)
-{
-    return GetAppSetting(key, QString::number(defaultValue));
 }
