@@ -293,6 +293,8 @@ int RunConfigSet(const QString &name, const QString &given)
     bool saved = false;
     if (group == SettingGroup::Active)
         saved = SavePublisherActive(active, &error);
+    else if (group == SettingGroup::Source)
+        saved = SaveAddressSource(stored.addressSource, &error);
     else if (group == SettingGroup::Invite)
         saved = SaveInviteSettingsFrom(stored, &error);
     else

@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
         QSettings stored(QSettings::NativeFormat, QSettings::UserScope,
                          QStringLiteral("Quillsoft Software"), QStringLiteral("Homeflag"));
         stored.setValue(QStringLiteral("Homeflag/IpReportUrl"), http.url().toString());
+        stored.setValue(QStringLiteral("Homeflag/AddressSource"), QStringLiteral("services"));
     }
 
     const QStringList curlGet{QStringLiteral("-s"), QStringLiteral("-o"),

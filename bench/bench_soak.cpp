@@ -218,6 +218,7 @@ struct Fixture
         if (QString error = http.start(); !error.isEmpty())
             return QStringLiteral("HTTP server: ") + error;
         if (!SaveAppSettings({{QStringLiteral("IpReportUrl"), http.url().toString()},
+                              {QStringLiteral("AddressSource"), QStringLiteral("services")},
                               {QStringLiteral("InviteUrl"),
                                http.url(QStringLiteral("/einladung?")).toString()}}))
             return QStringLiteral("the service URLs could not be stored");

@@ -21,6 +21,7 @@ PublicationSettings ReadPublicationSettings(const PublisherControls &controls)
     settings.active = controls.AppActiveState() != 0;
     settings.byTimer = controls.UpdateByTimer();
     settings.lanAccess = controls.LanAccess();
+    settings.addressSource = controls.AddressSourceSetting();
     settings.passive = controls.PassiveState() != 0;
     settings.invite = controls.InviteState() != 0;
     if (settings.invite)

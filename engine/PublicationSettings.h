@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddressSourceChoice.h"
 #include "DnsName.h"
 #include "Invitation.h"
 
@@ -23,6 +24,7 @@ struct PublicationSettings
     bool active = false;  // "Publisher aktiv"
     bool byTimer = false; // with active: whether a failure is tried again
     bool lanAccess = false;
+    AddressSourceChoice addressSource = AddressSourceChoice::Services; // with lanAccess
     bool passive = false;
     bool invite = false;
     // Only read while invitations are on: a password nobody uses stays put.

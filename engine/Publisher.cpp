@@ -25,6 +25,9 @@ namespace {
 
 constexpr int32_t kTickWrap = 600000;
 constexpr int kWatchEverySeconds = 5;
+// The router is on the LAN and answers in milliseconds, but its address
+// rarely changes without the adapters noticing something too.
+constexpr int kRouterWatchSeconds = 60;
 
 // Shows "updating" from the page file on, and restores the active or
 // inactive display however the publication ends.
@@ -80,6 +83,10 @@ struct Publisher::Publication
     NeededAddresses needs;     // what the targets asked for as it started
     NeededAddresses pageNeeds; // what the wrapper asked for
     QString learned;           // the IPv4 address while the IPv6 one is learned
+    QString origin;            // where the IPv4 address came from, when it was not the adapter
+    QString routerAddress;     // as the router said it, public or not
+    QString routerAddress6;    // a Fritz!Box's IPv6 address
+    QStringList routerReasons; // why the router gave no address
     int targets = 0;           // Target bits: what this publication runs
 
     // From the start of the targets on, when DNS names are among them.
@@ -107,11 +114,15 @@ struct Publisher::Publication
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Address6Source(&GetLocalPublicIp6),
       Clock([] { return QDateTime::currentDateTime(); }), m_controls(controls), m_inet(inet),
-      m_search(new IpReportSearch(inet, this)), m_search6(new IpReportSearch(inet, this)),
-      m_upload(new FtpUpload(this)), m_mail(new MailSend(this)),
-      m_changes(new AddressChangeNotifier(this))
+      m_services(new ServicesSource(inet, ReportLimits, &IpReportUrls, this)),
+      m_router(new RouterSource(RouterLimits, this)),
+      m_routerWatch(new RouterSource(RouterLimits, this)),
+      m_search6(new IpReportSearch(inet, this)), m_upload(new FtpUpload(this)),
+      m_mail(new MailSend(this)), m_changes(new AddressChangeNotifier(this))
 {
-    connect(m_search, &IpReportSearch::finished, this, &Publisher::IpReportSearchEnded);
+    connect(m_services, &LanSource::Finished, this, &Publisher::ServicesEnded);
+    connect(m_router, &LanSource::Finished, this, &Publisher::RouterEnded);
+    connect(m_routerWatch, &LanSource::Finished, this, &Publisher::RouterWatched);
     connect(m_search6, &IpReportSearch::finished, this, &Publisher::IpReport6SearchEnded);
     connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
     connect(m_mail, &MailSend::finished, this, &Publisher::InvitationMailed);
@@ -163,6 +174,7 @@ void Publisher::Tick_Timer()
     // The watch first: a new address replaces a due try.
     if (State.TickCount % kWatchEverySeconds == 0)
         WatchLocalAddress();
+    WatchRouter(false);
     RetryWhenDue();
 }
 
@@ -197,6 +209,37 @@ void Publisher::AddressesChanged()
         return;
     }
     WatchLocalAddress();
+    WatchRouter(true);
+}
+
+void Publisher::WatchRouter(bool now)
+{
+    if (m_controls.AppActiveState() == 0 || !m_controls.LanAccess() ||
+        m_controls.AddressSourceSetting() == AddressSourceChoice::Services)
+        return;
+    if (!now && --m_routerWatchTicks > 0)
+        return;
+    // A publication asks the router itself; the next tick looks again.
+    if (PublicationRunning() || m_routerWatching || m_ending)
+        return;
+    m_routerWatchTicks = kRouterWatchSeconds;
+    m_routerWatching = true;
+    m_routerWatch->Start(false); // goes on in RouterWatched
+}
+
+void Publisher::RouterWatched(const SourcedAddress &result)
+{
+    m_routerWatching = false;
+    // A router without a public address of its own is no news: the
+    // services are not asked every minute for it. A publication that runs
+    // meanwhile learns the address itself.
+    if (m_ending || PublicationRunning() || result.address.isEmpty() ||
+        result.address == State.LastRouterAddress)
+        return;
+    State.LastRouterAddress = result.address;
+    m_retry.Reset();
+    m_namesRetry.Reset();
+    PublishCurrentIp(false);
 }
 
 void Publisher::WatchLocalAddress()
@@ -314,12 +357,15 @@ void Publisher::StartPublication(bool manual, const AdapterLook &adapter, int ta
         if (!publication.needs.ipv4 && !publication.needs.ipv6)
             publication.needs.ipv4 = true;
     }
+    // Only an IPv4 address learned behind a router can be a shared one.
+    if (!publication.needs.ipv4 || !publication.settings.lanAccess)
+        SetLineWarning({});
     if (!publication.needs.ipv4) {
         LearnIPv6(); // a page with only %IP6% does without IPv4
         return;
     }
     if (publication.settings.lanAccess) {
-        m_search->start(IpReportUrls(), ReportLimits); // goes on in IpReportSearchEnded
+        StartLanSource(); // goes on in RouterEnded or ServicesEnded
         return;
     }
     ProcessLearnedAddress(publication.adapter.address ? *publication.adapter.address
@@ -373,6 +419,11 @@ void Publisher::LearnIPv6()
         ProcessLearnedAddress6(adapter);
         return;
     }
+    // A Fritz!Box that told its IPv6 address with its IPv4 one.
+    if (!publication.routerAddress6.isEmpty()) {
+        ProcessLearnedAddress6(publication.routerAddress6);
+        return;
+    }
     m_search6->start(IpReport6Urls(), ReportLimits,
                      AddressFamily::IPv6); // goes on in IpReport6SearchEnded
 }
@@ -390,6 +441,8 @@ void Publisher::StartTargets(const QString &address, const QString &address6)
 {
     Publication &publication = *m_publication;
     publication.shown = LearnedAddressText(address, address6);
+    if (!publication.origin.isEmpty() && !address.isEmpty())
+        publication.shown += QStringLiteral(", ") + publication.origin;
     if (!(publication.targets & NamesTarget)) {
         SetStatusText(StartingUploadText(publication.shown));
         PublishIpPage(address, address6);
@@ -635,7 +688,7 @@ void Publisher::UploadFinished(int16_t result, const QString &text)
     }
     m_retry.Reset();
     m_publication->pageOk = true;
-    SetStatusText(UploadedText(LearnedAddressText(address, address6)) + TimeStamp());
+    SetStatusText(UploadedText(m_publication->shown) + TimeStamp());
     if (m_publication->started)
         m_publication->pageText = UploadedText(m_publication->shown);
     emit PageUploaded(address);
@@ -741,8 +794,13 @@ void Publisher::EndPublication()
 
 void Publisher::CancelPublication()
 {
-    m_search->cancel();
+    m_services->Cancel();
+    m_router->Cancel();
     m_search6->cancel();
+    if (m_ending) {
+        m_routerWatch->Cancel();
+        m_routerWatching = false;
+    }
     m_inet.CancelFetch();
     m_upload->cancel();
     m_mail->cancel();
@@ -758,7 +816,20 @@ void Publisher::EndOfRun()
 
 void Publisher::SetStatusText(const QString &text)
 {
-    m_controls.SetStatusBarText(PrintableText(text));
+    // While a publication runs, its every line keeps the warning in view.
+    if (m_publication && !m_lineWarning.isEmpty() && !text.isEmpty())
+        m_controls.SetStatusBarText(PrintableText(text + QStringLiteral(" – ") + m_lineWarning));
+    else
+        m_controls.SetStatusBarText(PrintableText(text));
+}
+
+void Publisher::SetLineWarning(const QString &warning)
+{
+    if (warning == m_lineWarning)
+        return;
+    m_lineWarning = warning;
+    if (!m_publication || !m_publication->display)
+        ShowPublisherState();
 }
 
 void Publisher::ShowPublisherState(bool updating)
@@ -766,17 +837,59 @@ void Publisher::ShowPublisherState(bool updating)
     const StateImage image = updating                           ? StateImage::Updating
                              : m_controls.AppActiveState() != 0 ? StateImage::Active
                                                                 : StateImage::Inactive;
-    m_controls.ShowStateImage(image, StateTip(image));
+    QString tip = StateTip(image);
+    if (!m_lineWarning.isEmpty())
+        tip += QLatin1Char('\n') + m_lineWarning + QLatin1Char('\n') + NoPublicIPv4Advice();
+    m_controls.ShowStateImage(image, tip);
 }
 
-void Publisher::IpReportSearchEnded(const IpReportResult &result)
+void Publisher::StartLanSource()
+{
+    const Publication &publication = *m_publication;
+    if (publication.settings.addressSource == AddressSourceChoice::Services)
+        m_services->Start(false);
+    else
+        m_router->Start(publication.needs.ipv6);
+}
+
+void Publisher::RouterEnded(const SourcedAddress &result)
+{
+    if (!m_publication)
+        return;
+    Publication &publication = *m_publication;
+    publication.routerAddress = result.routerAddress;
+    publication.routerAddress6 = result.address6;
+    if (!result.address.isEmpty()) {
+        publication.origin = result.origin;
+        State.LastRouterAddress = result.address;
+        SetLineWarning({});
+        ProcessLearnedAddress(result.address);
+        return;
+    }
+    // A router that gave none, or one the Internet cannot reach.
+    publication.routerReasons = result.reasons;
+    if (publication.settings.addressSource == AddressSourceChoice::Auto) {
+        m_services->Start(false); // goes on in ServicesEnded
+        return;
+    }
+    SetLineWarning(LineWarningText(JudgeLine(result.routerAddress), result.routerAddress, {}));
+    ProcessLearnedAddress({}, result.reasons.join(QStringLiteral("; ")));
+}
+
+void Publisher::ServicesEnded(const SourcedAddress &result)
 {
     // No service answered at all: the beep of an unreachable network.
     if (!m_publication)
         return;
+    Publication &publication = *m_publication;
     if (result.unanswered)
         m_controls.Beep();
-    ProcessLearnedAddress(result.address, result.reasons.join(QStringLiteral("; ")));
+    if (publication.settings.addressSource != AddressSourceChoice::Services)
+        publication.origin = result.origin;
+    SetLineWarning(LineWarningText(JudgeLine(publication.routerAddress), publication.routerAddress,
+                                   result.address));
+    ProcessLearnedAddress(result.address,
+                          (publication.routerReasons + result.reasons).join(QStringLiteral("; ")));
 }
 
 void Publisher::IpReport6SearchEnded(const IpReportResult &result)

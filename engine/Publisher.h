@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddressSource.h"
 #include "InetCtrl.h"
 #include "IpReportSearch.h"
 #include "MailSend.h"
@@ -33,6 +34,8 @@ struct PublisherState
     // The IPv6 address the watcher saw, when the wrapper asks for one.
     QString LastSeenAddress6;
     QString CurrentAddress6;
+    // Behind a router, in watch mode: its address at the last look.
+    QString LastRouterAddress;
     QString LastInvitedAddress;
     QString LastInvitedAddress6;
     QString InstallationId;
@@ -61,6 +64,7 @@ public:
     std::function<QDateTime()> Clock;
     FtpTimeLimits FtpLimits;
     IpReportSearch::Limits ReportLimits;
+    RouterSearch::Limits RouterLimits;
 
     bool IsFtpDataComplete() const;
     // Something to publish: complete FTP data or a DNS name.
@@ -139,7 +143,17 @@ private:
     void ProcessLearnedAddress6(const QString &address6, const QString &why = {});
     void PublishIpPage(const QString &address, const QString &address6);
     void SendInvitation(const QString &address, const QString &address6);
-    void IpReportSearchEnded(const IpReportResult &result);
+    // LAN mode: the router and the IP-report services, as the setting says.
+    void StartLanSource();
+    void RouterEnded(const SourcedAddress &result);
+    void ServicesEnded(const SourcedAddress &result);
+    // Watch mode behind a router: a look at the router once a minute, and
+    // at once (now) after a change of the adapters; a new address publishes.
+    void WatchRouter(bool now);
+    void RouterWatched(const SourcedAddress &result);
+    // What the status line and the state display's tip add while the line
+    // has no public IPv4 address of its own; empty when it has.
+    void SetLineWarning(const QString &warning);
     void IpReport6SearchEnded(const IpReportResult &result);
     // After a message box: whether the publication that asked still runs (a
     // signal may have ended the run while the box waited).
@@ -173,7 +187,11 @@ private:
 
     PublisherControls &m_controls;
     InetCtrl &m_inet;
-    IpReportSearch *m_search;
+    ServicesSource *m_services;
+    RouterSource *m_router;
+    RouterSource *m_routerWatch; // the watcher's own looks, outside publications
+    bool m_routerWatching = false;
+    int m_routerWatchTicks = 0; // until the next look
     IpReportSearch *m_search6;
     FtpUpload *m_upload;
     MailSend *m_mail;
@@ -193,6 +211,7 @@ private:
     RetrySchedule m_namesRetry; // of the DNS names
     QDateTime m_namesDue;       // a later send of DNS names the schedule asked for
     bool m_lastSucceeded = false;
+    QString m_lineWarning; // of the last address learned behind a router
     AddressChangeNotifier *m_changes;
     QTimer m_recheck; // a reported change waits for the running publication
 };

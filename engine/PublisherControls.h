@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddressSourceChoice.h"
 #include "DnsName.h"
 
 #include <QList>
@@ -76,6 +77,12 @@ public:
     virtual QString InviteText(InviteField field) const = 0;
     // The DNS names to keep current, secrets included; none by default.
     virtual QList<DnsName> DnsNames() const { return {}; }
+    // Where the address comes from behind a router; the IP-report services
+    // alone unless the window or the stored settings say otherwise.
+    virtual AddressSourceChoice AddressSourceSetting() const
+    {
+        return AddressSourceChoice::Services;
+    }
 
     virtual void SetStatusBarText(const QString &text) = 0;
     virtual void ShowStateImage(StateImage image, const QString &tip) = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PublisherTexts.h"
 
+#include "AddressSource.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Printable.h"
 #include "ProductName.h"
@@ -209,4 +210,38 @@ QString StateTip(StateImage image)
                                     QCoreApplication::translate("Publisher", "aktiviert"),
                                     QCoreApplication::translate("Publisher", "IP im Update")});
     return FormatTemplate(QStringLiteral("%1 (%2)"), {kProductName, word});
+}
+
+QString LineWarningText(LineVerdict verdict, const QString &router, const QString &seen)
+{
+    switch (verdict) {
+    case LineVerdict::Own:
+        break;
+    case LineVerdict::Shared:
+        return QCoreApplication::translate(
+                   "Publisher",
+                   "Kein eigenes öffentliches IPv4: Der Router hat die geteilte Adresse %1 "
+                   "(Carrier-grade NAT, DS-Lite); über IPv4 erreichen Besucher diesen PC nicht")
+            .arg(router);
+    case LineVerdict::PrivateRouter:
+        if (seen.isEmpty())
+            return QCoreApplication::translate(
+                       "Publisher",
+                       "Kein eigenes öffentliches IPv4: Der Router hat die private Adresse %1 "
+                       "(doppeltes NAT); über IPv4 erreichen Besucher diesen PC nicht")
+                .arg(router);
+        return QCoreApplication::translate(
+                   "Publisher",
+                   "Kein eigenes öffentliches IPv4: Der Router hat %1, das Internet sieht %2 "
+                   "(doppeltes NAT); über IPv4 erreichen Besucher diesen PC nicht")
+            .arg(router, seen);
+    }
+    return {};
+}
+
+QString NoPublicIPv4Advice()
+{
+    return QCoreApplication::translate("Publisher",
+                                       "Abhilfe: %IP6% im Wrapper (IPv6) oder beim Anbieter eine "
+                                       "öffentliche IPv4-Adresse erfragen");
 }

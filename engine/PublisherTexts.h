@@ -8,6 +8,7 @@ struct PublicationSettings;
 
 struct FtpTrust;
 enum class StateImage;
+enum class LineVerdict;
 
 // The publisher's texts for the status line, its message boxes and its
 // questions, all translated in the context "Publisher".
@@ -53,6 +54,12 @@ QString MailProblemText(const QString &problem);
 QString StartingDnsText(const QString &addresses);
 QString CurrentAddressText(const QString &addresses);
 QString NamesResultText(const QString &names);
+// Why the line has no public IPv4 address of its own, for the status line
+// and the state display's tip: router as the router said it, seen as an
+// IP-report service saw it (empty: not asked). Empty for a line that has one.
+QString LineWarningText(LineVerdict verdict, const QString &router, const QString &seen);
+// What to do about it, for the tip.
+QString NoPublicIPv4Advice();
 // The watcher saw no address at all.
 QString OfflineText();
 // The tip of the state display.

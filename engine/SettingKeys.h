@@ -36,6 +36,10 @@ inline const QString kInviteSmtpKey = QStringLiteral("InviteSmtp");
 // value as %25 and %3B.
 inline const QString kDnsNameKeyPrefix = QStringLiteral("DnsName_");
 
+// Where the address comes from behind a router: "auto", "router" or
+// "services" (engine/AddressSource); missing, "auto". Written by "config set".
+inline const QString kAddressSourceKey = QStringLiteral("AddressSource");
+
 // "Publisher aktiv" of the run without a window, 0 or 1 (StoredPublisherActive).
 inline const QString kActiveKey = QStringLiteral("Aktiv");
 
@@ -48,6 +52,9 @@ inline const QString kLeftKey = QStringLiteral("_Left");
 // copies that may still be on servers, one line per file.
 inline const QString kTrustedCertificatesKey = QStringLiteral("TrustedCertificates");
 inline const QString kLeftoverFilesKey = QStringLiteral("LeftoverFiles");
+// The router's UPnP service that gave the address last, "type control-URL",
+// asked directly next time (engine/AddressSource).
+inline const QString kRouterServiceKey = QStringLiteral("RouterService");
 
 // Only read, never written: set by hand (users and tests).
 // How long a hidden start waits for the tray, in seconds (TrayWaitMs).

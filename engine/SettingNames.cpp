@@ -34,9 +34,10 @@ const QStringList kInviteNames = {
     QStringLiteral("invite-sender"), QStringLiteral("invite-password"),
     QStringLiteral("invite-recipients"), QStringLiteral("invite-message")};
 const QString kSmtpName = QStringLiteral("invite-smtp");
-const QStringList kSwitchNames = {QStringLiteral("access"), QStringLiteral("update"),
-                                  QStringLiteral("passive"), QStringLiteral("active"),
-                                  QStringLiteral("invite")};
+const QString kSourceName = QStringLiteral("address-source");
+const QStringList kSwitchNames = {QStringLiteral("access"), kSourceName,
+                                  QStringLiteral("update"), QStringLiteral("passive"),
+                                  QStringLiteral("active"), QStringLiteral("invite")};
 
 // One line per setting: a line break (of the message) shows as \n or \r.
 QString ShownOnOneLine(QString value)
@@ -72,6 +73,8 @@ SettingGroup GroupOfSetting(const QString &name)
 {
     if (name == QLatin1String("active"))
         return SettingGroup::Active;
+    if (name == kSourceName)
+        return SettingGroup::Source;
     if (kInviteNames.contains(name) || name == kSmtpName)
         return SettingGroup::Invite;
     if (kFtpNames.contains(name) || kSwitchNames.contains(name))
@@ -92,6 +95,7 @@ QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
     const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     shown.append({QStringLiteral("access"),
                   (s.accessType & 1) ? QStringLiteral("lan") : QStringLiteral("dialin")});
+    shown.append({kSourceName, AddressSourceName(s.addressSource)});
     shown.append({QStringLiteral("update"),
                   (s.updateType & 1) ? QStringLiteral("timer") : QStringLiteral("dialin")});
     shown.append({QStringLiteral("passive"), bit(s.passive != 0)});
@@ -191,6 +195,14 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
         (name == QLatin1String("access") ? s.accessType : s.updateType) = option;
         return true;
     }
+    if (name == kSourceName) {
+        const std::optional<AddressSourceChoice> choice = AddressSourceFromName(value);
+        if (!choice)
+            return refuse(
+                SettingText::tr("%1 ist \"auto\", \"router\" oder \"services\".").arg(name));
+        s.addressSource = *choice;
+        return true;
+    }
     const int on = OnOff(value);
     if (on < 0)
         return refuse(SettingText::tr("%1 ist 1 (ja) oder 0 (nein).").arg(name));
@@ -255,6 +267,11 @@ bool SavePublisherActive(bool active, QString *errorText)
     return SaveAppSetting(kActiveKey, active ? 1 : 0, errorText);
 }
 
+bool SaveAddressSource(AddressSourceChoice choice, QString *errorText)
+{
+    return SaveAppSetting(kAddressSourceKey, AddressSourceName(choice), errorText);
+}
+
 bool KeepInstallationId(const QString &id, QString *errorText)
 {
     const AppSettingsContent file = ReadAppSettings();
@@ -284,6 +301,8 @@ QString StoredKeyOfSetting(const QString &name)
         return kInviteKey;
     if (name == QLatin1String("active"))
         return kActiveKey;
+    if (name == kSourceName)
+        return kAddressSourceKey;
     return {};
 }
 

@@ -23,7 +23,8 @@ enum class SettingGroup
     None,   // not a name of a setting
     Main,   // SaveMainSettings
     Invite, // SaveInviteSettings
-    Active  // the service's own switch, see StoredPublisherActive
+    Active, // the service's own switch, see StoredPublisherActive
+    Source  // where the address comes from behind a router, SaveAddressSource
 };
 
 // Every name, in the order "config show" lists them.
@@ -57,6 +58,9 @@ QString DnsNameProblem(const DnsName &name, bool serverGiven);
 // publishes, as an autostarted window does.
 bool StoredPublisherActive();
 bool SavePublisherActive(bool active, QString *errorText = nullptr);
+// The address-source setting, on its own key: the window's end does not
+// write it.
+bool SaveAddressSource(AddressSourceChoice choice, QString *errorText = nullptr);
 // Stores an installation id that LoadSettings had to make, so that every run
 // without a window sends the same one; writes nothing when it is stored, nor
 // over a stored one that cannot be read.

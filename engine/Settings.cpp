@@ -431,6 +431,8 @@ StoredSettings LoadSettings()
     s.updateType = OptionNumber(stored(kUpdateTypeKey).value_or(QString()));
     s.passive = CheckState(stored(kPassiveKey).value_or(QString()));
     stored(kActiveKey); // read by the service itself; noted here where it is spoilt
+    s.addressSource = AddressSourceFromName(stored(kAddressSourceKey).value_or(QString()))
+                          .value_or(AddressSourceChoice::Auto);
 
     QStringList dnsKeys;
     for (auto it = file.values.cbegin(); it != file.values.cend(); ++it) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddressSourceChoice.h"
 #include "DnsName.h"
 #include "SettingKeys.h"
 
@@ -41,6 +42,7 @@ struct StoredSettings
     int accessType = 0;            // 0 dial-in, 1 LAN
     int updateType = 0;            // 0 watch, 1 timer
     int passive = 0;               // check state 0/1
+    AddressSourceChoice addressSource = AddressSourceChoice::Auto; // behind a router
     QString installationId;
     int32_t intervalSeconds = 60;
     // Why the stored file could not be read (the values above are then the

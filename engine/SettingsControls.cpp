@@ -26,6 +26,11 @@ bool SettingsControls::UpdateByTimer() const
     return (m_settings.updateType & 1) != 0;
 }
 
+AddressSourceChoice SettingsControls::AddressSourceSetting() const
+{
+    return m_settings.addressSource;
+}
+
 bool SettingsControls::LanAccess() const
 {
     return (m_settings.accessType & 1) != 0;

@@ -30,6 +30,7 @@ public:
     int AppActiveState() const override;
     bool UpdateByTimer() const override;
     bool LanAccess() const override;
+    AddressSourceChoice AddressSourceSetting() const override;
     int PassiveState() const override;
     int InviteState() const override;
     QString InviteText(InviteField field) const override;

@@ -347,7 +347,7 @@ void IpReportSearch::ended(const ServiceReply &reply)
         m_pauses.remove(url.toString());
     if (!verdict.address.isEmpty()) {
         m_lastAnswered = url.toString();
-        conclude({verdict.address, {}, false});
+        conclude({verdict.address, {}, false, ServiceName(url)});
         return;
     }
     m_result.reasons << ServiceName(url) + QStringLiteral(": ") + verdict.reason;

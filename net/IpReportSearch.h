@@ -86,6 +86,8 @@ struct IpReportResult
     QStringList reasons;
     // Requests were made and none of them got an HTTP reply: offline, most likely.
     bool unanswered = false;
+    // The service that gave the address, as ServiceName names it.
+    QString service;
 };
 
 // Asks the IP-report services one after another until one gives an address:

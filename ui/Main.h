@@ -93,6 +93,7 @@ public:
     int AppActiveState() const override;
     bool UpdateByTimer() const override;
     bool LanAccess() const override;
+    AddressSourceChoice AddressSourceSetting() const override;
     int PassiveState() const override;
     int InviteState() const override;
     QString InviteText(InviteField field) const override;
@@ -165,4 +166,5 @@ private:
     QStringList m_unreadable;
     // As loaded at the start: the window has no controls for them yet.
     QList<DnsName> m_dnsNames;
+    AddressSourceChoice m_addressSource = AddressSourceChoice::Auto; // "config set address-source"
 };

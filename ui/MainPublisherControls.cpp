@@ -35,6 +35,11 @@ bool Main::LanAccess() const
     return AccessTypOpt[1]->isChecked();
 }
 
+AddressSourceChoice Main::AddressSourceSetting() const
+{
+    return m_addressSource;
+}
+
 int Main::PassiveState() const
 {
     return PassivChk->checkState();

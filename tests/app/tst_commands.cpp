@@ -566,6 +566,7 @@ void TestCommands::shownAsTheWindowSavedIt()
                                   QStringLiteral("remote-name=ip.html"),
                                   QStringLiteral("interval=15"),
                                   QStringLiteral("access=lan"),
+                                  QStringLiteral("address-source=auto"),
                                   QStringLiteral("update=timer"),
                                   QStringLiteral("passive=1"),
                                   QStringLiteral("active=1"),
@@ -1044,6 +1045,7 @@ void TestCommands::dnsNames()
     HttpServer service({200, "84.1.2.3"});
     QCOMPARE(service.start(), QString());
     QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    QVERIFY(SaveAppSetting(QStringLiteral("AddressSource"), QStringLiteral("services")));
     // The preset's public URL replaced by the stub, as a user may do by hand.
     QVERIFY(SaveAppSetting(QStringLiteral("DnsUrl_noip"), stub.url("/nic/update").toString()));
     QCOMPARE(Program({"config", "set", "access", "lan"}).exitCode, 0);
@@ -1303,6 +1305,7 @@ void TestCommands::copyLeftByAnAbruptEnd()
     stored.passive = 1;
     QVERIFY(SaveMainSettings(stored));
     QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    QVERIFY(SaveAppSetting(QStringLiteral("AddressSource"), QStringLiteral("services")));
     QFile wrapper(m_wrapper);
     QVERIFY(wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate));
     wrapper.write("%IP%" + QByteArray(8 * 1024 * 1024, 'x'));

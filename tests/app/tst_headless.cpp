@@ -240,6 +240,7 @@ void TestHeadless::publish()
         QVERIFY(SaveMainSettings(stored));
         QVERIFY(
             SaveAppSetting(QStringLiteral("IpReportUrl"), QStringLiteral("http://127.0.0.1:1/")));
+        QVERIFY(SaveAppSetting(QStringLiteral("AddressSource"), QStringLiteral("services")));
     }
     TestCertificates certs;
     std::optional<AuthorityInEnvironment> trusted; // for the program started below

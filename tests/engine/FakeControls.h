@@ -17,6 +17,7 @@ public:
     int appActive = 0;
     bool byTimer = true;
     bool lan = false;
+    AddressSourceChoice source = AddressSourceChoice::Services;
     int passive = 0;
     int invite = 0;
     std::array<QString, 5> inviteTexts{}; // the four texts and the outgoing mail server
@@ -36,6 +37,7 @@ public:
     int AppActiveState() const override { return appActive; }
     bool UpdateByTimer() const override { return byTimer; }
     bool LanAccess() const override { return lan; }
+    AddressSourceChoice AddressSourceSetting() const override { return source; }
     int PassiveState() const override { return passive; }
     int InviteState() const override { return invite; }
     QString InviteText(InviteField field) const override { return inviteTexts[size_t(field)]; }

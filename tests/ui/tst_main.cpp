@@ -210,6 +210,7 @@ void TestMain::publishesEndToEnd()
     QCOMPARE(http.start(), QString());
     http.setReply({200, "203.0.113.7\n"});
     SaveAppSetting(QStringLiteral("IpReportUrl"), http.url().toString());
+    SaveAppSetting(QStringLiteral("AddressSource"), QStringLiteral("services"));
     m_window->Form_Load(QString());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
@@ -535,6 +536,7 @@ void TestMain::endsWithoutQuestion()
     QCOMPARE(slow.http.start(), QString());
     slow.http.setReply({200, "84.1.2.3", 60});
     SaveAppSetting(QStringLiteral("IpReportUrl"), slow.http.url().toString());
+    SaveAppSetting(QStringLiteral("AddressSource"), QStringLiteral("services"));
     m_window->Form_Load(QString());
     FillFtpData(slow.ftp.serverName());
     QFile wrapper(m_window->FtpTB[4]->text());
@@ -661,6 +663,7 @@ void TestMain::SaveCompleteFtpData()
     SaveMainSettings(stored);
     // Publishing runs: its requests go to a closed port of this machine.
     SaveAppSetting(QStringLiteral("IpReportUrl"), QStringLiteral("http://127.0.0.1:1/"));
+    SaveAppSetting(QStringLiteral("AddressSource"), QStringLiteral("services"));
 }
 
 void TestMain::autostart()
