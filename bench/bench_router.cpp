@@ -129,14 +129,14 @@ int Inside(const QString &state)
         return 1;
     }
     InetCtrl inet;
-    IpReportSearch search(inet);
+    IpReportSearch services(inet);
     QUrl url = stub.url();
     url.setHost(QStringLiteral("localhost"));
-    const Figures service = Measure([&search, url](std::function<void(bool)> done) {
-        QObject::disconnect(&search, &IpReportSearch::finished, nullptr, nullptr);
-        QObject::connect(&search, &IpReportSearch::finished,
+    const Figures service = Measure([&services, url](std::function<void(bool)> done) {
+        QObject::disconnect(&services, &IpReportSearch::finished, nullptr, nullptr);
+        QObject::connect(&services, &IpReportSearch::finished,
                          [done](const IpReportResult &result) { done(!result.address.isEmpty()); });
-        search.start({url}, {});
+        services.start({url}, {});
     });
 
     std::printf("Address from the router, %d runs each:\n", kRuns);

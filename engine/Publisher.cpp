@@ -214,13 +214,14 @@ void Publisher::AddressesChanged()
 
 void Publisher::WatchRouter(bool now)
 {
-    if (m_controls.AppActiveState() == 0 || !m_controls.LanAccess() ||
-        m_controls.AddressSourceSetting() == AddressSourceChoice::Services)
-        return;
     if (!now && --m_routerWatchTicks > 0)
         return;
-    // A publication asks the router itself; the next tick looks again.
+    // A publication asks the router itself; the next tick looks again. The
+    // switches are read only when a look is due.
     if (PublicationRunning() || m_routerWatching || m_ending)
+        return;
+    if (m_controls.AppActiveState() == 0 || !m_controls.LanAccess() ||
+        m_controls.AddressSourceSetting() == AddressSourceChoice::Services)
         return;
     m_routerWatchTicks = kRouterWatchSeconds;
     m_routerWatching = true;

@@ -1215,6 +1215,38 @@ Exit status 2: wrong usage.
         <source>Das Feld &quot;%1&quot; ist leer - bitte ausfüllen.</source>
         <translation>The box &quot;%1&quot; is empty - please fill it in.</translation>
     </message>
+    <message>
+        <source>vom IP-Dienst %1 ermittelt</source>
+        <translation>from the IP service %1</translation>
+    </message>
+    <message>
+        <source>vom Router (NAT-PMP) ermittelt</source>
+        <translation>from the router (NAT-PMP)</translation>
+    </message>
+    <message>
+        <source>vom Router (UPnP) ermittelt</source>
+        <translation>from the router (UPnP)</translation>
+    </message>
+    <message>
+        <source>Router: %1</source>
+        <translation>Router: %1</translation>
+    </message>
+    <message>
+        <source>Kein eigenes öffentliches IPv4: Der Router hat die geteilte Adresse %1 (Carrier-grade NAT, DS-Lite); über IPv4 erreichen Besucher diesen PC nicht</source>
+        <translation>No public IPv4 address of its own: the router has the shared address %1 (carrier-grade NAT, DS-Lite); visitors cannot reach this PC over IPv4</translation>
+    </message>
+    <message>
+        <source>Kein eigenes öffentliches IPv4: Der Router hat die private Adresse %1 (doppeltes NAT); über IPv4 erreichen Besucher diesen PC nicht</source>
+        <translation>No public IPv4 address of its own: the router has the private address %1 (double NAT); visitors cannot reach this PC over IPv4</translation>
+    </message>
+    <message>
+        <source>Kein eigenes öffentliches IPv4: Der Router hat %1, das Internet sieht %2 (doppeltes NAT); über IPv4 erreichen Besucher diesen PC nicht</source>
+        <translation>No public IPv4 address of its own: the router has %1, the Internet sees %2 (double NAT); visitors cannot reach this PC over IPv4</translation>
+    </message>
+    <message>
+        <source>Abhilfe: %IP6% im Wrapper (IPv6) oder beim Anbieter eine öffentliche IPv4-Adresse erfragen</source>
+        <translation>What helps: %IP6% in the wrapper (IPv6), or ask the provider for a public IPv4 address</translation>
+    </message>
 </context>
 <context>
     <name>Retry</name>
@@ -1225,6 +1257,61 @@ Exit status 2: wrong usage.
     <message>
         <source> – nächster Versuch am %1 um %2</source>
         <translation> – next attempt on %1 at %2</translation>
+    </message>
+</context>
+<context>
+    <name>RouterSearch</name>
+    <message>
+        <source>Zeitlimit</source>
+        <translation>time limit</translation>
+    </message>
+    <message>
+        <source>kein lokales Netz</source>
+        <translation>no local network</translation>
+    </message>
+    <message>
+        <source>kein UPnP-Router antwortet</source>
+        <translation>no UPnP router answers</translation>
+    </message>
+    <message>
+        <source>keine Gerätebeschreibung</source>
+        <translation>no device description</translation>
+    </message>
+    <message>
+        <source>kein WAN-Dienst in der Gerätebeschreibung</source>
+        <translation>no WAN service in the device description</translation>
+    </message>
+    <message>
+        <source>Antwort zu groß</source>
+        <translation>reply too large</translation>
+    </message>
+    <message>
+        <source>keine Verbindung</source>
+        <translation>no connection</translation>
+    </message>
+    <message>
+        <source>keine Adresse in der Antwort</source>
+        <translation>no address in the reply</translation>
+    </message>
+    <message>
+        <source>NAT-PMP: kein Gateway im lokalen Netz</source>
+        <translation>NAT-PMP: no gateway in the local network</translation>
+    </message>
+    <message>
+        <source>NAT-PMP: kein Socket</source>
+        <translation>NAT-PMP: no socket</translation>
+    </message>
+    <message>
+        <source>NAT-PMP: keine Antwort von %1</source>
+        <translation>NAT-PMP: no answer from %1</translation>
+    </message>
+    <message>
+        <source>NAT-PMP: Fehler %1</source>
+        <translation>NAT-PMP: error %1</translation>
+    </message>
+    <message>
+        <source>SOAP-Fehler</source>
+        <translation>SOAP fault</translation>
     </message>
 </context>
 <context>
@@ -1350,6 +1437,10 @@ Exit status 2: wrong usage.
     <message>
         <source>DNS-Name %1</source>
         <translation>DNS name %1</translation>
+    </message>
+    <message>
+        <source>%1 ist &quot;auto&quot;, &quot;router&quot; oder &quot;services&quot;.</source>
+        <translation>%1 is &quot;auto&quot;, &quot;router&quot; or &quot;services&quot;.</translation>
     </message>
 </context>
 <context>
