@@ -420,7 +420,7 @@ Exit status 2: wrong usage.
     </message>
     <message>
         <source>Sendet jetzt ein Update für den gewählten Namen und zeigt die Antwort des Anbieters.</source>
-        <translation>Sends an update for the selected name now and shows the provider's reply.</translation>
+        <translation>Sends an update for the selected name now and shows the provider&apos;s reply.</translation>
     </message>
     <message>
         <source>Abbrechen</source>
