@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -117,6 +118,7 @@ private slots:
     void dnsFormChecks();
     void dnsDialogTest_data();
     void dnsDialogTest();
+    void dnsDialogChangeReachesPublisher();
     void dnsDialogLeavesSettings_data();
     void dnsDialogLeavesSettings();
     void framesHoldTheirControls();
@@ -1578,6 +1580,62 @@ void TestMain::dnsDialogTest()
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].target, "/nic/update?hostname=heim.example.org&myip=84.1.2.3");
     dialog->CancelButton->click();
+}
+
+// A name stopped after a refusal stays stopped for the publisher until its
+// settings change; corrected in the dialog, the next publication sends it
+// with the new password.
+void TestMain::dnsDialogChangeReachesPublisher()
+{
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const AuthorityInEnvironment authority(certs);
+    DnsStub stub(certs.certFile(TestCertificates::Signed), certs.keyFile(TestCertificates::Signed));
+    QVERIFY(stub.setScript(
+        {{"dyndns2",
+          QJsonObject{{"user", "heim@example.org"}, {"password", "richtig"}, {"reply", "good"}}}}));
+    QCOMPARE(stub.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    const DnsName stopped = MakeDnsName("dyndns2", "heim.example.org", "heim@example.org", "falsch",
+                                        stub.url("/nic/update"));
+    QVERIFY(StoreDnsNames({stopped}));
+    DnsNameState state;
+    state.fingerprint = DnsSettingsFingerprint(stopped);
+    state.stopped = true;
+    state.lastRequest = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    state.result = QStringLiteral("Anmeldung abgelehnt (badauth): Benutzer und Passwort prüfen");
+    QVERIFY(QDir().mkpath(QFileInfo(DnsStateFilePath()).path()));
+    QVERIFY(WriteDnsState(DnsStateFilePath(), {{DnsStateKey(stopped), state}}));
+    m_window->Form_Load(QString());
+    m_window->AccessTypOpt[1]->click();
+
+    QSignalSpy ended(&m_window->Engine(), &Publisher::PublicationEnded);
+    m_window->Command1[Main::ManualUpdate]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+    QVERIFY2(m_window->StatusText().contains(QStringLiteral("badauth")),
+             qPrintable(m_window->StatusText()));
+    QCOMPARE(stub.requests().size(), 0);
+
+    DnsNamesDialog *dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    dialog->EditButton->click();
+    QVERIFY(dialog->Form());
+    dialog->Form()->SecretBox->clear();
+    QTest::keyClicks(dialog->Form()->SecretBox, QStringLiteral("richtig"));
+    dialog->Form()->OKButton->click();
+    QTRY_VERIFY(!dialog->Form());
+    dialog->OKButton->click();
+
+    m_window->Command1[Main::ManualUpdate]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 30000);
+    QVERIFY2(m_window->StatusText().contains(QStringLiteral("DNS: heim.example.org aktualisiert")),
+             qPrintable(m_window->StatusText()));
+    const QList<DnsStub::Request> requests = stub.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].authorization,
+             "Basic " + QString::fromLatin1(QByteArray("heim@example.org:richtig").toBase64()));
 }
 
 void TestMain::dnsDialogLeavesSettings_data()
