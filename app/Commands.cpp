@@ -4,10 +4,9 @@
 #include "CommandLine.h"
 #include "DnsProvider.h"
 #include "DnsSchedule.h"
-#include "DynIpMod.h"
+#include "DnsTrial.h"
 #include "InetCtrl.h"
 #include "InstanceLock.h"
-#include "IpReportSearch.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "ServiceEndpoints.h"
@@ -404,23 +403,6 @@ bool WaitFor(QEventLoop &loop, const std::function<void()> &start)
     return !EndAsked();
 }
 
-// The address an IP-report search finds, or why none; empty on an end by signal.
-QString SearchedAddress(InetCtrl &inet, const QList<QUrl> &services, AddressFamily family,
-                        QString *why)
-{
-    IpReportSearch search(inet);
-    QEventLoop loop;
-    IpReportResult found;
-    QObject::connect(&search, &IpReportSearch::finished, &loop, [&](const IpReportResult &result) {
-        found = result;
-        loop.quit();
-    });
-    if (!WaitFor(loop, [&] { search.start(services, IpReportSearch::Limits(), family); }))
-        return {};
-    *why = found.reasons.join(QStringLiteral("; "));
-    return found.address;
-}
-
 } // namespace
 
 int RunDnsList()
@@ -554,9 +536,8 @@ int RunDnsRemove(const QString &typed)
     if (!SaveDnsNamesTold(*stored))
         return 1;
     // Its state would only confuse a name of the same spelling added later.
-    QHash<QString, DnsNameState> states = ReadDnsState(DnsStateFilePath());
-    if (!stateKey.isEmpty() && states.remove(stateKey) > 0)
-        WriteDnsState(DnsStateFilePath(), states);
+    if (!stateKey.isEmpty())
+        ForgetDnsStates(DnsStateFilePath(), {stateKey});
     return 0;
 }
 
@@ -574,79 +555,25 @@ int RunDnsTest(const QString &typed)
     if (index < 0)
         return DnsNameMissing(*stored, hostname, typed);
     const DnsName &name = stored->dnsNames[index];
-    const bool lan = (stored->accessType & 1) != 0;
 
-    // The addresses as a publication learns them.
     InetCtrl inet;
-    QString ipv4;
-    QString ipv6;
-    QString why4;
-    QString why6;
-    if (name.keepA)
-        ipv4 = lan ? SearchedAddress(inet, IpReportUrls(), AddressFamily::IPv4, &why4)
-                   : GetLocalPublicIp();
-    if (name.keepAAAA) {
-        ipv6 = GetLocalPublicIp6();
-        if (ipv6.isEmpty() && lan)
-            ipv6 = SearchedAddress(inet, IpReport6Urls(), AddressFamily::IPv6, &why6);
-    }
+    DnsTrial trial(inet);
     QTextStream out(stdout);
-    const auto missing = [&](bool v6, const QString &why) {
-        WriteError(CommandText::tr("Die aktuelle %1-Adresse konnte nicht ermittelt werden%2.")
-                       .arg(v6 ? QStringLiteral("IPv6") : QStringLiteral("IPv4"),
-                            why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
-    };
-    if (name.keepA && ipv4.isEmpty())
-        missing(false, why4);
-    if (name.keepAAAA && ipv6.isEmpty())
-        missing(true, why6);
-    if (ipv4.isEmpty() && ipv6.isEmpty())
-        return 1;
-
-    // Sent whatever the provider has, but never against its pause or more
-    // than once a minute.
-    const QString statePath = DnsStateFilePath();
-    QHash<QString, DnsNameState> states = ReadDnsState(statePath);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    DnsNameState probe = states.value(DnsStateKey(name));
-    probe.stopped = false;
-    probe.a = {};
-    probe.aaaa = {};
-    const DnsPlan plan = PlanDnsUpdate(probe, name, ipv4, ipv6, now, true);
-    if (plan.step != DnsStep::SendNow) {
-        WriteError(CommandText::tr("%1: nicht gesendet, %2").arg(hostname, plan.reason));
-        return 1;
-    }
-    QStringList sent;
-    if (plan.addresses.dueA)
-        sent << QStringLiteral("A %1").arg(plan.addresses.ipv4);
-    if (plan.addresses.dueAAAA)
-        sent << QStringLiteral("AAAA %1").arg(plan.addresses.ipv6);
-    out << CommandText::tr("%1: sende %2 an %3")
-               .arg(hostname, sent.join(QStringLiteral(", ")), DnsProviderTitle(name.provider))
-        << Qt::endl;
-
-    const std::unique_ptr<DnsProvider> provider = MakeDnsProvider(name.provider, inet);
+    QObject::connect(&trial, &DnsTrial::Told, [&out](const QString &line, bool error) {
+        if (error)
+            WriteError(line);
+        else
+            out << line << Qt::endl;
+    });
     QEventLoop loop;
-    DnsResult result;
-    QObject::connect(provider.get(), &DnsProvider::finished, &loop, [&](const DnsResult &ended) {
-        result = ended;
+    bool taken = false;
+    QObject::connect(&trial, &DnsTrial::Finished, &loop, [&](bool ended) {
+        taken = ended;
         loop.quit();
     });
-    if (!WaitFor(loop, [&] { provider->send(name, plan.addresses); })) {
-        provider->cancel();
+    if (!WaitFor(loop, [&] { trial.Start(name, (stored->accessType & 1) != 0); })) {
+        trial.Cancel();
         return 1;
     }
-    const bool taken =
-        result.outcome == DnsOutcome::Updated || result.outcome == DnsOutcome::Unchanged;
-    out << CommandText::tr("%1: %2").arg(hostname, OneLine(result.reason)) << Qt::endl;
-
-    states.insert(DnsStateKey(name), AfterDnsUpdate(states.value(DnsStateKey(name)), name, plan.addresses, result,
-                                           QDateTime::currentDateTimeUtc()));
-    QString reason;
-    if (!WriteDnsState(statePath, states, &reason))
-        WriteError(CommandText::tr("Der Zustand der DNS-Namen konnte nicht gespeichert werden: "
-                                   "%1 (%2)")
-                       .arg(statePath, reason));
     return taken ? 0 : 1;
 }

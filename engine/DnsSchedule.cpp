@@ -209,3 +209,12 @@ bool WriteDnsState(const QString &path, const QHash<QString, DnsNameState> &stat
         *reason = problem;
     return false;
 }
+
+bool ForgetDnsStates(const QString &path, const QStringList &keys, QString *reason)
+{
+    QHash<QString, DnsNameState> states = ReadDnsState(path);
+    qsizetype removed = 0;
+    for (const QString &key : keys)
+        removed += states.remove(key);
+    return removed == 0 || WriteDnsState(path, states, reason);
+}

@@ -81,3 +81,6 @@ QHash<QString, DnsNameState> ReadDnsState(const QString &path);
 // false with a German reason.
 bool WriteDnsState(const QString &path, const QHash<QString, DnsNameState> &states,
                    QString *reason = nullptr);
+// Drops the states of names taken out, which would only confuse a name of
+// the same spelling added later; writes nothing when none is there.
+bool ForgetDnsStates(const QString &path, const QStringList &keys, QString *reason = nullptr);

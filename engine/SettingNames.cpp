@@ -215,8 +215,9 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     return true;
 }
 
-QString DnsNameProblem(const DnsName &name, bool serverGiven)
+QString DnsNameProblem(const DnsName &name, bool serverGiven, DnsWording wording)
 {
+    const bool window = wording == DnsWording::Window;
     if (!DnsProviderIds().contains(name.provider))
         return SettingText::tr("Unbekannter Anbieter \"%1\". Bekannt sind: %2")
             .arg(name.provider, DnsProviderIds().join(QStringLiteral(", ")));
@@ -225,24 +226,33 @@ QString DnsNameProblem(const DnsName &name, bool serverGiven)
     const bool dynDns2 = DynDns2Ids().contains(name.provider);
     const bool own = name.provider == QLatin1String("dyndns2");
     if (own && !serverGiven)
-        return SettingText::tr("Der eigene DynDNS2-Server braucht seine Adresse: --server "
-                               "https://dyndns.example.org/nic/update");
+        return window ? SettingText::tr("Der eigene DynDNS2-Server braucht seine Adresse, etwa "
+                                        "https://dyndns.example.org/nic/update.")
+                      : SettingText::tr("Der eigene DynDNS2-Server braucht seine Adresse: --server "
+                                        "https://dyndns.example.org/nic/update");
     if (serverGiven) {
         const QUrl &url = name.baseUrl;
         // The password goes with every request: never in clear over the network.
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
             !url.userInfo().isEmpty() || url.hasFragment() ||
             !StoredTextProblem(url.toString()).isEmpty())
-            return SettingText::tr("--server ist eine https-Adresse ohne Benutzer und "
-                                   "Passwort, etwa https://dyndns.example.org/nic/update.");
+            return window
+                       ? SettingText::tr("Die Server-Adresse ist eine https-Adresse ohne "
+                                         "Benutzer und Passwort, etwa "
+                                         "https://dyndns.example.org/nic/update.")
+                       : SettingText::tr("--server ist eine https-Adresse ohne Benutzer und "
+                                         "Passwort, etwa https://dyndns.example.org/nic/update.");
     }
     if (const QString problem = StoredTextProblem(name.user); !problem.isEmpty())
         return problem;
     if (dynDns2 && name.user.isEmpty())
-        return SettingText::tr("%1 braucht den Benutzernamen: --user NAME")
+        return (window ? SettingText::tr("%1 braucht den Benutzernamen.")
+                       : SettingText::tr("%1 braucht den Benutzernamen: --user NAME"))
             .arg(DnsProviderTitle(name.provider));
     if (!dynDns2 && !name.user.isEmpty())
-        return SettingText::tr("%1 braucht keinen Benutzernamen, nur den Token (--secret -).")
+        return (window ? SettingText::tr("%1 braucht keinen Benutzernamen, nur den Token.")
+                       : SettingText::tr("%1 braucht keinen Benutzernamen, nur den Token "
+                                         "(--secret -)."))
             .arg(DnsProviderTitle(name.provider));
     if (name.allowCreate && name.provider != QLatin1String("cloudflare"))
         return SettingText::tr("--allow-create gilt nur für Cloudflare.");

@@ -48,8 +48,14 @@ bool ApplySetting(StoredSettings &settings, bool &active, const QString &name, c
 // an https URL without a user in it; the own DynDNS2 server needs it, and
 // a user, as every DynDNS2 service; --allow-create is Cloudflare's,
 // --both-in-myip the own server's; a service that takes only IPv4 keeps
-// only the A record.
-QString DnsNameProblem(const DnsName &name, bool serverGiven);
+// only the A record. The window's texts name its boxes instead of the options.
+enum class DnsWording
+{
+    CommandLine,
+    Window,
+};
+QString DnsNameProblem(const DnsName &name, bool serverGiven,
+                       DnsWording wording = DnsWording::CommandLine);
 
 // "Publisher aktiv" for the run without a window. The window keeps its check
 // box for one run only (every start begins with it off, the autostart

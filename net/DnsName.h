@@ -16,4 +16,6 @@ struct DnsName
     QUrl baseUrl;             // empty: the provider's public default
     bool allowCreate = false; // Cloudflare: make a missing record
     bool bothInMyip = false;  // own DynDNS2 server: "myip=v4,v6" in one request
+
+    friend bool operator==(const DnsName &, const DnsName &) = default;
 };

@@ -12,6 +12,7 @@
 
 #include <array>
 
+class DnsNamesDialog;
 class MailInviteDlg;
 class QCheckBox;
 class QGroupBox;
@@ -25,7 +26,8 @@ class QRadioButton;
 // One class in files by subject: Main.cpp (construction, Form_Load, closing,
 // the buttons), MainLayout.cpp (the controls), MainTray.cpp (hiding into the
 // tray and coming back), MainSettings.cpp (loading, checking and saving the
-// settings), MainPublisherControls.cpp (the PublisherControls).
+// settings), MainPublisherControls.cpp (the PublisherControls), MainDnsNames.cpp
+// (the DNS names' row and dialog).
 class Main : public QWidget, public PublisherControls
 {
     Q_OBJECT
@@ -73,6 +75,10 @@ public:
     void PersistSettings(int mode);
     // Created hidden on first use; holds the invitation texts for the run.
     MailInviteDlg *InviteDialog();
+    // Created hidden on first use; shows the DNS names when opened.
+    DnsNamesDialog *DnsDialog();
+    // Opens the DNS names' dialog over the window; OK stores its list.
+    void ShowDnsNames();
     // The magazine's banner in the banner place while the program file is
     // at most 60 days old, else the maker's.
     void ChooseBanner(const QString &programFile);
@@ -117,6 +123,8 @@ public:
     QLabel *Image2 = nullptr;
     QLabel *Image3 = nullptr;
     QLabel *SBar = nullptr;
+    QLabel *DnsNamesSummary = nullptr; // "keine", "1 Name", "2 Namen"
+    QPushButton *DnsNamesBtn = nullptr;
     PublisherTick Tick;
 
 signals:
@@ -164,7 +172,11 @@ private:
     QString m_serverNameRefusal; // shown in the status line until corrected
     // Stored keys the load could not decode, which no save writes.
     QStringList m_unreadable;
-    // As loaded at the start: the window has no controls for them yet.
+    // As loaded or last confirmed in their dialog.
     QList<DnsName> m_dnsNames;
     AddressSourceChoice m_addressSource = AddressSourceChoice::Auto; // "config set address-source"
+    DnsNamesDialog *m_dnsDialog = nullptr;
+    void ShowDnsSummary();
+    // Stores the names confirmed in the dialog, when they changed.
+    void TakeDnsNames(const QList<DnsName> &names);
 };

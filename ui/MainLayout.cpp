@@ -61,16 +61,16 @@ void Main::BuildControls()
     QFont small = font();
     small.setPointSize(8); // the layout was drawn for an 8-point dialog font
     setFont(small);
-    setFixedSize(Twips(0, 0, 8100, 6720).size());
+    setFixedSize(Twips(0, 0, 8100, 7080).size());
 
     Image3 = new QLabel(this);
-    ShowPicture(Image3, QStringLiteral("side"), Twips(120, 120, 1935, 5595), Qt::AlignCenter);
+    ShowPicture(Image3, QStringLiteral("side"), Twips(120, 120, 1935, 5955), Qt::AlignCenter);
 
-    auto *config = Place(new QGroupBox(tr("Konfiguration"), this), Twips(2160, 60, 5835, 5655));
-    auto *control = Place(new QGroupBox(tr("Steuerung"), this), Twips(60, 5820, 8025, 555));
+    auto *config = Place(new QGroupBox(tr("Konfiguration"), this), Twips(2160, 60, 5835, 6015));
+    auto *control = Place(new QGroupBox(tr("Steuerung"), this), Twips(60, 6180, 8025, 555));
     SBar = Place(
         new StatusLine(this, [this] { MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok); }),
-        Twips(0, 6405, 8100, 315));
+        Twips(0, 6765, 8100, 315));
 
     const auto label = [config](const QString &text, int top, int height = 315) {
         Place(new QLabel(text, config), Twips(120, top, 1995, height));
@@ -134,8 +134,13 @@ void Main::BuildControls()
     InviteViaEmailChk = check(box(2100, 4680, 1995), tr("J&a"), 1755);
     Command1[InviteSettings] =
         Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
-    label(tr("Autostart: "), 5220);
-    AutoStartChk = check(box(2100, 5220, 1995), tr("J&a"), 1755);
+    label(tr("DNS-Namen: "), 5040);
+    DnsNamesSummary = Place(new QLabel(tr("keine"), config), Twips(2160, 5040, 1935, 315));
+    DnsNamesBtn = Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 5040, 1560, 315));
+    DnsNamesBtn->setAutoDefault(false);
+    connect(DnsNamesBtn, &QPushButton::clicked, this, &Main::ShowDnsNames);
+    label(tr("Autostart: "), 5580);
+    AutoStartChk = check(box(2100, 5580, 1995), tr("J&a"), 1755);
 
     Image1 = new ClickLabel(control, [this] {
         if (!OpenMakerWebSite())
@@ -235,7 +240,7 @@ void Main::FitControlFrame(QGroupBox *frame)
     }
     const int below = qMax(drawnBelow, frame->height() - inside.bottom() - 1 + 2);
     frame->resize(frame->width(), qMax(frame->height(), bottom + below));
-    const int gap = SBar->y() - Twips(0, 6375, 0, 0).y(); // between frame and status bar
+    const int gap = SBar->y() - Twips(0, 6735, 0, 0).y(); // between frame and status bar
     SBar->move(SBar->x(), frame->geometry().bottom() + 1 + gap);
     setFixedSize(width(), SBar->geometry().bottom() + 1);
 }
@@ -255,9 +260,12 @@ void Main::SetTabOrder()
                                  Command1[Help],    Command1[ManualUpdate]};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // The DNS names' row, between the invitations and Autostart.
+    setTabOrder(Command1[InviteSettings], DnsNamesBtn);
+    setTabOrder(DnsNamesBtn, AutoStartChk);
     // Only the focus-taking controls; labels and pictures never take it.
     for (QWidget *w : findChildren<QWidget *>()) {
-        if (!order.contains(w))
+        if (!order.contains(w) && w != DnsNamesBtn)
             w->setFocusPolicy(Qt::NoFocus);
     }
     FtpTB[0]->setFocus();

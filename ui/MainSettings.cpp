@@ -63,6 +63,7 @@ void Main::PersistSettings(int mode)
         m_unreadable = stored.unreadable;
         m_dnsNames = stored.dnsNames;
         m_addressSource = stored.addressSource;
+        ShowDnsSummary();
         if (!stored.readProblem.isEmpty())
             MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
                            tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +

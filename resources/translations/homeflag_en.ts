@@ -282,26 +282,6 @@ Exit status 2: wrong usage.
         <source>Es fehlt das Passwort oder der Token: --secret - liest es von der Standardeingabe.</source>
         <translation>The password or token is missing: --secret - reads it from standard input.</translation>
     </message>
-    <message>
-        <source>Die aktuelle %1-Adresse konnte nicht ermittelt werden%2.</source>
-        <translation>The current %1 address could not be found%2.</translation>
-    </message>
-    <message>
-        <source>%1: nicht gesendet, %2</source>
-        <translation>%1: not sent, %2</translation>
-    </message>
-    <message>
-        <source>%1: sende %2 an %3</source>
-        <translation>%1: sending %2 to %3</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>Der Zustand der DNS-Namen konnte nicht gespeichert werden: %1 (%2)</source>
-        <translation>The state of the DNS names could not be saved: %1 (%2)</translation>
-    </message>
 </context>
 <context>
     <name>CurlTransfer</name>
@@ -331,6 +311,140 @@ Exit status 2: wrong usage.
     <message>
         <source>%1 wird bereits ausgeführt.</source>
         <translation>%1 is already running.</translation>
+    </message>
+</context>
+<context>
+    <name>DnsNameForm</name>
+    <message>
+        <source>DNS-Name</source>
+        <translation>DNS name</translation>
+    </message>
+    <message>
+        <source>A (IPv4)</source>
+        <translation>A (IPv4)</translation>
+    </message>
+    <message>
+        <source>AAAA (IPv6)</source>
+        <translation>AAAA (IPv6)</translation>
+    </message>
+    <message>
+        <source>beide (A und AAAA)</source>
+        <translation>both (A and AAAA)</translation>
+    </message>
+    <message>
+        <source>Eintrag anlegen, wenn er fehlt</source>
+        <translation>Create the record if it is missing</translation>
+    </message>
+    <message>
+        <source>Beide Adressen in myip senden</source>
+        <translation>Send both addresses in myip</translation>
+    </message>
+    <message>
+        <source>&amp;Anbieter:</source>
+        <translation>Pro&amp;vider:</translation>
+    </message>
+    <message>
+        <source>&amp;DNS-Name:</source>
+        <translation>&amp;DNS name:</translation>
+    </message>
+    <message>
+        <source>&amp;Einträge:</source>
+        <translation>&amp;Records:</translation>
+    </message>
+    <message>
+        <source>&amp;Benutzer:</source>
+        <translation>&amp;User:</translation>
+    </message>
+    <message>
+        <source>&amp;Server-Adresse:</source>
+        <translation>&amp;Server address:</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Passwort:</source>
+        <translation>&amp;Password:</translation>
+    </message>
+    <message>
+        <source>&amp;Token:</source>
+        <translation>&amp;Token:</translation>
+    </message>
+    <message>
+        <source>Bitte tragen Sie das Passwort oder den Token ein.</source>
+        <translation>Please enter the password or the token.</translation>
+    </message>
+</context>
+<context>
+    <name>DnsNamesDialog</name>
+    <message>
+        <source>A und AAAA</source>
+        <translation>A and AAAA</translation>
+    </message>
+    <message>
+        <source>DNS-Namen</source>
+        <translation>DNS names</translation>
+    </message>
+    <message>
+        <source>Anbieter</source>
+        <translation>Provider</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Einträge</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Letztes Ergebnis</source>
+        <translation>Last result</translation>
+    </message>
+    <message>
+        <source>&amp;Hinzufügen...</source>
+        <translation>&amp;Add...</translation>
+    </message>
+    <message>
+        <source>&amp;Bearbeiten...</source>
+        <translation>&amp;Edit...</translation>
+    </message>
+    <message>
+        <source>&amp;Entfernen</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>&amp;Testen</source>
+        <translation>&amp;Test</translation>
+    </message>
+    <message>
+        <source>Sendet jetzt ein Update für den gewählten Namen und zeigt die Antwort des Anbieters.</source>
+        <translation>Sends an update for the selected name now and shows the provider&apos;s reply.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>noch keines</source>
+        <translation>none yet</translation>
+    </message>
+    <message>
+        <source>Der DNS-Name %1 steht schon in der Liste.</source>
+        <translation>The DNS name %1 is already in the list.</translation>
+    </message>
+    <message>
+        <source>Den DNS-Namen %1 aus der Liste nehmen?</source>
+        <translation>Remove the DNS name %1 from the list?</translation>
+    </message>
+    <message>
+        <source>Gerade läuft eine Veröffentlichung; bitte gleich noch einmal testen.</source>
+        <translation>A publication is running right now; please test again in a moment.</translation>
+    </message>
+    <message>
+        <source>Teste %1 ...</source>
+        <translation>Testing %1 ...</translation>
     </message>
 </context>
 <context>
@@ -453,6 +567,33 @@ Exit status 2: wrong usage.
     <message>
         <source>folgt in einer Minute</source>
         <translation>follows within a minute</translation>
+    </message>
+</context>
+<context>
+    <name>DnsTrial</name>
+    <message>
+        <source>Die aktuelle %1-Adresse konnte nicht ermittelt werden%2.</source>
+        <translation>The current %1 address could not be found%2.</translation>
+    </message>
+    <message>
+        <source>%1: nicht gesendet, %2</source>
+        <translation>%1: not sent, %2</translation>
+    </message>
+    <message>
+        <source>%1: sende %2 an %3</source>
+        <translation>%1: sending %2 to %3</translation>
+    </message>
+    <message>
+        <source>%1: unbekannter Anbieter %2</source>
+        <translation>%1: unknown provider %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Der Zustand der DNS-Namen konnte nicht gespeichert werden: %1 (%2)</source>
+        <translation>The state of the DNS names could not be saved: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -1010,6 +1151,25 @@ Exit status 2: wrong usage.
         <source>DNS-Name %1</source>
         <translation>DNS name %1</translation>
     </message>
+    <message>
+        <source>keine</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>1 Name</source>
+        <translation>1 name</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Namen</source>
+        <translation>
+            <numerusform>%n name</numerusform>
+            <numerusform>%n names</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>DNS-Namen: </source>
+        <translation>DNS names: </translation>
+    </message>
 </context>
 <context>
     <name>OpenTarget</name>
@@ -1441,6 +1601,22 @@ Exit status 2: wrong usage.
     <message>
         <source>%1 ist &quot;auto&quot;, &quot;router&quot; oder &quot;services&quot;.</source>
         <translation>%1 is &quot;auto&quot;, &quot;router&quot; or &quot;services&quot;.</translation>
+    </message>
+    <message>
+        <source>Der eigene DynDNS2-Server braucht seine Adresse, etwa https://dyndns.example.org/nic/update.</source>
+        <translation>An own DynDNS2 server needs its address, such as https://dyndns.example.org/nic/update.</translation>
+    </message>
+    <message>
+        <source>Die Server-Adresse ist eine https-Adresse ohne Benutzer und Passwort, etwa https://dyndns.example.org/nic/update.</source>
+        <translation>The server address is an https address without user and password, such as https://dyndns.example.org/nic/update.</translation>
+    </message>
+    <message>
+        <source>%1 braucht den Benutzernamen.</source>
+        <translation>%1 needs the user name.</translation>
+    </message>
+    <message>
+        <source>%1 braucht keinen Benutzernamen, nur den Token.</source>
+        <translation>%1 needs no user name, only the token.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Autostart.h"
 #include "Desktop.h"
+#include "DnsNamesDialog.h"
+#include "DnsStub.h"
 #include "FakeOpener.h"
 #include "FileDialog.h"
 #include "FtpServer.h"
@@ -19,10 +21,12 @@
 #include "SettingNames.h"
 #include "Settings.h"
 #include "StatusLine.h"
+#include "TestCertificates.h"
 #include "TrayPolicy.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -30,6 +34,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -47,6 +52,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <csignal>
 #include <memory>
@@ -105,6 +111,16 @@ private slots:
     void inviteDialogLook();
     void inviteDialogChecks_data();
     void inviteDialogChecks();
+    void dnsRowCount_data();
+    void dnsRowCount();
+    void dnsDialogAddsAndEdits();
+    void dnsFormChecks_data();
+    void dnsFormChecks();
+    void dnsDialogTest_data();
+    void dnsDialogTest();
+    void dnsDialogChangeReachesPublisher();
+    void dnsDialogLeavesSettings_data();
+    void dnsDialogLeavesSettings();
     void framesHoldTheirControls();
     void statusLine_data();
     void statusLine();
@@ -142,6 +158,8 @@ private:
     QString ProgramFileOfAge(int days);
     void SaveCompleteFtpData();
     void StartHidden(QProcess &program, Desktop &desktop, SessionBus &bus, int trayWaitSeconds);
+    // Clicks the row's button; the dialog it opened.
+    DnsNamesDialog *OpenDnsDialog();
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<Main> m_window;
@@ -158,6 +176,7 @@ void TestMain::init()
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath("config")));
     qputenv("TMPDIR", QFile::encodeName(m_home->path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->filePath("state")));
     m_window = std::make_unique<Main>();
 }
 
@@ -167,6 +186,7 @@ void TestMain::cleanup()
     m_window.reset();
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("TMPDIR");
+    qunsetenv("XDG_STATE_HOME");
     m_home.reset();
 }
 
@@ -1315,6 +1335,370 @@ void TestMain::inviteDialogChecks()
     QCOMPARE(second.InviteText(InviteField::MailServer), server.trimmed());
 }
 
+namespace {
+
+DnsName MakeDnsName(const QString &provider, const QString &hostname, const QString &user,
+                    const QString &secret, const QUrl &server = {})
+{
+    DnsName name;
+    name.provider = provider;
+    name.hostname = hostname;
+    name.user = user;
+    name.secret = secret;
+    name.baseUrl = server.isEmpty() ? DnsDefaultBaseUrl(provider) : server;
+    return name;
+}
+
+bool StoreDnsNames(const QList<DnsName> &names)
+{
+    StoredSettings s;
+    s.dnsNames = names;
+    return SaveDnsNames(s);
+}
+
+QByteArray SettingsFileBytes()
+{
+    QFile file(AppSettingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// Fills the form as a user does.
+void FillDnsForm(DnsNameForm *form, const QString &provider, const QString &hostname,
+                 const QString &user, const QString &secret, const QString &server = {})
+{
+    form->ProviderBox->setCurrentIndex(form->ProviderBox->findData(provider));
+    for (const auto &[box, text] :
+         {std::pair{form->HostBox, hostname}, std::pair{form->UserBox, user},
+          std::pair{form->SecretBox, secret}, std::pair{form->ServerBox, server}}) {
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+}
+
+QStringList ListRow(const DnsNamesDialog *dialog, int row)
+{
+    QStringList texts;
+    const QTreeWidgetItem *item = dialog->NameList->topLevelItem(row);
+    for (int column = 0; item && column < item->columnCount(); ++column)
+        texts << item->text(column);
+    return texts;
+}
+
+} // namespace
+
+DnsNamesDialog *TestMain::OpenDnsDialog()
+{
+    m_window->DnsNamesBtn->click();
+    DnsNamesDialog *dialog = m_window->DnsDialog();
+    return dialog->isVisible() ? dialog : nullptr;
+}
+
+void TestMain::dnsRowCount_data()
+{
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("none") << 0 << "keine";
+    QTest::newRow("one") << 1 << "1 Name";
+    QTest::newRow("three") << 3 << "3 Namen";
+}
+
+// The row beside "Einladungen per Email" counts the stored names.
+void TestMain::dnsRowCount()
+{
+    QFETCH(int, names);
+    QFETCH(QString, summary);
+    QList<DnsName> list;
+    for (int i = 0; i < names; ++i)
+        list << MakeDnsName("noip", QStringLiteral("n%1.ddns.net").arg(i), "u", "p");
+    QVERIFY(StoreDnsNames(list));
+    m_window->Form_Load(QString());
+    QCOMPARE(m_window->DnsNamesSummary->text(), summary);
+    QCOMPARE(m_window->DnsNames().size(), names);
+    QVERIFY(m_window->DnsNamesBtn->isEnabled());
+}
+
+// A name added in the dialog is stored with OK, its secret never in the
+// clear, and is what the publisher reads from then on; an edit keeps the
+// secret it does not touch.
+void TestMain::dnsDialogAddsAndEdits()
+{
+    m_window->Form_Load(QString());
+    DnsNamesDialog *dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->NameList->topLevelItemCount(), 0);
+    QVERIFY(!dialog->TestButton->isEnabled());
+
+    dialog->AddButton->click();
+    QVERIFY(dialog->Form());
+    FillDnsForm(dialog->Form(), "dedyn", " Heim.Dedyn.IO. ", "heim.dedyn.io", "geheim-42");
+    dialog->Form()->OKButton->click();
+    QTRY_VERIFY(!dialog->Form());
+    QCOMPARE(ListRow(dialog, 0), (QStringList{"deSEC (dedyn.io)", "heim.dedyn.io", "A",
+                                              QStringLiteral("noch keines")}));
+    // Nothing is stored before OK.
+    QVERIFY(m_window->DnsNames().isEmpty());
+    QVERIFY(!SettingsFileBytes().contains("DnsName_"));
+    dialog->OKButton->click();
+    QVERIFY(!dialog->isVisible());
+
+    QCOMPARE(m_window->DnsNamesSummary->text(), QStringLiteral("1 Name"));
+    QCOMPARE(m_window->DnsNames().size(), 1);
+    QCOMPARE(m_window->DnsNames()[0].secret, QStringLiteral("geheim-42"));
+    const QByteArray file = SettingsFileBytes();
+    QVERIFY2(file.contains("DnsName_heim.dedyn.io=\"provider=dedyn;records=a;user=heim.dedyn.io"),
+             file.constData());
+    QVERIFY(!file.contains("geheim-42"));
+    StoredSettings loaded = LoadSettings();
+    QCOMPARE(loaded.dnsNames, m_window->DnsNames());
+
+    // Edited: both records, the secret as it was.
+    dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    dialog->EditButton->click();
+    QVERIFY(dialog->Form());
+    QCOMPARE(dialog->Form()->HostBox->text(), QStringLiteral("heim.dedyn.io"));
+    dialog->Form()->RecordsBox->setCurrentIndex(2);
+    dialog->Form()->OKButton->click();
+    QTRY_VERIFY(!dialog->Form());
+    QCOMPARE(ListRow(dialog, 0).value(2), QStringLiteral("A und AAAA"));
+    dialog->OKButton->click();
+    loaded = LoadSettings();
+    QCOMPARE(loaded.dnsNames.size(), 1);
+    QVERIFY(loaded.dnsNames[0].keepA && loaded.dnsNames[0].keepAAAA);
+    QCOMPARE(loaded.dnsNames[0].secret, QStringLiteral("geheim-42"));
+    QCOMPARE(loaded.dnsNames, m_window->DnsNames());
+    QVERIFY(!SettingsFileBytes().contains("geheim-42"));
+}
+
+void TestMain::dnsFormChecks_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("hostname");
+    QTest::addColumn<int>("records"); // 0 A, 1 AAAA
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("told"); // a part of the reason
+    const auto row = [](const char *tag, const char *provider, const char *hostname,
+                        const char *user, const char *secret, const char *server, const char *told,
+                        int records = 0) {
+        QTest::newRow(tag) << QString::fromUtf8(provider) << QString::fromUtf8(hostname) << records
+                           << QString::fromUtf8(user) << QString::fromUtf8(secret)
+                           << QString::fromUtf8(server) << QString::fromUtf8(told);
+    };
+    row("no DNS name", "duckdns", "heim_1.duckdns.org", "", "t", "", "ist kein DNS-Name");
+    row("own server without its address", "dyndns2", "h.example.org", "u", "p", "",
+        "braucht seine Adresse, etwa");
+    row("own server over http", "dyndns2", "h.example.org", "u", "p",
+        "http://dyn.example.org/nic/update", "Die Server-Adresse ist eine https-Adresse");
+    row("preset without user", "noip", "h.ddns.net", "", "p", "",
+        "No-IP braucht den Benutzernamen.");
+    row("IPv6 where the service takes none", "dynv6", "h.dynv6.net", "u", "p", "", "AAAA", 1);
+    row("no secret", "duckdns", "h.duckdns.org", "", "", "", "Passwort oder den Token");
+    row("name already listed", "duckdns", "DA.duckdns.org", "", "t", "",
+        "steht schon in der Liste");
+}
+
+// The form checks as "dns add" does, in the window's words, and stays open
+// with what was typed; the rows follow the provider.
+void TestMain::dnsFormChecks()
+{
+    QFETCH(QString, provider);
+    QFETCH(QString, hostname);
+    QFETCH(int, records);
+    QFETCH(QString, user);
+    QFETCH(QString, secret);
+    QFETCH(QString, server);
+    QFETCH(QString, told);
+    QVERIFY(StoreDnsNames({MakeDnsName("duckdns", "da.duckdns.org", "", "t")}));
+    m_window->Form_Load(QString());
+    DnsNamesDialog *dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    dialog->AddButton->click();
+    DnsNameForm *form = dialog->Form();
+    QVERIFY(form);
+    FillDnsForm(form, provider, hostname, user, secret, server);
+    form->RecordsBox->setCurrentIndex(records);
+    QCOMPARE(form->ServerBox->isVisibleTo(form), provider == "dyndns2");
+    QCOMPARE(form->BothInMyipChk->isVisibleTo(form), provider == "dyndns2");
+    QCOMPARE(form->UserBox->isVisibleTo(form), provider != "duckdns");
+    QVERIFY(!form->AllowCreateChk->isVisibleTo(form));
+
+    MessageBox::SetNextAnswer(MsgAnswer::Ok);
+    form->OKButton->click();
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    QVERIFY2(MessageBox::LastText().contains(told), qPrintable(MessageBox::LastText()));
+    QCOMPARE(dialog->Form(), form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(dialog->NameList->topLevelItemCount(), 1);
+}
+
+void TestMain::dnsDialogTest_data()
+{
+    QTest::addColumn<QString>("password"); // the stub's; the name's is "geheim-1"
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("taken") << "geheim-1"
+                           << "heim.example.org: aktualisiert";
+    QTest::newRow("refused") << "anders"
+                             << "heim.example.org: Anmeldung abgelehnt (badauth)";
+}
+
+// "Testen" sends one update for the chosen name with the address a
+// publication would learn, shows the provider's reply without the secret,
+// and the list shows it as the last result.
+void TestMain::dnsDialogTest()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, reply);
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const AuthorityInEnvironment authority(certs);
+    DnsStub stub(certs.certFile(TestCertificates::Signed), certs.keyFile(TestCertificates::Signed));
+    QVERIFY(stub.setScript(
+        {{"dyndns2",
+          QJsonObject{{"user", "heim@example.org"}, {"password", password}, {"reply", "good"}}}}));
+    QCOMPARE(stub.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    QVERIFY(StoreDnsNames({MakeDnsName("dyndns2", "heim.example.org", "heim@example.org",
+                                       "geheim-1", stub.url("/nic/update"))}));
+    m_window->Form_Load(QString());
+    m_window->AccessTypOpt[1]->click();
+
+    DnsNamesDialog *dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->TestButton->isEnabled());
+    dialog->TestButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->TestResult->text().contains(reply), 30000);
+    const QString shown = dialog->TestResult->text();
+    QVERIFY2(shown.contains(QStringLiteral("heim.example.org: sende A 84.1.2.3 an eigener "
+                                           "DynDNS2-Server")),
+             qPrintable(shown));
+    QVERIFY(!shown.contains(QStringLiteral("geheim-1")));
+    QTRY_VERIFY(dialog->TestButton->isEnabled());
+    QVERIFY2(ListRow(dialog, 0).value(3).startsWith(reply.section(QStringLiteral(": "), 1)),
+             qPrintable(ListRow(dialog, 0).join('|')));
+    const QList<DnsStub::Request> requests = stub.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].target, "/nic/update?hostname=heim.example.org&myip=84.1.2.3");
+    dialog->CancelButton->click();
+}
+
+// A name stopped after a refusal stays stopped for the publisher until its
+// settings change; corrected in the dialog, the next publication sends it
+// with the new password.
+void TestMain::dnsDialogChangeReachesPublisher()
+{
+    TestCertificates certs;
+    QCOMPARE(certs.create(), QString());
+    const AuthorityInEnvironment authority(certs);
+    DnsStub stub(certs.certFile(TestCertificates::Signed), certs.keyFile(TestCertificates::Signed));
+    QVERIFY(stub.setScript(
+        {{"dyndns2",
+          QJsonObject{{"user", "heim@example.org"}, {"password", "richtig"}, {"reply", "good"}}}}));
+    QCOMPARE(stub.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    const DnsName stopped = MakeDnsName("dyndns2", "heim.example.org", "heim@example.org", "falsch",
+                                        stub.url("/nic/update"));
+    QVERIFY(StoreDnsNames({stopped}));
+    DnsNameState state;
+    state.fingerprint = DnsSettingsFingerprint(stopped);
+    state.stopped = true;
+    state.lastRequest = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    state.result = QStringLiteral("Anmeldung abgelehnt (badauth): Benutzer und Passwort prüfen");
+    QVERIFY(QDir().mkpath(QFileInfo(DnsStateFilePath()).path()));
+    QVERIFY(WriteDnsState(DnsStateFilePath(), {{DnsStateKey(stopped), state}}));
+    m_window->Form_Load(QString());
+    m_window->AccessTypOpt[1]->click();
+
+    QSignalSpy ended(&m_window->Engine(), &Publisher::PublicationEnded);
+    m_window->Command1[Main::ManualUpdate]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 30000);
+    QVERIFY2(m_window->StatusText().contains(QStringLiteral("badauth")),
+             qPrintable(m_window->StatusText()));
+    QCOMPARE(stub.requests().size(), 0);
+
+    DnsNamesDialog *dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    dialog->EditButton->click();
+    QVERIFY(dialog->Form());
+    dialog->Form()->SecretBox->clear();
+    QTest::keyClicks(dialog->Form()->SecretBox, QStringLiteral("richtig"));
+    dialog->Form()->OKButton->click();
+    QTRY_VERIFY(!dialog->Form());
+    dialog->OKButton->click();
+
+    m_window->Command1[Main::ManualUpdate]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 30000);
+    QVERIFY2(m_window->StatusText().contains(QStringLiteral("DNS: heim.example.org aktualisiert")),
+             qPrintable(m_window->StatusText()));
+    const QList<DnsStub::Request> requests = stub.requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].authorization,
+             "Basic " + QString::fromLatin1(QByteArray("heim@example.org:richtig").toBase64()));
+}
+
+void TestMain::dnsDialogLeavesSettings_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("none, OK") << 0 << false << false << true;
+    QTest::newRow("none, OK after adding and removing") << 0 << true << true << true;
+    QTest::newRow("none, Abbrechen after adding") << 0 << true << false << false;
+    QTest::newRow("one, Abbrechen after removing") << 1 << false << true << false;
+    QTest::newRow("one, Abbrechen after adding") << 1 << true << false << false;
+}
+
+// What ends as it began, or without OK, leaves the names and the settings
+// file as they were, byte for byte.
+void TestMain::dnsDialogLeavesSettings()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, add);
+    QFETCH(bool, remove);
+    QFETCH(bool, confirm);
+    if (stored > 0)
+        QVERIFY(StoreDnsNames({MakeDnsName("duckdns", "da.duckdns.org", "", "t")}));
+    m_window->Form_Load(QString());
+    const QByteArray before = SettingsFileBytes();
+    const QList<DnsName> names = m_window->DnsNames();
+    const QString summary = m_window->DnsNamesSummary->text();
+
+    DnsNamesDialog *dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    if (add) {
+        dialog->AddButton->click();
+        QVERIFY(dialog->Form());
+        FillDnsForm(dialog->Form(), "duckdns", "neu.duckdns.org", "", "token-9");
+        dialog->Form()->OKButton->click();
+        QTRY_VERIFY(!dialog->Form());
+    }
+    if (remove) {
+        dialog->NameList->setCurrentItem(dialog->NameList->topLevelItem(0));
+        MessageBox::SetNextAnswer(MsgAnswer::Yes);
+        dialog->RemoveButton->click();
+        QCOMPARE(MessageBox::PendingAnswers(), 0);
+        QVERIFY(MessageBox::LastText().contains(QStringLiteral("aus der Liste nehmen")));
+    }
+    QCOMPARE(dialog->NameList->topLevelItemCount(), stored + (add ? 1 : 0) - (remove ? 1 : 0));
+    (confirm ? dialog->OKButton : dialog->CancelButton)->click();
+    QVERIFY(!dialog->isVisible());
+
+    QCOMPARE(m_window->DnsNames(), names);
+    QCOMPARE(m_window->DnsNamesSummary->text(), summary);
+    QCOMPARE(SettingsFileBytes(), before);
+    // Opened again, it shows the list as it is.
+    dialog = OpenDnsDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->NameList->topLevelItemCount(), stored);
+    dialog->CancelButton->click();
+}
+
 // Every frame holds its controls inside its border, clear of its caption;
 // the frames and the status bar do not overlap. The control frame keeps its
 // drawn columns.
@@ -1342,7 +1726,7 @@ void TestMain::framesHoldTheirControls()
 
     auto *control = qobject_cast<QGroupBox *>(m_window->Command1[Main::Hide]->parentWidget());
     QCOMPARE(control->title(), QStringLiteral("Steuerung"));
-    QCOMPARE(control->geometry().topLeft(), QPoint(4, 388));
+    QCOMPARE(control->geometry().topLeft(), QPoint(4, 412));
     QCOMPARE(control->width(), 535);
     const struct
     {
@@ -1765,9 +2149,13 @@ namespace {
 QStringList ShownTexts(Main &window)
 {
     window.Command1[Main::Info]->click(); // the About dialog
+    window.DnsNamesBtn->click();          // the DNS names' dialog and its form
+    window.DnsDialog()->AddButton->click();
     QStringList texts;
-    for (QWidget *root : {static_cast<QWidget *>(&window),
-                          static_cast<QWidget *>(window.InviteDialog()), window.About()}) {
+    for (QWidget *root :
+         {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.InviteDialog()),
+          window.About(), static_cast<QWidget *>(window.DnsDialog()),
+          static_cast<QWidget *>(window.DnsDialog()->Form())}) {
         texts << root->windowTitle();
         for (QWidget *w : root->findChildren<QWidget *>()) {
             texts << w->toolTip();
@@ -1780,6 +2168,7 @@ QStringList ShownTexts(Main &window)
         }
     }
     window.About()->close();
+    window.DnsDialog()->reject();
     texts.removeAll(QString());
     return texts;
 }
@@ -1867,12 +2256,17 @@ void TestMain::captionsFit()
     Main window;
     window.Form_Load(QString());
     window.Command1[Main::Info]->click();
+    window.DnsNamesBtn->click();
+    window.DnsDialog()->AddButton->click();
     QStringList cut;
-    for (QWidget *root : {static_cast<QWidget *>(&window),
-                          static_cast<QWidget *>(window.InviteDialog()), window.About()}) {
+    for (QWidget *root :
+         {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.InviteDialog()),
+          window.About(), static_cast<QWidget *>(window.DnsDialog())}) {
         root->ensurePolished();
         for (QWidget *w : root->findChildren<QWidget *>()) {
-            if (w->isHidden())
+            // A dialog inside another (the DNS name's form) is a window of
+            // its own; its controls are looked at below.
+            if (w->isHidden() || w->isWindow())
                 continue;
             bool fits = true;
             QString text;
