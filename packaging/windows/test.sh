@@ -202,7 +202,14 @@ else
   fail "/AUTOSTART: no icon in the tray"
   cat "$WORK/autostart.log"
 fi
-end_session || fail "end of session: the hidden program still runs"
+if end_session; then
+  pass "end of session: the hidden program ended"
+else
+  fail "end of session: the hidden program still runs"
+  # Ended by force, or the setup program's wait below would wait for it.
+  wine taskkill /f /im homeflag.exe >/dev/null 2>&1 || true
+  wineserver -k 2>/dev/null || true
+fi
 
 # ---- 3. the setup program ---------------------------------------------------
 echo "== The setup program"
