@@ -40,6 +40,7 @@ elseif(WIN32)
     CharacterSet_windows.cpp
     Launcher_windows.cpp
     SecretStore_windows.cpp
+    SettingsFile_windows.cpp
     ShutdownSignals_windows.cpp
     SystemInfo_windows.cpp
     Undumpable_other.cpp)

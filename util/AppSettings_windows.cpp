@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <windows.h>
@@ -148,7 +149,24 @@ void ProtectAppSettings() {}
 
 bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *errorText)
 {
-    if (values.isEmpty())
+    return SaveAppSettings(values, {}, errorText);
+}
+
+bool SaveAppSettings(const QList<QPair<QString, QString>> &values,
+                     const std::function<bool(const QString &key)> &remove, QString *errorText)
+{
+    // The values to take out: those remove names that are not set anew.
+    QStringList removed;
+    if (remove) {
+        for (const QString &name : ReadAppSettings().values.keys()) {
+            const bool set =
+                std::any_of(values.cbegin(), values.cend(),
+                            [&name](const auto &value) { return value.first == name; });
+            if (!set && remove(name))
+                removed.append(name);
+        }
+    }
+    if (values.isEmpty() && removed.isEmpty())
         return true;
     const Key key(KEY_SET_VALUE, true);
     LONG result = key.result();
@@ -160,6 +178,13 @@ bool SaveAppSettings(const QList<QPair<QString, QString>> &values, QString *erro
         result = ::RegSetValueExW(key.get(), wideName.c_str(), 0, REG_SZ,
                                   reinterpret_cast<const BYTE *>(wideText.c_str()),
                                   static_cast<DWORD>((wideText.size() + 1) * sizeof(wchar_t)));
+    }
+    for (const QString &name : std::as_const(removed)) {
+        if (result != ERROR_SUCCESS)
+            break;
+        result = ::RegDeleteValueW(key.get(), name.toStdWString().c_str());
+        if (result == ERROR_FILE_NOT_FOUND)
+            result = ERROR_SUCCESS; // gone meanwhile
     }
     if (result == ERROR_SUCCESS)
         return true;

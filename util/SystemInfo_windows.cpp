@@ -3,6 +3,17 @@
 
 #include <QOperatingSystemVersion>
 
+namespace {
+
+// PCRE2's JIT stacks of QRegularExpression are freed per thread when the
+// thread ends; with MinGW's thread-local storage that free runs on freed
+// memory as a worker thread ends after its last upload, and the process
+// dies at its end. The interpreter matches the few short patterns as well.
+// Set before main, so before the first pattern.
+const bool g_noRegexJit = qputenv("QT_ENABLE_REGEXP_JIT", "0");
+
+} // namespace
+
 SystemVersion QuerySystemVersion()
 {
     // Qt asks the kernel (RtlGetVersion), which tells the truth where
