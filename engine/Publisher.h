@@ -5,6 +5,7 @@
 #include "IpReportSearch.h"
 #include "MailSend.h"
 #include "PageGen.h"
+#include "PublicationRecord.h"
 #include "PublicationSettings.h"
 #include "PublicationTarget.h"
 #include "PublisherControls.h"
@@ -106,6 +107,9 @@ signals:
     // the run. Never for one refused before it started (one runs already,
     // publishing is off, the run ends). PublicationRunning() is false by then.
     void PublicationEnded();
+    // Just before PublicationEnded: what the publication did, for those who
+    // keep or tell it (history, hook, notifications).
+    void PublicationRecorded(const PublicationRecord &record);
     // The page with this address is on the server; the invitation may follow.
     void PageUploaded(const QString &address);
 
@@ -164,6 +168,7 @@ private:
     // The one end of every publication: its page file deleted, the display
     // restored, then PublicationEnded.
     void EndPublication();
+    PublicationRecord RecordOf(const Publication &publication) const;
     // Reports a failed publication (an empty text leaves the status line as
     // it is) and, where it is tried again, when that comes; then ends it.
     void PublicationFailed(PublicationFailure failure, const QString &text);
@@ -193,6 +198,7 @@ private:
     RetrySchedule m_namesRetry; // of the DNS names
     QDateTime m_namesDue;       // a later send of DNS names the schedule asked for
     bool m_lastSucceeded = false;
+    bool m_cancelling = false;
     AddressChangeNotifier *m_changes;
     QTimer m_recheck; // a reported change waits for the running publication
 };

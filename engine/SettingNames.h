@@ -20,10 +20,11 @@ inline const QString kHiddenPassword = QStringLiteral("********");
 // Where a name's value is stored.
 enum class SettingGroup
 {
-    None,   // not a name of a setting
-    Main,   // SaveMainSettings
-    Invite, // SaveInviteSettings
-    Active  // the service's own switch, see StoredPublisherActive
+    None,    // not a name of a setting
+    Main,    // SaveMainSettings
+    Invite,  // SaveInviteSettings
+    Active,  // the service's own switch, see StoredPublisherActive
+    Advanced // SaveAdvancedSettings
 };
 
 // Every name, in the order "config show" lists them.

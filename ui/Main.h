@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AdvancedDialog.h"
 #include "InetCtrl.h"
 #include "TrayPolicy.h"
 #include "common.h"
@@ -11,7 +12,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
+class DesktopNotifications;
+class FollowUp;
+class HistoryDialog;
 class MailInviteDlg;
 class QCheckBox;
 class QGroupBox;
@@ -84,6 +89,15 @@ public:
     QWidget *About() const { return m_about; }
 
     Publisher &Engine() { return *m_publisher; }
+    FollowUp &Aftermath() { return *m_followUp; }
+    // "Verlauf": the history, newest first, with the status line whole.
+    void ShowHistory();
+    // "Erweitert": notifications, hook, the page's public URL; stored on OK.
+    void ShowAdvanced();
+    HistoryDialog *History() const { return m_history; }
+    AdvancedDialog *Advanced();
+    // Notifications through another D-Bus than the session's (for tests).
+    void UseNotificationBus(const QString &address);
     InetCtrl &Inet() { return *m_inet; }
     QString StatusText() const;
     bool Unloaded() const { return m_unloaded; }
@@ -97,6 +111,8 @@ public:
     int InviteState() const override;
     QString InviteText(InviteField field) const override;
     QList<DnsName> DnsNames() const override;
+    QString Hook() const override { return m_advanced.hook; }
+    QString PageUrl() const override { return m_advanced.pageUrl; }
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
@@ -116,6 +132,7 @@ public:
     QLabel *Image2 = nullptr;
     QLabel *Image3 = nullptr;
     QLabel *SBar = nullptr;
+    QPushButton *AdvancedBtn = nullptr;
     PublisherTick Tick;
 
 signals:
@@ -165,4 +182,10 @@ private:
     QStringList m_unreadable;
     // As loaded at the start: the window has no controls for them yet.
     QList<DnsName> m_dnsNames;
+    // After each publication: its check, its history entry, the hook.
+    FollowUp *m_followUp = nullptr;
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    HistoryDialog *m_history = nullptr;
+    AdvancedDialog *m_advancedDialog = nullptr;
+    AdvancedDialog::Values m_advanced;
 };

@@ -62,6 +62,7 @@ void Main::PersistSettings(int mode)
         Tick.takeStored(stored);
         m_unreadable = stored.unreadable;
         m_dnsNames = stored.dnsNames;
+        m_advanced = {stored.notifications, stored.hook, stored.pageUrl};
         if (!stored.readProblem.isEmpty())
             MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
                            tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +
