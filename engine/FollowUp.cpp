@@ -66,7 +66,7 @@ void FollowUp::Checked(PageCheck check, const QString &text)
         m_rechecking = false;
         HistoryEntry entry;
         entry.kind = HistoryEntry::Kind::Check;
-        entry.record.time = m_publisher.Clock();
+        entry.record.time = QDateTime::currentDateTimeUtc();
         entry.check = check;
         entry.checkText = text;
         Append(entry);
@@ -132,7 +132,7 @@ void FollowUp::RunHook(const HistoryEntry &entry)
                 --m_hooks;
                 HistoryEntry hook;
                 hook.kind = HistoryEntry::Kind::Hook;
-                hook.record.time = m_publisher.Clock();
+                hook.record.time = QDateTime::currentDateTimeUtc();
                 hook.event = event;
                 hook.hookExit = exitCode;
                 hook.hookError = errorLine;

@@ -764,7 +764,9 @@ PublicationRecord Publisher::RecordOf(const Publication &publication) const
     using Outcome = PublicationRecord::TargetOutcome;
     static const QRegularExpression stamp(QStringLiteral(" \\[[^\\]]*\\]$"));
     PublicationRecord record;
-    record.time = Clock();
+    // The time on record is the system's, whatever clock the status line
+    // reads: asking that one again would move a test's clock on.
+    record.time = QDateTime::currentDateTimeUtc();
     record.trigger = publication.trigger;
     record.ipv4 = publication.learned4;
     record.ipv6 = publication.learned6;

@@ -134,7 +134,7 @@ void Main::BuildControls()
         Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
     label(tr("Autostart: "), 5220);
     AutoStartChk = check(box(2100, 5220, 1995), tr("J&a"), 1755);
-    AdvancedBtn = Place(new QPushButton(tr("Erwei&tert..."), config), Twips(4140, 5220, 1560, 315));
+    AdvancedBtn = Place(new QPushButton(tr("E&rweitert..."), config), Twips(4140, 5220, 1560, 315));
     AdvancedBtn->setAutoDefault(false);
     connect(AdvancedBtn, &QPushButton::clicked, this, &Main::ShowAdvanced);
 

@@ -1240,8 +1240,8 @@ Exit status 2: wrong usage.
         <translation>DNS name %1</translation>
     </message>
     <message>
-        <source>Erwei&amp;tert...</source>
-        <translation>Adv&amp;anced...</translation>
+        <source>E&amp;rweitert...</source>
+        <translation>Ad&amp;vanced...</translation>
     </message>
 </context>
 <context>

@@ -619,6 +619,9 @@ void TestCommands::shownAsTheWindowSavedIt()
                                   QStringLiteral("invite-recipients=du@example.org"),
                                   QStringLiteral("invite-message=Hallo %ip%"),
                                   QStringLiteral("invite-smtp="),
+                                  QStringLiteral("notifications=1"),
+                                  QStringLiteral("hook="),
+                                  QStringLiteral("page-url="),
                                   QString()};
     QCOMPARE(show.out.split(QLatin1Char('\n')), expected);
     QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
