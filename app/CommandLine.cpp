@@ -112,10 +112,13 @@ Invocation ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption secret(QStringLiteral("secret"), QString(), QStringLiteral("s"));
     const QCommandLineOption allowCreate(QStringLiteral("allow-create"));
     const QCommandLineOption bothInMyip(QStringLiteral("both-in-myip"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption count(QStringLiteral("n"), QString(), QStringLiteral("N"));
     const QList<QCommandLineOption> dnsOptions{records, user,        server,
                                                secret,  allowCreate, bothInMyip};
     parser.addOptions({help, version, headless, trust, autostart});
     parser.addOptions(dnsOptions);
+    parser.addOptions({json, count});
     // "config set password -" must keep its "-" as a value.
     if (!parser.parse(QStringList{QStringLiteral("homeflag")} + words)) {
         if (!parser.unknownOptionNames().isEmpty())
@@ -147,6 +150,24 @@ Invocation ParseCommandLine(const QStringList &arguments)
     }
     if (parser.isSet(trust))
         return Wrong(CommandLineText::tr("--trust gilt nur für publish."));
+    if (command == QLatin1String("history") || command == QLatin1String("status")) {
+        const bool history = command == QLatin1String("history");
+        if (words.size() > 1)
+            return Wrong(CommandLineText::tr("%1 erwartet keine weiteren Angaben.").arg(command));
+        Invocation shown = Run(history ? RunMode::History : RunMode::Status);
+        shown.json = parser.isSet(json);
+        if (parser.isSet(count)) {
+            bool number = false;
+            shown.count = parser.value(count).toInt(&number);
+            if (!history)
+                return Wrong(CommandLineText::tr("-n gilt nur für history."));
+            if (!number || shown.count < 1)
+                return Wrong(CommandLineText::tr("-n erwartet eine Zahl ab 1."));
+        }
+        return shown;
+    }
+    if (parser.isSet(json) || parser.isSet(count))
+        return Wrong(CommandLineText::tr("--json und -n gelten nur für history und status."));
     const bool addCommand =
         command == QLatin1String("dns") && words.value(1) == QLatin1String("add");
     for (const QCommandLineOption &option : dnsOptions) {
@@ -234,6 +255,14 @@ QString HelpText()
         "enden;\n"
         "                                 Ergebnis 0: Seite hochgeladen, 1: nicht "
         "(Grund auf stderr)\n"
+        "  homeflag history [--json] [-n N]\n"
+        "                                 die letzten N Veröffentlichungen (20), neueste "
+        "zuerst\n"
+        "  homeflag status [--json]       Adressen, letzte Veröffentlichung, Prüfung der "
+        "Seite;\n"
+        "                                 Ergebnis 0: in Ordnung, 1: fehlgeschlagen, nicht "
+        "geprüft\n"
+        "                                 oder älter, als das Intervall erlaubt\n"
         "  homeflag config show           alle Einstellungen (Passwörter als ********)\n"
         "  homeflag config set NAME WERT  eine Einstellung ändern; WERT - liest ihn von "
         "stdin\n"
@@ -245,7 +274,10 @@ QString HelpText()
         "  access (lan | dialin), update (timer | dialin), passive, active, invite "
         "(1 | 0),\n"
         "  invite-sender, invite-password, invite-recipients, invite-message,\n"
-        "  invite-smtp (Postausgangsserver, z. B. smtps://mail.example.org)\n"
+        "  invite-smtp (Postausgangsserver, z. B. smtps://mail.example.org),\n"
+        "  notifications (1 | 0), hook (Programm und Argumente, nach jeder "
+        "Veröffentlichung),\n"
+        "  page-url (öffentliche Adresse der Seite, zur Prüfung nach dem Upload)\n"
         "  active schaltet das automatische Veröffentlichen des Dienstes "
         "(--headless); das Fenster\n"
         "  beginnt wie bisher mit \"Publisher aktiv\" aus, außer beim Autostart.\n"

@@ -18,6 +18,8 @@ enum class RunMode
     DnsAdd,     // dns add PROVIDER NAME [options]
     DnsRemove,  // dns remove NAME
     DnsTest,    // dns test NAME
+    History,    // history [--json] [-n N]
+    Status,     // status [--json]
     Help,
     Version,
     UsageError
@@ -31,6 +33,8 @@ struct Invocation
     bool trust = false;
     QString error;            // UsageError: what was wrong, in the interface's language
     QString trustFingerprint; // --trust=FINGERPRINT: only the server with this one
+    bool json = false;        // history, status: JSON instead of lines
+    int count = 20;           // history: the newest entries shown
     // dns add: what was given, checked by the command (name holds the DNS
     // name for dns add, remove and test).
     struct DnsOptions

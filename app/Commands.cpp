@@ -5,6 +5,9 @@
 #include "DnsProvider.h"
 #include "DnsSchedule.h"
 #include "DnsTrial.h"
+#include "DynIpMod.h"
+#include "FollowUp.h"
+#include "History.h"
 #include "InetCtrl.h"
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
@@ -21,6 +24,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTextStream>
 #include <QThread>
@@ -119,7 +125,8 @@ void LogUnreadable(const StoredSettings &stored)
 struct Engine
 {
     Engine(const StoredSettings &stored, bool active)
-        : controls(stored, active, &WriteLogLine), publisher(controls, inet), tick(publisher)
+        : controls(stored, active, &WriteLogLine), publisher(controls, inet), tick(publisher),
+          followUp(publisher, controls, inet)
     {
         tick.takeStored(stored);
     }
@@ -128,6 +135,7 @@ struct Engine
     InetCtrl inet;
     Publisher publisher;
     PublisherTick tick; // started by the service; a single publication needs no schedule
+    FollowUp followUp;
 };
 
 } // namespace
@@ -197,15 +205,25 @@ int RunPublish(bool trust, const QString &fingerprint)
     QObject::connect(&publisher, &Publisher::PublicationEnded, &waiting, &QEventLoop::quit);
     // The end of the run below cancels the publication and waits for its
     // clean-up on the server. A signal comes only while events run.
-    WatchShutdownSignals([loop = QPointer<QEventLoop>(&waiting)] {
+    QEventLoop following;
+    bool stopped = false;
+    WatchShutdownSignals([&stopped, loop = QPointer<QEventLoop>(&waiting),
+                          after = QPointer<QEventLoop>(&following)] {
+        stopped = true;
         if (loop)
             loop->quit();
+        if (after)
+            after->quit();
     });
     publisher.PublishCurrentIp(true);
     // It may have ended at once (incomplete data, no wrapper file): the
     // status text has told why.
     if (publisher.PublicationRunning())
         waiting.exec();
+    // Its check and its hook: their results belong to this run.
+    QObject::connect(&engine.followUp, &FollowUp::Idle, &following, &QEventLoop::quit);
+    if (engine.followUp.Busy() && !stopped)
+        following.exec();
     publisher.EndOfRun();
     // Every target: the page up, each DNS name current.
     return publisher.LastPublicationSucceeded() ? 0 : 1;
@@ -296,6 +314,8 @@ int RunConfigSet(const QString &name, const QString &given)
         saved = SaveAddressSource(stored.addressSource, &error);
     else if (group == SettingGroup::Invite)
         saved = SaveInviteSettingsFrom(stored, &error);
+    else if (group == SettingGroup::Advanced)
+        saved = SaveAdvancedSettings(stored, &error);
     else
         saved = SaveMainSettings(stored, &error);
     if (!saved) {
@@ -576,4 +596,140 @@ int RunDnsTest(const QString &typed)
         return 1;
     }
     return taken ? 0 : 1;
+}
+
+namespace {
+
+QString LocalTime(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString AddressesText(const PublicationRecord &record)
+{
+    QStringList addresses;
+    for (const QString &address : {record.ipv4, record.ipv6}) {
+        if (!address.isEmpty())
+            addresses << address;
+    }
+    return addresses.isEmpty() ? QStringLiteral("-") : addresses.join(QLatin1Char(' '));
+}
+
+QString TargetsText(const PublicationRecord &record)
+{
+    QStringList targets;
+    for (const PublicationRecord::TargetOutcome &target : record.targets) {
+        QString text = target.target + QStringLiteral(": ") + TargetResultText(target.result);
+        if (target.result == PublicationRecord::TargetOutcome::Result::Failed &&
+            !target.reason.isEmpty())
+            text += QStringLiteral(" (") + OneLine(target.reason) + QLatin1Char(')');
+        targets << text;
+    }
+    return targets.join(QStringLiteral("; "));
+}
+
+QString CheckLine(PageCheck check, const QString &text)
+{
+    return text.isEmpty() ? PageCheckText(check)
+                          : PageCheckText(check) + QStringLiteral(" (") + text + QLatin1Char(')');
+}
+
+// One entry on one line, for people.
+QString HistoryText(const HistoryEntry &entry)
+{
+    const QString time = LocalTime(entry.record.time);
+    switch (entry.kind) {
+    case HistoryEntry::Kind::Check:
+        return CommandText::tr("%1  erneute Prüfung der Seite: %2")
+            .arg(time, CheckLine(entry.check, entry.checkText));
+    case HistoryEntry::Kind::Hook:
+        return entry.hookError.isEmpty()
+                   ? CommandText::tr("%1  Hook: Ergebnis %2").arg(time).arg(entry.hookExit)
+                   : CommandText::tr("%1  Hook: Ergebnis %2, %3")
+                         .arg(time)
+                         .arg(entry.hookExit)
+                         .arg(OneLine(entry.hookError));
+    case HistoryEntry::Kind::Publication:
+        break;
+    }
+    QString line = QStringLiteral("%1  %2  %3  %4")
+                       .arg(time, TriggerText(entry.record.trigger), AddressesText(entry.record),
+                            TargetsText(entry.record));
+    if (entry.check != PageCheck::None)
+        line += QStringLiteral("; ") +
+                CommandText::tr("Seite: %1").arg(CheckLine(entry.check, entry.checkText));
+    if (entry.addressChanged)
+        line += QStringLiteral("  ") + CommandText::tr("<- neue Adresse");
+    return line;
+}
+
+QJsonObject EntryJson(const HistoryEntry &entry)
+{
+    return QJsonDocument::fromJson(HistoryLine(entry)).object();
+}
+
+} // namespace
+
+int RunHistory(bool json, int count)
+{
+    const QList<HistoryEntry> entries = ReadHistory(HistoryFilePath());
+    QTextStream out(stdout);
+    QJsonArray array;
+    for (qsizetype i = entries.size() - 1; i >= 0 && i >= entries.size() - count; --i) {
+        if (json)
+            array.append(EntryJson(entries[i]));
+        else
+            out << HistoryText(entries[i]) << Qt::endl;
+    }
+    if (json)
+        out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    return 0;
+}
+
+int RunStatus(bool json)
+{
+    const StoredSettings stored = LoadSettings();
+    const std::optional<HistoryEntry> last = LastPublication(ReadHistory(HistoryFilePath()));
+    MonitorFacts facts;
+    facts.pageUrlSet = !TrimBlanks(stored.pageUrl).isEmpty();
+    facts.byTimer = (stored.updateType & 1) != 0;
+    facts.intervalMinutes = stored.intervalSeconds / 60;
+    if (last) {
+        facts.any = true;
+        facts.time = last->record.time;
+        facts.succeeded = !last->Failed();
+        facts.verified = last->check == PageCheck::Verified;
+    }
+    const MonitorVerdict verdict = JudgeMonitor(facts, QDateTime::currentDateTimeUtc());
+    QTextStream out(stdout);
+    if (json) {
+        QJsonObject status = last ? EntryJson(*last) : QJsonObject();
+        status.remove(QStringLiteral("kind"));
+        status.insert(QStringLiteral("ok"), verdict.exitCode == 0);
+        status.insert(QStringLiteral("reason"), verdict.reason);
+        out << QJsonDocument(status).toJson(QJsonDocument::Indented);
+        return verdict.exitCode;
+    }
+    if (last) {
+        const PublicationRecord &record = last->record;
+        out << CommandText::tr("Adressen: %1").arg(AddressesText(record)) << Qt::endl;
+        out << CommandText::tr("Letzte Veröffentlichung: %1 (%2)")
+                   .arg(LocalTime(record.time), TriggerText(record.trigger))
+            << Qt::endl;
+        for (const PublicationRecord::TargetOutcome &target : record.targets)
+            out << QStringLiteral("  ") << target.target << QStringLiteral(": ")
+                << TargetResultText(target.result)
+                << (target.reason.isEmpty() ? QString()
+                                            : QStringLiteral(" - ") + OneLine(target.reason))
+                << Qt::endl;
+        if (last->check != PageCheck::None)
+            out << CommandText::tr("Prüfung der Seite: %1")
+                       .arg(CheckLine(last->check, last->checkText))
+                << Qt::endl;
+        if (record.nextTry.isValid())
+            out << CommandText::tr("Nächster Versuch: %1").arg(LocalTime(record.nextTry))
+                << Qt::endl;
+    }
+    out << CommandText::tr("Ergebnis: %1").arg(verdict.reason) << Qt::endl;
+    return verdict.exitCode;
 }

@@ -26,5 +26,11 @@ int RunDnsAdd(const QString &hostname, const Invocation::DnsOptions &options);
 int RunDnsRemove(const QString &hostname);
 int RunDnsTest(const QString &hostname);
 
+// The history, newest first: count entries as lines, or as a JSON array.
+int RunHistory(bool json, int count);
+// The addresses, the last publication and its check; 0 when it succeeded,
+// was checked where a page URL is set and is recent enough for the timer.
+int RunStatus(bool json);
+
 // One line on standard error: the local date and time, then the text.
 void WriteLogLine(const QString &text);

@@ -56,6 +56,10 @@ int main(int argc, char *argv[])
         return RunDnsRemove(invocation.name);
     case RunMode::DnsTest:
         return RunDnsTest(invocation.name);
+    case RunMode::History:
+        return RunHistory(invocation.json, invocation.count);
+    case RunMode::Status:
+        return RunStatus(invocation.json);
     case RunMode::Desktop:
         break;
     }

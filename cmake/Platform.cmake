@@ -14,6 +14,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     AppSettings.cpp
     Autostart_xdg.cpp
     CharacterSet_posix.cpp
+    FileAppend_posix.cpp
     Launcher_xdg.cpp
     SecretStore.cpp
     SettingsFile_posix.cpp
@@ -29,7 +30,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     TransferSockets_posix.cpp)
   # Trays: a StatusNotifierItem on the session bus and the XEmbed tray of X11.
   find_package(X11 REQUIRED)
-  set(UI_PLATFORM TrayBackend_linux.cpp TraySni.cpp TrayXEmbed.cpp)
+  set(UI_PLATFORM Notifications_dbus.cpp TrayBackend_linux.cpp TraySni.cpp TrayXEmbed.cpp)
   set(UI_PLATFORM_LIBRARIES Qt6::DBus X11::xcb)
   set(APP_PLATFORM DesktopModule_linux.cpp)
 elseif(WIN32)
@@ -38,6 +39,7 @@ elseif(WIN32)
     AppSettings_windows.cpp
     Autostart_windows.cpp
     CharacterSet_windows.cpp
+    FileAppend_windows.cpp
     Launcher_windows.cpp
     SecretStore_windows.cpp
     SettingsFile_windows.cpp
@@ -54,7 +56,7 @@ elseif(WIN32)
     TransferSockets_windows.cpp)
   set(NET_PLATFORM_LIBRARIES iphlpapi ws2_32)
   # Qt's own tray icon; the window's module is a DLL beside the programs.
-  set(UI_PLATFORM TrayBackend_windows.cpp)
+  set(UI_PLATFORM Notifications_other.cpp TrayBackend_windows.cpp)
   set(UI_PLATFORM_LIBRARIES)
   set(APP_PLATFORM DesktopModule_windows.cpp)
 elseif(UNIX)
@@ -64,6 +66,7 @@ elseif(UNIX)
     AppSettings.cpp
     Autostart_xdg.cpp
     CharacterSet_posix.cpp
+    FileAppend_posix.cpp
     Launcher_xdg.cpp
     SecretStore.cpp
     SettingsFile_posix.cpp

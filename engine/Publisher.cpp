@@ -109,6 +109,14 @@ struct Publisher::Publication
     QString address6;
     bool asked = false;      // about a server's certificate or key, once
     QString acceptedHostKey; // as the user just accepted it
+
+    // For its record.
+    PublicationRecord::Trigger trigger = PublicationRecord::Trigger::Manual;
+    QString learned4;
+    QString learned6;
+    QString lastStatus;
+    QByteArray pageBytes;
+    QDateTime nextTry;
 };
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
@@ -333,6 +341,12 @@ void Publisher::StartPublication(bool manual, const AdapterLook &adapter, int ta
                                                   manual, adapter);
     m_lastSucceeded = false;
     Publication &publication = *m_publication;
+    using Trigger = PublicationRecord::Trigger;
+    publication.trigger = manual                                  ? Trigger::Manual
+                          : targets != (PageTarget | NamesTarget) ? Trigger::Retry
+                          : adapter.address || adapter.address6 || !publication.settings.byTimer
+                              ? Trigger::Change
+                              : Trigger::Timer;
     if (!publication.settings.Complete()) {
         const quint64 serial = publication.serial;
         m_controls.MessageBox(IncompleteText(publication.settings), MsgIcon::Stop, MsgButtons::Ok);
@@ -444,6 +458,8 @@ void Publisher::StartTargets(const QString &address, const QString &address6)
     publication.shown = LearnedAddressText(address, address6);
     if (!publication.origin.isEmpty() && !address.isEmpty())
         publication.shown += QStringLiteral(", ") + publication.origin;
+    publication.learned4 = address;
+    publication.learned6 = address6;
     if (!(publication.targets & NamesTarget)) {
         SetStatusText(StartingUploadText(publication.shown));
         PublishIpPage(address, address6);
@@ -541,8 +557,10 @@ void Publisher::Conclude()
     if (names.due.isValid())
         m_namesDue = names.due;
     line += TimeStamp();
-    if (pause >= 0)
+    if (pause >= 0) {
         line += NextTryText(now.addSecs(pause), now.date());
+        publication.nextTry = now.addSecs(pause);
+    }
     SetStatusText(line);
     publication.succeeded = succeeded;
     EndPublication();
@@ -587,8 +605,8 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     publication.address6 = address6;
     if (!publication.display)
         publication.display.emplace(*this);
-    if (!publication.page.Create(FillPageText(content, TextToAnsi(address), TextToAnsi(address6)),
-                                 &error)) {
+    publication.pageBytes = FillPageText(content, TextToAnsi(address), TextToAnsi(address6));
+    if (!publication.page.Create(publication.pageBytes, &error)) {
         PublicationFailed(PublicationFailure::PageNotWritten,
                           UploadProblemText(error) + TimeStamp());
         return;
@@ -776,10 +794,10 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
             const int seconds = schedule->Failed();
             pause = pause < 0 ? seconds : std::min(pause, seconds);
         }
-        if (!text.isEmpty()) {
-            const QDateTime now = Clock();
+        const QDateTime now = Clock();
+        publication.nextTry = now.addSecs(pause);
+        if (!text.isEmpty())
             SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
-        }
     }
     EndPublication();
 }
@@ -789,8 +807,60 @@ void Publisher::EndPublication()
     if (!m_publication)
         return;
     m_lastSucceeded = m_publication->started ? m_publication->succeeded : m_publication->pageOk;
+    const PublicationRecord record = RecordOf(*m_publication);
     m_publication.reset();
+    emit PublicationRecorded(record);
     emit PublicationEnded();
+}
+
+PublicationRecord Publisher::RecordOf(const Publication &publication) const
+{
+    using Outcome = PublicationRecord::TargetOutcome;
+    static const QRegularExpression stamp(QStringLiteral(" \\[[^\\]]*\\]$"));
+    PublicationRecord record;
+    // The time on record is the system's, whatever clock the status line
+    // reads: asking that one again would move a test's clock on.
+    record.time = QDateTime::currentDateTimeUtc();
+    record.trigger = publication.trigger;
+    record.ipv4 = publication.learned4;
+    record.ipv6 = publication.learned6;
+    record.succeeded = m_lastSucceeded;
+    record.cancelled = m_cancelling || m_ending;
+    record.status = publication.lastStatus;
+    record.nextTry = publication.nextTry;
+    if (publication.pageOk)
+        record.page = publication.pageBytes;
+    const bool page = (publication.targets & PageTarget) || publication.targets == 0;
+    if (page) {
+        const QString text = publication.started ? publication.pageText : publication.lastStatus;
+        record.targets.append({QStringLiteral("page"),
+                               publication.pageOk ? Outcome::Result::Ok : Outcome::Result::Failed,
+                               QString(text).remove(stamp)});
+    }
+    if (publication.targets & NamesTarget) {
+        Outcome names{QStringLiteral("dns"), Outcome::Result::Failed, {}};
+        if (publication.started) {
+            const TargetResult &result = publication.namesResult;
+            names.reason = result.text;
+            switch (result.kind) {
+            case TargetResult::Kind::Succeeded:
+                names.result = Outcome::Result::Ok;
+                break;
+            case TargetResult::Kind::NothingToDo:
+                names.result = Outcome::Result::Unchanged;
+                break;
+            case TargetResult::Kind::Later:
+                names.result = Outcome::Result::Later;
+                break;
+            case TargetResult::Kind::Failed:
+                break;
+            }
+        } else {
+            names.reason = QString(publication.lastStatus).remove(stamp);
+        }
+        record.targets.append(names);
+    }
+    return record;
 }
 
 void Publisher::CancelPublication()
@@ -805,7 +875,9 @@ void Publisher::CancelPublication()
     m_inet.CancelFetch();
     m_upload->cancel();
     m_mail->cancel();
+    m_cancelling = true;
     EndPublication();
+    m_cancelling = false;
 }
 
 void Publisher::EndOfRun()
@@ -817,6 +889,8 @@ void Publisher::EndOfRun()
 
 void Publisher::SetStatusText(const QString &text)
 {
+    if (m_publication)
+        m_publication->lastStatus = PrintableText(text);
     // While a publication runs, its every line keeps the warning in view.
     if (m_publication && !m_lineWarning.isEmpty() && !text.isEmpty())
         m_controls.SetStatusBarText(PrintableText(text + QStringLiteral(" – ") + m_lineWarning));

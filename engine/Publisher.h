@@ -6,6 +6,7 @@
 #include "IpReportSearch.h"
 #include "MailSend.h"
 #include "PageGen.h"
+#include "PublicationRecord.h"
 #include "PublicationSettings.h"
 #include "PublicationTarget.h"
 #include "PublisherControls.h"
@@ -110,6 +111,9 @@ signals:
     // the run. Never for one refused before it started (one runs already,
     // publishing is off, the run ends). PublicationRunning() is false by then.
     void PublicationEnded();
+    // Just before PublicationEnded: what the publication did, for those who
+    // keep or tell it (history, hook, notifications).
+    void PublicationRecorded(const PublicationRecord &record);
     // The page with this address is on the server; the invitation may follow.
     void PageUploaded(const QString &address);
 
@@ -178,6 +182,7 @@ private:
     // The one end of every publication: its page file deleted, the display
     // restored, then PublicationEnded.
     void EndPublication();
+    PublicationRecord RecordOf(const Publication &publication) const;
     // Reports a failed publication (an empty text leaves the status line as
     // it is) and, where it is tried again, when that comes; then ends it.
     void PublicationFailed(PublicationFailure failure, const QString &text);
@@ -212,6 +217,7 @@ private:
     QDateTime m_namesDue;       // a later send of DNS names the schedule asked for
     bool m_lastSucceeded = false;
     QString m_lineWarning; // of the last address learned behind a router
+    bool m_cancelling = false;
     AddressChangeNotifier *m_changes;
     QTimer m_recheck; // a reported change waits for the running publication
 };

@@ -83,6 +83,10 @@ public:
     {
         return AddressSourceChoice::Services;
     }
+    // The advanced settings: the program run after each publication with its
+    // arguments, and the page's public URL to check it at; none by default.
+    virtual QString Hook() const { return {}; }
+    virtual QString PageUrl() const { return {}; }
 
     virtual void SetStatusBarText(const QString &text) = 0;
     virtual void ShowStateImage(StateImage image, const QString &tip) = 0;

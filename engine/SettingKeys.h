@@ -39,6 +39,12 @@ inline const QString kDnsNameKeyPrefix = QStringLiteral("DnsName_");
 // Where the address comes from behind a router: "auto", "router" or
 // "services" (engine/AddressSource); missing, "auto". Written by "config set".
 inline const QString kAddressSourceKey = QStringLiteral("AddressSource");
+// The advanced settings (SaveAdvancedSettings), readable: desktop
+// notifications 0 or 1 (missing: on), the program run after each
+// publication with its arguments, the page's public URL to check it at.
+inline const QString kNotificationsKey = QStringLiteral("Notifications");
+inline const QString kHookKey = QStringLiteral("Hook");
+inline const QString kPageUrlKey = QStringLiteral("PageUrl");
 
 // "Publisher aktiv" of the run without a window, 0 or 1 (StoredPublisherActive).
 inline const QString kActiveKey = QStringLiteral("Aktiv");

@@ -34,6 +34,8 @@ const QStringList kInviteNames = {
     QStringLiteral("invite-sender"), QStringLiteral("invite-password"),
     QStringLiteral("invite-recipients"), QStringLiteral("invite-message")};
 const QString kSmtpName = QStringLiteral("invite-smtp");
+const QStringList kAdvancedNames = {QStringLiteral("notifications"), QStringLiteral("hook"),
+                                    QStringLiteral("page-url")};
 const QString kSourceName = QStringLiteral("address-source");
 const QStringList kSwitchNames = {QStringLiteral("access"), kSourceName,
                                   QStringLiteral("update"), QStringLiteral("passive"),
@@ -66,7 +68,7 @@ int OnOff(const QString &value)
 
 QStringList SettingNames()
 {
-    return kFtpNames + kSwitchNames + kInviteNames + QStringList{kSmtpName};
+    return kFtpNames + kSwitchNames + kInviteNames + QStringList{kSmtpName} + kAdvancedNames;
 }
 
 SettingGroup GroupOfSetting(const QString &name)
@@ -77,6 +79,8 @@ SettingGroup GroupOfSetting(const QString &name)
         return SettingGroup::Source;
     if (kInviteNames.contains(name) || name == kSmtpName)
         return SettingGroup::Invite;
+    if (kAdvancedNames.contains(name))
+        return SettingGroup::Advanced;
     if (kFtpNames.contains(name) || kSwitchNames.contains(name))
         return SettingGroup::Main;
     return SettingGroup::None;
@@ -104,6 +108,9 @@ QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
     for (int i = 0; i < kInviteNames.size(); ++i)
         shown.append({kInviteNames[i], i == 1 ? Hidden(s.invite[i]) : s.invite[i]});
     shown.append({kSmtpName, s.inviteSmtp});
+    shown.append({kAdvancedNames[0], bit(s.notifications)});
+    shown.append({kAdvancedNames[1], s.hook});
+    shown.append({kAdvancedNames[2], s.pageUrl});
     for (NamedSetting &setting : shown)
         setting.value = ShownOnOneLine(setting.value);
     return shown;
@@ -139,6 +146,19 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
     if (name == QLatin1String("server"))
         if (const QString problem = ServerNameProblem(value); !problem.isEmpty())
             return refuse(problem);
+    if (name == QLatin1String("hook")) {
+        // Split as it is run: an unclosed quote would run something else.
+        if (value.count(QLatin1Char('"')) % 2 != 0)
+            return refuse(SettingText::tr("Im Hook fehlt ein schließendes \"."));
+        s.hook = value;
+        return true;
+    }
+    if (name == QLatin1String("page-url")) {
+        if (const QString problem = PageUrlProblem(value); !problem.isEmpty())
+            return refuse(problem);
+        s.pageUrl = value;
+        return true;
+    }
     if (name == QLatin1String("wrapper") && !value.isEmpty()) {
         const QFileInfo file(value);
         if (!file.isFile())
@@ -208,6 +228,8 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
         return refuse(SettingText::tr("%1 ist 1 (ja) oder 0 (nein).").arg(name));
     if (name == QLatin1String("passive"))
         s.passive = on;
+    else if (name == QLatin1String("notifications"))
+        s.notifications = on != 0;
     else if (name == QLatin1String("invite"))
         s.inviteChecked = on;
     else
@@ -313,6 +335,12 @@ QString StoredKeyOfSetting(const QString &name)
         return kActiveKey;
     if (name == kSourceName)
         return kAddressSourceKey;
+    if (name == QLatin1String("notifications"))
+        return kNotificationsKey;
+    if (name == QLatin1String("hook"))
+        return kHookKey;
+    if (name == QLatin1String("page-url"))
+        return kPageUrlKey;
     return {};
 }
 

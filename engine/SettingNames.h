@@ -20,11 +20,12 @@ inline const QString kHiddenPassword = QStringLiteral("********");
 // Where a name's value is stored.
 enum class SettingGroup
 {
-    None,   // not a name of a setting
-    Main,   // SaveMainSettings
-    Invite, // SaveInviteSettings
-    Active, // the service's own switch, see StoredPublisherActive
-    Source  // where the address comes from behind a router, SaveAddressSource
+    None,    // not a name of a setting
+    Main,    // SaveMainSettings
+    Invite,  // SaveInviteSettings
+    Active,  // the service's own switch, see StoredPublisherActive
+    Source,  // where the address comes from behind a router, SaveAddressSource
+    Advanced // SaveAdvancedSettings
 };
 
 // Every name, in the order "config show" lists them.

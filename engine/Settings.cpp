@@ -433,6 +433,9 @@ StoredSettings LoadSettings()
     stored(kActiveKey); // read by the service itself; noted here where it is spoilt
     s.addressSource = AddressSourceFromName(stored(kAddressSourceKey).value_or(QString()))
                           .value_or(AddressSourceChoice::Auto);
+    s.notifications = stored(kNotificationsKey).value_or(QString()) != QLatin1String("0");
+    s.hook = stored(kHookKey).value_or(QString());
+    s.pageUrl = stored(kPageUrlKey).value_or(QString());
 
     QStringList dnsKeys;
     for (auto it = file.values.cbegin(); it != file.values.cend(); ++it) {
@@ -527,6 +530,32 @@ bool SaveInviteSettingsFrom(const StoredSettings &s, QString *errorText)
         values.append({kInviteDataKey, InviteData(s.invite)});
     values.append({kInviteSmtpKey, ScrambleText(TrimBlanks(s.inviteSmtp), 1)});
     return SaveAppSettings(Readable(values, s.unreadable), errorText);
+}
+
+bool SaveAdvancedSettings(const StoredSettings &s, QString *errorText)
+{
+    return SaveAppSettings(
+        Readable({{kNotificationsKey, s.notifications ? QStringLiteral("1") : QStringLiteral("0")},
+                  {kHookKey, TrimBlanks(s.hook)},
+                  {kPageUrlKey, TrimBlanks(s.pageUrl)}},
+                 s.unreadable),
+        errorText);
+}
+
+QString PageUrlProblem(const QString &typed)
+{
+    const QString text = TrimBlanks(typed);
+    if (text.isEmpty())
+        return {};
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
+        !url.userInfo().isEmpty())
+        return QCoreApplication::translate("Settings",
+                                           "Die öffentliche Adresse der Seite ist eine http- oder "
+                                           "https-Adresse ohne Benutzer und Passwort, etwa "
+                                           "https://example.org/heim.html.");
+    return {};
 }
 
 bool SaveDnsNames(const StoredSettings &s, QString *errorText)

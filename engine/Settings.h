@@ -55,6 +55,10 @@ struct StoredSettings
     // decoded; their values above are the defaults. The saves below never
     // write them, so that the file keeps their text as it is.
     QStringList unreadable;
+    // The advanced settings (SaveAdvancedSettings).
+    bool notifications = true;
+    QString hook;    // a program and its arguments, no shell
+    QString pageUrl; // where the page can be fetched from the internet
 };
 
 // A DNS name as typed, in the form it is stored and sent: blanks and a
@@ -90,6 +94,10 @@ StoredSettings LoadSettings();
 // those in s.unreadable left out. False with the reason in *errorText when
 // the file was not written.
 bool SaveMainSettings(const StoredSettings &s, QString *errorText = nullptr);
+// Stores "Notifications", "Hook" and "PageUrl".
+bool SaveAdvancedSettings(const StoredSettings &s, QString *errorText = nullptr);
+// Why a page URL cannot be checked, in German; empty when it can (or is empty).
+QString PageUrlProblem(const QString &url);
 // Stores "InviteData" only.
 bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText = nullptr);
 // Stores "InviteData" and "InviteSmtp", the outgoing mail server, both

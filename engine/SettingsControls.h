@@ -35,6 +35,8 @@ public:
     int InviteState() const override;
     QString InviteText(InviteField field) const override;
     QList<DnsName> DnsNames() const override;
+    QString Hook() const override { return m_settings.hook; }
+    QString PageUrl() const override { return m_settings.pageUrl; }
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,

@@ -2,6 +2,8 @@
 #include "Main.h"
 
 #include "FileDialog.h"
+#include "FollowUp.h"
+#include "HistoryDialog.h"
 #include "InfoFormFreeware.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
@@ -9,8 +11,10 @@
 #include "MailInviteDlg.h"
 #include "NI_Private.h"
 #include "NI_Public.h"
+#include "Notifications.h"
 #include "OpenTarget.h"
 #include "SettingKeys.h"
+#include "Settings.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -38,6 +42,12 @@ Main::Main(QWidget *parent)
     : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this)),
       Tick(*m_publisher), m_stateIcons(StateIcons())
 {
+    m_followUp = new FollowUp(*m_publisher, *this, *m_inet, this);
+    m_notifications = std::make_unique<DesktopNotifications>();
+    connect(m_followUp, &FollowUp::Recorded, this, [this](const HistoryEntry &entry, bool notify) {
+        if (notify && m_advanced.notifications)
+            m_notifications->Tell(entry);
+    });
     UseQtOpenerAsFallback();
     BuildControls();
     SetTabOrder();
@@ -49,6 +59,7 @@ Main::~Main()
 {
     UnhookTrayWindow(); // the tray's events must not reach a window that is gone
     // The engine goes first: it still reads the controls and uses the client.
+    delete m_followUp;
     delete m_publisher;
 }
 
@@ -222,6 +233,47 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void Main::UseNotificationBus(const QString &address)
+{
+    m_notifications = std::make_unique<DesktopNotifications>(address);
+}
+
+void Main::ShowHistory()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_followUp->historyPath, this);
+    m_history->Refresh(StatusText());
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
+AdvancedDialog *Main::Advanced()
+{
+    if (!m_advancedDialog) {
+        m_advancedDialog = new AdvancedDialog(this);
+        connect(m_advancedDialog, &AdvancedDialog::HistoryWanted, this, &Main::ShowHistory);
+    }
+    return m_advancedDialog;
+}
+
+void Main::ShowAdvanced()
+{
+    AdvancedDialog *dialog = Advanced();
+    dialog->SetValues(m_advanced);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    m_advanced = dialog->GetValues();
+    StoredSettings stored;
+    stored.notifications = m_advanced.notifications;
+    stored.hook = m_advanced.hook;
+    stored.pageUrl = m_advanced.pageUrl;
+    stored.unreadable = m_unreadable;
+    QString error;
+    if (!SaveAdvancedSettings(stored, &error))
+        ReportSaveFailure(error);
 }
 
 void Main::Command1_Click(Command1Button button)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AdvancedDialog.h"
 #include "InetCtrl.h"
 #include "TrayPolicy.h"
 #include "common.h"
@@ -11,8 +12,12 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class DnsNamesDialog;
+class DesktopNotifications;
+class FollowUp;
+class HistoryDialog;
 class MailInviteDlg;
 class QCheckBox;
 class QGroupBox;
@@ -90,6 +95,15 @@ public:
     QWidget *About() const { return m_about; }
 
     Publisher &Engine() { return *m_publisher; }
+    FollowUp &Aftermath() { return *m_followUp; }
+    // "Verlauf": the history, newest first, with the status line whole.
+    void ShowHistory();
+    // "Erweitert": notifications, hook, the page's public URL; stored on OK.
+    void ShowAdvanced();
+    HistoryDialog *History() const { return m_history; }
+    AdvancedDialog *Advanced();
+    // Notifications through another D-Bus than the session's (for tests).
+    void UseNotificationBus(const QString &address);
     InetCtrl &Inet() { return *m_inet; }
     QString StatusText() const;
     bool Unloaded() const { return m_unloaded; }
@@ -104,6 +118,8 @@ public:
     int InviteState() const override;
     QString InviteText(InviteField field) const override;
     QList<DnsName> DnsNames() const override;
+    QString Hook() const override { return m_advanced.hook; }
+    QString PageUrl() const override { return m_advanced.pageUrl; }
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
@@ -125,6 +141,7 @@ public:
     QLabel *SBar = nullptr;
     QLabel *DnsNamesSummary = nullptr; // "keine", "1 Name", "2 Namen"
     QPushButton *DnsNamesBtn = nullptr;
+    QPushButton *AdvancedBtn = nullptr;
     PublisherTick Tick;
 
 signals:
@@ -179,4 +196,10 @@ private:
     void ShowDnsSummary();
     // Stores the names confirmed in the dialog, when they changed.
     void TakeDnsNames(const QList<DnsName> &names);
+    // After each publication: its check, its history entry, the hook.
+    FollowUp *m_followUp = nullptr;
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    HistoryDialog *m_history = nullptr;
+    AdvancedDialog *m_advancedDialog = nullptr;
+    AdvancedDialog::Values m_advanced;
 };

@@ -68,9 +68,7 @@ void Main::BuildControls()
 
     auto *config = Place(new QGroupBox(tr("Konfiguration"), this), Twips(2160, 60, 5835, 6015));
     auto *control = Place(new QGroupBox(tr("Steuerung"), this), Twips(60, 6180, 8025, 555));
-    SBar = Place(
-        new StatusLine(this, [this] { MessageBox(StatusText(), MsgIcon::None, MsgButtons::Ok); }),
-        Twips(0, 6765, 8100, 315));
+    SBar = Place(new StatusLine(this, [this] { ShowHistory(); }), Twips(0, 6765, 8100, 315));
 
     const auto label = [config](const QString &text, int top, int height = 315) {
         Place(new QLabel(text, config), Twips(120, top, 1995, height));
@@ -141,6 +139,9 @@ void Main::BuildControls()
     connect(DnsNamesBtn, &QPushButton::clicked, this, &Main::ShowDnsNames);
     label(tr("Autostart: "), 5580);
     AutoStartChk = check(box(2100, 5580, 1995), tr("J&a"), 1755);
+    AdvancedBtn = Place(new QPushButton(tr("E&rweitert..."), config), Twips(4140, 5580, 1560, 315));
+    AdvancedBtn->setAutoDefault(false);
+    connect(AdvancedBtn, &QPushButton::clicked, this, &Main::ShowAdvanced);
 
     Image1 = new ClickLabel(control, [this] {
         if (!OpenMakerWebSite())
@@ -247,25 +248,35 @@ void Main::FitControlFrame(QGroupBox *frame)
 
 void Main::SetTabOrder()
 {
-    const QList<QWidget *> order{FtpTB[0],          AppActiveChk,
-                                 FtpTB[1],          FtpTB[2],
-                                 FtpTB[3],          PassivChk,
-                                 FtpTB[4],          Command1[ChooseWrapper],
-                                 FtpTB[5],          AccessTypOpt[0],
-                                 AccessTypOpt[1],   UpdateTypOpt[0],
-                                 UpdateTypOpt[1],   FtpTB[6],
-                                 InviteViaEmailChk, Command1[InviteSettings],
-                                 AutoStartChk,      Command1[Hide],
-                                 Command1[Quit],    Command1[Info],
-                                 Command1[Help],    Command1[ManualUpdate]};
+    const QList<QWidget *> order{FtpTB[0],
+                                 AppActiveChk,
+                                 FtpTB[1],
+                                 FtpTB[2],
+                                 FtpTB[3],
+                                 PassivChk,
+                                 FtpTB[4],
+                                 Command1[ChooseWrapper],
+                                 FtpTB[5],
+                                 AccessTypOpt[0],
+                                 AccessTypOpt[1],
+                                 UpdateTypOpt[0],
+                                 UpdateTypOpt[1],
+                                 FtpTB[6],
+                                 InviteViaEmailChk,
+                                 Command1[InviteSettings],
+                                 DnsNamesBtn,
+                                 AutoStartChk,
+                                 AdvancedBtn,
+                                 Command1[Hide],
+                                 Command1[Quit],
+                                 Command1[Info],
+                                 Command1[Help],
+                                 Command1[ManualUpdate]};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    // The DNS names' row, between the invitations and Autostart.
-    setTabOrder(Command1[InviteSettings], DnsNamesBtn);
-    setTabOrder(DnsNamesBtn, AutoStartChk);
     // Only the focus-taking controls; labels and pictures never take it.
     for (QWidget *w : findChildren<QWidget *>()) {
-        if (!order.contains(w) && w != DnsNamesBtn)
+        if (!order.contains(w))
             w->setFocusPolicy(Qt::NoFocus);
     }
     FtpTB[0]->setFocus();

@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="de">
 <context>
+    <name>AdvancedDialog</name>
+    <message>
+        <source>&amp;Benachrichtigungen des Desktops</source>
+        <translation>Desktop &amp;notifications</translation>
+    </message>
+    <message>
+        <source>Erweitert</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>/pfad/zum/programm --argument</source>
+        <translation>/path/to/program --argument</translation>
+    </message>
+    <message>
+        <source>Läuft nach jeder Veröffentlichung, ohne Shell, mit HOMEFLAG_EVENT, HOMEFLAG_IP, HOMEFLAG_IP6 und HOMEFLAG_RESULT; nach 30 Sekunden beendet.</source>
+        <translation>Runs after every publication, without a shell, with HOMEFLAG_EVENT, HOMEFLAG_IP, HOMEFLAG_IP6 and HOMEFLAG_RESULT; ended after 30 seconds.</translation>
+    </message>
+    <message>
+        <source>Nach jedem Upload wird die Seite von dort geholt und mit dem Hochgeladenen verglichen.</source>
+        <translation>After each upload the page is fetched from there and compared with what was uploaded.</translation>
+    </message>
+    <message>
+        <source>&amp;Hook:</source>
+        <translation>&amp;Hook:</translation>
+    </message>
+    <message>
+        <source>Öffentliche &amp;Adresse der Seite:</source>
+        <translation>Public &amp;address of the page:</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Verlauf...</source>
+        <translation>&amp;History...</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Unbekannte Option: %1</source>
@@ -56,6 +95,22 @@
         <translation>Usage: homeflag dns list | dns add PROVIDER NAME [options] | dns remove NAME | dns test NAME</translation>
     </message>
     <message>
+        <source>%1 erwartet keine weiteren Angaben.</source>
+        <translation>%1 takes nothing more.</translation>
+    </message>
+    <message>
+        <source>-n gilt nur für history.</source>
+        <translation>-n is for history only.</translation>
+    </message>
+    <message>
+        <source>-n erwartet eine Zahl ab 1.</source>
+        <translation>-n takes a number from 1.</translation>
+    </message>
+    <message>
+        <source>--json und -n gelten nur für history und status.</source>
+        <translation>--json and -n are for history and status only.</translation>
+    </message>
+    <message>
         <source>Homeflag veröffentlicht die öffentliche IP-Adresse dieses Rechners als Seite auf Ihrem Webspace.
 
 Aufruf:
@@ -67,6 +122,11 @@ Aufruf:
                                  endet mit SIGTERM, SIGINT oder SIGHUP
   homeflag publish [--trust]     einmal veröffentlichen wie &quot;Man. Update&quot;, dann enden;
                                  Ergebnis 0: Seite hochgeladen, 1: nicht (Grund auf stderr)
+  homeflag history [--json] [-n N]
+                                 die letzten N Veröffentlichungen (20), neueste zuerst
+  homeflag status [--json]       Adressen, letzte Veröffentlichung, Prüfung der Seite;
+                                 Ergebnis 0: in Ordnung, 1: fehlgeschlagen, nicht geprüft
+                                 oder älter, als das Intervall erlaubt
   homeflag config show           alle Einstellungen (Passwörter als ********)
   homeflag config set NAME WERT  eine Einstellung ändern; WERT - liest ihn von stdin
   homeflag --help | --version
@@ -75,7 +135,9 @@ Namen für config:
   server, directory, user, password, wrapper, remote-name, interval (1-9999 Minuten),
   access (lan | dialin), update (timer | dialin), passive, active, invite (1 | 0),
   invite-sender, invite-password, invite-recipients, invite-message,
-  invite-smtp (Postausgangsserver, z. B. smtps://mail.example.org)
+  invite-smtp (Postausgangsserver, z. B. smtps://mail.example.org),
+  notifications (1 | 0), hook (Programm und Argumente, nach jeder Veröffentlichung),
+  page-url (öffentliche Adresse der Seite, zur Prüfung nach dem Upload)
   active schaltet das automatische Veröffentlichen des Dienstes (--headless); das Fenster
   beginnt wie bisher mit &quot;Publisher aktiv&quot; aus, außer beim Autostart.
   config set ist nicht möglich, solange Homeflag (Fenster oder Dienst) läuft.
@@ -114,6 +176,11 @@ Usage:
                                   ends on SIGTERM, SIGINT or SIGHUP
   homeflag publish [--trust]      publish once like &quot;Update now&quot;, then end;
                                   exit status 0: page uploaded, 1: not (reason on stderr)
+  homeflag history [--json] [-n N]
+                                  the last N publications (20), newest first
+  homeflag status [--json]        addresses, last publication, check of the page;
+                                  exit status 0: all right, 1: failed, not verified
+                                  or older than the interval allows
   homeflag config show            all settings (passwords as ********)
   homeflag config set NAME VALUE  change one setting; VALUE - reads it from stdin
   homeflag --help | --version
@@ -122,7 +189,9 @@ Names for config:
   server, directory, user, password, wrapper, remote-name, interval (1-9999 minutes),
   access (lan | dialin), update (timer | dialin), passive, active, invite (1 | 0),
   invite-sender, invite-password, invite-recipients, invite-message,
-  invite-smtp (outgoing mail server, e.g. smtps://mail.example.org)
+  invite-smtp (outgoing mail server, e.g. smtps://mail.example.org),
+  notifications (1 | 0), hook (program and arguments, after every publication),
+  page-url (public address of the page, checked after the upload)
   active switches the service&apos;s automatic publishing (--headless); the window
   starts with &quot;Publishing on&quot; off as before, except on autostart.
   config set is not possible while Homeflag (window or service) is running.
@@ -281,6 +350,46 @@ Exit status 2: wrong usage.
     <message>
         <source>Es fehlt das Passwort oder der Token: --secret - liest es von der Standardeingabe.</source>
         <translation>The password or token is missing: --secret - reads it from standard input.</translation>
+    </message>
+    <message>
+        <source>%1  erneute Prüfung der Seite: %2</source>
+        <translation>%1  page checked again: %2</translation>
+    </message>
+    <message>
+        <source>%1  Hook: Ergebnis %2</source>
+        <translation>%1  hook: exit status %2</translation>
+    </message>
+    <message>
+        <source>%1  Hook: Ergebnis %2, %3</source>
+        <translation>%1  hook: exit status %2, %3</translation>
+    </message>
+    <message>
+        <source>Seite: %1</source>
+        <translation>page: %1</translation>
+    </message>
+    <message>
+        <source>&lt;- neue Adresse</source>
+        <translation>&lt;- new address</translation>
+    </message>
+    <message>
+        <source>Adressen: %1</source>
+        <translation>Addresses: %1</translation>
+    </message>
+    <message>
+        <source>Letzte Veröffentlichung: %1 (%2)</source>
+        <translation>Last publication: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Prüfung der Seite: %1</source>
+        <translation>Check of the page: %1</translation>
+    </message>
+    <message>
+        <source>Nächster Versuch: %1</source>
+        <translation>Next try: %1</translation>
+    </message>
+    <message>
+        <source>Ergebnis: %1</source>
+        <translation>Result: %1</translation>
     </message>
 </context>
 <context>
@@ -604,6 +713,17 @@ Exit status 2: wrong usage.
     </message>
 </context>
 <context>
+    <name>FollowUp</name>
+    <message>
+        <source>Der Verlauf %1 kann nicht geschrieben werden: %2</source>
+        <translation>The history %1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>Warnung: %1 (%2)</source>
+        <translation>Warning: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>FtpUpload</name>
     <message>
         <source>Das Zertifikat des Servers %1 ist nicht vertrauenswürdig (%2)</source>
@@ -684,6 +804,115 @@ Exit status 2: wrong usage.
     <message>
         <source>Der Server hat die verschlüsselte Datenverbindung abgelehnt</source>
         <translation>The server refused the encrypted data connection</translation>
+    </message>
+</context>
+<context>
+    <name>History</name>
+    <message>
+        <source>von Hand</source>
+        <translation>by hand</translation>
+    </message>
+    <message>
+        <source>Timer</source>
+        <translation>timer</translation>
+    </message>
+    <message>
+        <source>Adressänderung</source>
+        <translation>address change</translation>
+    </message>
+    <message>
+        <source>neuer Versuch</source>
+        <translation>retry</translation>
+    </message>
+    <message>
+        <source>erfolgreich</source>
+        <translation>succeeded</translation>
+    </message>
+    <message>
+        <source>unverändert</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>später</source>
+        <translation>later</translation>
+    </message>
+    <message>
+        <source>fehlgeschlagen</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>geprüft</source>
+        <translation>verified</translation>
+    </message>
+    <message>
+        <source>öffentliche Seite weicht ab</source>
+        <translation>public page differs</translation>
+    </message>
+    <message>
+        <source>öffentliche Seite nicht abrufbar</source>
+        <translation>public page not reachable</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryDialog</name>
+    <message>
+        <source>Verlauf</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>Zeit</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Anlass</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>Adressen</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>Ergebnis</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>DNS-Namen</source>
+        <translation>DNS names</translation>
+    </message>
+    <message>
+        <source>Seite</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>Prüfung</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>Hook</source>
+        <translation>Hook</translation>
+    </message>
+    <message>
+        <source>Ergebnis %1</source>
+        <translation>exit status %1</translation>
+    </message>
+    <message>
+        <source>Neue Adresse</source>
+        <translation>New address</translation>
+    </message>
+</context>
+<context>
+    <name>Hook</name>
+    <message>
+        <source>nach %1 Sekunden beendet</source>
+        <translation>ended after %1 seconds</translation>
+    </message>
+    <message>
+        <source>nicht gestartet: %1</source>
+        <translation>not started: %1</translation>
     </message>
 </context>
 <context>
@@ -1170,6 +1399,29 @@ Exit status 2: wrong usage.
         <source>DNS-Namen: </source>
         <translation>DNS names: </translation>
     </message>
+    <message>
+        <source>E&amp;rweitert...</source>
+        <translation>Ad&amp;vanced...</translation>
+    </message>
+</context>
+<context>
+    <name>Notifications</name>
+    <message>
+        <source>Die Seite ist jetzt öffentlich sichtbar</source>
+        <translation>The page is now publicly visible</translation>
+    </message>
+    <message>
+        <source>Neue Adresse veröffentlicht</source>
+        <translation>New address published</translation>
+    </message>
+    <message>
+        <source>Veröffentlichen fehlgeschlagen</source>
+        <translation>Publishing failed</translation>
+    </message>
+    <message>
+        <source>Veröffentlichen klappt wieder</source>
+        <translation>Publishing works again</translation>
+    </message>
 </context>
 <context>
     <name>OpenTarget</name>
@@ -1199,6 +1451,29 @@ Exit status 2: wrong usage.
     </message>
 </context>
 <context>
+    <name>PageCheck</name>
+    <message>
+        <source>keine Antwort in der Zeitgrenze</source>
+        <translation>no answer within the time limit</translation>
+    </message>
+    <message>
+        <source>das Zertifikat ist nicht gültig</source>
+        <translation>the certificate is not valid</translation>
+    </message>
+    <message>
+        <source>keine Verbindung</source>
+        <translation>no connection</translation>
+    </message>
+    <message>
+        <source>HTTP-Status %1</source>
+        <translation>HTTP status %1</translation>
+    </message>
+    <message>
+        <source>dort steht eine andere Fassung der Seite (falscher Ordner, ein Cache oder eine alte Kopie?)</source>
+        <translation>another version of the page is there (wrong folder, a cache or an old copy?)</translation>
+    </message>
+</context>
+<context>
     <name>PageGen</name>
     <message>
         <source>Die Wrapper-Datei %1 wurde nicht gefunden.</source>
@@ -1215,6 +1490,29 @@ Exit status 2: wrong usage.
     <message>
         <source>Die Wrapper-Datei %1 ist zu groß (%2, erlaubt sind höchstens 16 MiB)</source>
         <translation>The wrapper file %1 is too large (%2, at most 16 MiB are allowed)</translation>
+    </message>
+</context>
+<context>
+    <name>PublicationEvent</name>
+    <message>
+        <source>Noch keine Veröffentlichung aufgezeichnet</source>
+        <translation>No publication on record yet</translation>
+    </message>
+    <message>
+        <source>Die letzte Veröffentlichung ist fehlgeschlagen</source>
+        <translation>The last publication failed</translation>
+    </message>
+    <message>
+        <source>Die öffentliche Seite zeigt nicht, was hochgeladen wurde</source>
+        <translation>The public page does not show what was uploaded</translation>
+    </message>
+    <message>
+        <source>Die letzte Veröffentlichung ist älter, als das Update-Intervall erlaubt</source>
+        <translation>The last publication is older than the update interval allows</translation>
+    </message>
+    <message>
+        <source>In Ordnung</source>
+        <translation>All right</translation>
     </message>
 </context>
 <context>
@@ -1618,6 +1916,10 @@ Exit status 2: wrong usage.
         <source>%1 braucht keinen Benutzernamen, nur den Token.</source>
         <translation>%1 needs no user name, only the token.</translation>
     </message>
+    <message>
+        <source>Im Hook fehlt ein schließendes &quot;.</source>
+        <translation>The hook lacks a closing &quot;.</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -1716,6 +2018,10 @@ Exit status 2: wrong usage.
     <message>
         <source>&quot;%1&quot; ist nur ein Teil eines Namens: Bitte den ganzen Namen eintragen, etwa %1.dedyn.io.</source>
         <translation>&quot;%1&quot; is only part of a name: please enter the whole name, such as %1.dedyn.io.</translation>
+    </message>
+    <message>
+        <source>Die öffentliche Adresse der Seite ist eine http- oder https-Adresse ohne Benutzer und Passwort, etwa https://example.org/heim.html.</source>
+        <translation>The public address of the page is an http or https address without user and password, such as https://example.org/heim.html.</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "DnsStub.h"
 #include "FtpServer.h"
+#include "History.h"
 #include "HttpServer.h"
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
@@ -15,6 +16,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -68,6 +72,9 @@ private slots:
     void copyLeftByAnAbruptEnd();
     void speaksTheSystemLanguage_data();
     void speaksTheSystemLanguage();
+    void historyAfterPublish();
+    void statusExitCode_data();
+    void statusExitCode();
 
 private:
     struct Run
@@ -260,6 +267,9 @@ void TestCommands::commandLine_data()
         RunMode::DnsAdd, QStringLiteral("heim.ddns.net"));
     row("dns test", {"dns", "test", "heim.ddns.net"}, RunMode::DnsTest,
         QStringLiteral("heim.ddns.net"));
+    row("history", {"history"}, RunMode::History);
+    row("history --json -n 5", {"history", "--json", "-n", "5"}, RunMode::History);
+    row("status --json", {"status", "--json"}, RunMode::Status);
     row("--help", {QStringLiteral("--help")}, RunMode::Help);
     row("-h", {QStringLiteral("-h")}, RunMode::Help);
     row("--version", {QStringLiteral("--version")}, RunMode::Version);
@@ -283,6 +293,10 @@ void TestCommands::commandLine_data()
     row("a secret among the arguments",
         {"dns", "add", "noip", "heim.ddns.net", "--secret", "geheim"}, RunMode::UsageError);
     row("an option of dns add elsewhere", {"dns", "list", "--user", "ich"}, RunMode::UsageError);
+    row("-n for status", {"status", "-n", "3"}, RunMode::UsageError);
+    row("-n not a number", {"history", "-n", "viele"}, RunMode::UsageError);
+    row("--json elsewhere", {"config", "show", "--json"}, RunMode::UsageError);
+    row("status with a word", {"status", "jetzt"}, RunMode::UsageError);
     row("unknown option with one dash", {QStringLiteral("-x")}, RunMode::UsageError);
     row("a dash alone", {QStringLiteral("-")}, RunMode::UsageError);
     row("unknown option after Qt's",
@@ -473,6 +487,30 @@ void TestCommands::setting_data()
                                      << "Hallo,\r\nneu"
                                      << ""
                                      << "";
+    QTest::newRow("notifications off") << "notifications"
+                                       << "aus"
+                                       << "0"
+                                       << "notifications=0";
+    QTest::newRow("hook with arguments") << "hook"
+                                         << "/usr/local/bin/melde \"neue Adresse\" -v"
+                                         << "/usr/local/bin/melde \"neue Adresse\" -v"
+                                         << "hook=/usr/local/bin/melde \"neue Adresse\" -v";
+    QTest::newRow("hook with an open quote") << "hook"
+                                             << "/usr/local/bin/melde \"neue"
+                                             << ""
+                                             << "";
+    QTest::newRow("page URL") << "page-url"
+                              << "https://example.org/heim.html"
+                              << "https://example.org/heim.html"
+                              << "pageurl=https://example.org/heim.html";
+    QTest::newRow("page URL over FTP") << "page-url"
+                                       << "ftp://example.org/heim.html"
+                                       << ""
+                                       << "";
+    QTest::newRow("page URL with a password") << "page-url"
+                                              << "https://ich:geheim@example.org/heim.html"
+                                              << ""
+                                              << "";
     QTest::newRow("unknown name") << "colour"
                                   << "blau"
                                   << ""
@@ -526,6 +564,12 @@ void TestCommands::setting()
         QCOMPARE(QString::number(loaded.passive), expected);
     else if (field == QLatin1String("invite"))
         QCOMPARE(QString::number(loaded.inviteChecked), expected);
+    else if (field == QLatin1String("notifications"))
+        QCOMPARE(QString::number(int(loaded.notifications)), expected);
+    else if (field == QLatin1String("hook"))
+        QCOMPARE(loaded.hook, expected);
+    else if (field == QLatin1String("pageurl"))
+        QCOMPARE(loaded.pageUrl, expected);
     QCOMPARE(loaded.ftp[2], name == QLatin1String("user") ? value : QStringLiteral("vorher"));
 
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
@@ -576,6 +620,9 @@ void TestCommands::shownAsTheWindowSavedIt()
                                   QStringLiteral("invite-recipients=du@example.org"),
                                   QStringLiteral("invite-message=Hallo %ip%"),
                                   QStringLiteral("invite-smtp="),
+                                  QStringLiteral("notifications=1"),
+                                  QStringLiteral("hook="),
+                                  QStringLiteral("page-url="),
                                   QString()};
     QCOMPARE(show.out.split(QLatin1Char('\n')), expected);
     QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
@@ -1419,4 +1466,118 @@ void TestCommands::speaksTheSystemLanguage()
 }
 
 QTEST_GUILESS_MAIN(TestCommands)
+// A real publication on record: "history --json" parses, newest first,
+// with its address and result; the lines name them too.
+void TestCommands::historyAfterPublish()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer service({200, "84.1.2.3"});
+    QCOMPARE(service.start(), QString());
+    StoredSettings stored;
+    stored.ftp = {ftp.serverName(),       QString(), ftp.options().user,
+                  ftp.options().password, m_wrapper, QStringLiteral("ip.html"),
+                  QStringLiteral("5")};
+    stored.accessType = 1;
+    stored.passive = 1;
+    QVERIFY(SaveMainSettings(stored));
+    QVERIFY(SaveAppSetting(QStringLiteral("IpReportUrl"), service.url().toString()));
+    const Run published = Program({QStringLiteral("publish")});
+    QVERIFY2(published.exitCode == 0, qPrintable(published.err));
+    QCOMPARE(Program({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("server"),
+                      QStringLiteral("127.0.0.1:1")})
+                 .exitCode,
+             0);
+    QCOMPARE(Program({QStringLiteral("publish")}).exitCode, 1);
+
+    const Run json = Program({QStringLiteral("history"), QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 0);
+    QJsonParseError error{};
+    const QJsonArray entries = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(entries.size(), 2);
+    const QJsonObject failed = entries[0].toObject();
+    const QJsonObject first = entries[1].toObject();
+    QCOMPARE(first.value("ipv4").toString(), QStringLiteral("84.1.2.3"));
+    QCOMPARE(first.value("event").toString(), QStringLiteral("changed"));
+    QCOMPARE(first.value("trigger").toString(), QStringLiteral("manual"));
+    QCOMPARE(first.value("targets").toArray()[0].toObject().value("result").toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(failed.value("event").toString(), QStringLiteral("failed"));
+    QVERIFY(!json.out.contains(ftp.options().password));
+
+    const Run lines =
+        Program({QStringLiteral("history"), QStringLiteral("-n"), QStringLiteral("1")});
+    QCOMPARE(lines.exitCode, 0);
+    QCOMPARE(lines.out.count(QLatin1Char('\n')), 1);
+    QVERIFY2(lines.out.contains(QStringLiteral("fehlgeschlagen")), qPrintable(lines.out));
+    const Run status = Program({QStringLiteral("status")});
+    QCOMPARE(status.exitCode, 1);
+    QVERIFY2(status.out.contains(QStringLiteral("84.1.2.3")), qPrintable(status.out));
+}
+
+void TestCommands::statusExitCode_data()
+{
+    QTest::addColumn<int>("minutesAgo");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("check"); // of the page, where a page URL is set
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("fresh success") << 2 << false << "" << 0;
+    QTest::newRow("failure") << 2 << true << "" << 1;
+    QTest::newRow("stale") << 60 << false << "" << 1;
+    QTest::newRow("page checked") << 2 << false << "verified" << 0;
+    QTest::newRow("page differs") << 2 << false << "mismatch" << 1;
+    QTest::newRow("page differed, then checked again") << 2 << false << "mismatch verified" << 0;
+}
+
+// "status" judges what the running program wrote, every 5 minutes by the
+// timer; nothing on record is no success either.
+void TestCommands::statusExitCode()
+{
+    QFETCH(int, minutesAgo);
+    QFETCH(bool, failed);
+    QFETCH(QString, check);
+    QFETCH(int, exitCode);
+    StoredSettings stored;
+    stored.ftp[6] = QStringLiteral("5");
+    stored.updateType = 1;
+    QVERIFY(SaveMainSettings(stored));
+    QCOMPARE(Program({QStringLiteral("status")}).exitCode, 1);
+    if (!check.isEmpty()) {
+        stored.pageUrl = QStringLiteral("https://example.org/heim.html");
+        QVERIFY(SaveAdvancedSettings(stored));
+    }
+    const QString path = m_home->filePath(QStringLiteral("state/homeflag/history.jsonl"));
+    HistoryEntry entry;
+    entry.record.time = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+    entry.record.ipv4 = QStringLiteral("84.1.2.3");
+    entry.record.succeeded = !failed;
+    entry.record.targets = {{QStringLiteral("page"),
+                             failed ? PublicationRecord::TargetOutcome::Result::Failed
+                                    : PublicationRecord::TargetOutcome::Result::Ok,
+                             QString()}};
+    const QStringList checks = check.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!checks.isEmpty())
+        entry.check =
+            checks.first() == QLatin1String("verified") ? PageCheck::Verified : PageCheck::Mismatch;
+    QVERIFY(AppendHistory(path, entry));
+    if (checks.size() > 1) {
+        HistoryEntry later;
+        later.kind = HistoryEntry::Kind::Check;
+        later.record.time = entry.record.time.addSecs(60);
+        later.check = PageCheck::Verified;
+        QVERIFY(AppendHistory(path, later));
+    }
+
+    const Run status = Program({QStringLiteral("status")});
+    QCOMPARE(status.exitCode, exitCode);
+    QVERIFY2(status.out.contains(QStringLiteral("84.1.2.3")), qPrintable(status.out));
+    const Run json = Program({QStringLiteral("status"), QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("ok").toBool(), exitCode == 0);
+    QVERIFY(!object.value("reason").toString().isEmpty());
+}
+
 #include "tst_commands.moc"

@@ -22,6 +22,8 @@ public:
     int invite = 0;
     std::array<QString, 5> inviteTexts{}; // the four texts and the outgoing mail server
     QList<DnsName> names;
+    QString hook;
+    QString pageUrl;
 
     QStringList statusTexts;
     QList<StateImage> images;
@@ -42,6 +44,8 @@ public:
     int InviteState() const override { return invite; }
     QString InviteText(InviteField field) const override { return inviteTexts[size_t(field)]; }
     QList<DnsName> DnsNames() const override { return names; }
+    QString Hook() const override { return hook; }
+    QString PageUrl() const override { return pageUrl; }
 
     void SetStatusBarText(const QString &text) override { statusTexts << text; }
     void ShowStateImage(StateImage image, const QString &tip) override

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCoreApplication>
 
+int RunHistoryTests(int argc, char **argv);
+// The history tests start this binary again to append until it is killed.
+int RunHistoryScenario(int argc, char **argv);
 int RunPageTests(int argc, char **argv);
 int RunPublisherTests(int argc, char **argv);
 int RunRetryTests(int argc, char **argv);
@@ -28,7 +31,10 @@ int main(int argc, char **argv)
         return scenario;
     if (const int scenario = RunPageScenario(argc, argv); scenario >= 0)
         return scenario;
+    if (const int scenario = RunHistoryScenario(argc, argv); scenario >= 0)
+        return scenario;
     int failed = 0;
+    failed += RunHistoryTests(argc, argv);
     failed += RunPageTests(argc, argv);
     failed += RunPublisherTests(argc, argv);
     failed += RunRetryTests(argc, argv);

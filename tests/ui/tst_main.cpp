@@ -6,6 +6,7 @@
 #include "FakeOpener.h"
 #include "FileDialog.h"
 #include "FtpServer.h"
+#include "HistoryDialog.h"
 #include "HttpServer.h"
 #include "InfoFormFreeware.h"
 #include "KQSAMMLUNG.h"
@@ -67,6 +68,7 @@ private slots:
     void cleanup();
 
     void publishesEndToEnd();
+    void notifiesOnceAndOnRecovery();
     void messageBoxShowsPlainText();
     void editingStopsPublisher_data();
     void editingStopsPublisher();
@@ -175,6 +177,7 @@ void TestMain::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home->filePath("config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->filePath("state")));
     qputenv("TMPDIR", QFile::encodeName(m_home->path()));
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->filePath("state")));
     m_window = std::make_unique<Main>();
@@ -185,6 +188,7 @@ void TestMain::cleanup()
     MessageBox::ClearAnswers();
     m_window.reset();
     qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_STATE_HOME");
     qunsetenv("TMPDIR");
     qunsetenv("XDG_STATE_HOME");
     m_home.reset();
@@ -624,8 +628,8 @@ void TestMain::statusLine_data()
                            << "";
 }
 
-// One line: a long text ends in "…"; a click shows it whole, on an empty
-// line nothing.
+// One line: a long text ends in "…"; a click shows it whole above the
+// history, on an empty line nothing.
 void TestMain::statusLine()
 {
     QFETCH(QString, text);
@@ -644,11 +648,10 @@ void TestMain::statusLine()
     }
     QCOMPARE(m_window->StatusText(), text);
 
-    MessageBox::SetNextAnswer(MsgAnswer::Ok);
     QTest::mouseClick(m_window->SBar, Qt::RightButton);
-    QCOMPARE(MessageBox::PendingAnswers(), text.isEmpty() ? 1 : 0);
+    QCOMPARE(m_window->History() && m_window->History()->isVisible(), !text.isEmpty());
     if (!text.isEmpty())
-        QCOMPARE(MessageBox::LastText(), text);
+        QCOMPARE(m_window->History()->StatusShown(), text);
 }
 
 void TestMain::autostart_data()
@@ -1155,6 +1158,87 @@ void TestMain::inviteDialogCloseDiscards()
     dialog->inviteTB[0]->setText(QStringLiteral("verworfen@example.org"));
     dialog->close();
     QCOMPARE(m_window->InviteText(InviteField::Sender), QStringLiteral("bestaetigt@example.org"));
+}
+
+namespace {
+
+// The desktop's notification service, recording what it was asked to show.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList summaries;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int)
+    {
+        summaries << summary + QStringLiteral(": ") + body;
+        return uint(summaries.size());
+    }
+};
+
+} // namespace
+
+// The desktop hears of a new address, of the first failure and of the
+// recovery, never of a retry that fails again, and nothing while switched off.
+void TestMain::notifiesOnceAndOnRecovery()
+{
+    if (const QString missing = SessionBus::MissingPrograms(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    SessionBus bus;
+    QCOMPARE(bus.start(), QString());
+    QDBusConnection service =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake-notifications"));
+    QVERIFY(service.isConnected());
+    FakeNotifications fake;
+    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    m_window->UseNotificationBus(bus.address());
+    m_window->Form_Load(QString());
+    FillFtpData(ftp.serverName());
+    m_window->AccessTypOpt[0]->click();
+    QString address = QStringLiteral("84.1.2.3");
+    m_window->Engine().AddressSource = [&address] { return address; };
+    const auto publish = [this] {
+        m_window->Engine().PublishCurrentIp(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Engine().PublicationRunning(), 15000);
+    };
+
+    publish();
+    m_window->FtpTB[3]->setText(QStringLiteral("falsch"));
+    publish();
+    publish();
+    m_window->FtpTB[3]->setText(QStringLiteral("secret"));
+    publish();
+    const auto notifications = [this](bool on) {
+        QTimer::singleShot(0, m_window->Advanced(), [this, on] {
+            m_window->Advanced()->NotificationsChk->setChecked(on);
+            m_window->Advanced()->accept();
+        });
+        m_window->ShowAdvanced();
+    };
+    notifications(false);
+    address = QStringLiteral("84.1.2.4");
+    publish();
+    notifications(true);
+    address = QStringLiteral("84.1.2.5");
+    publish();
+    const QStringList expected{QStringLiteral("Neue Adresse veröffentlicht: 84.1.2.3"),
+                               QStringLiteral("Veröffentlichen fehlgeschlagen"),
+                               QStringLiteral("Veröffentlichen klappt wieder"),
+                               QStringLiteral("Neue Adresse veröffentlicht: 84.1.2.5")};
+    QTRY_COMPARE_WITH_TIMEOUT(fake.summaries.size(), expected.size(), 10000);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(fake.summaries[i].startsWith(expected[i]), qPrintable(fake.summaries[i]));
+    const QList<HistoryEntry> history =
+        ReadHistory(m_home->filePath("state/homeflag/history.jsonl"));
+    QCOMPARE(history.size(), 6);
 }
 
 // A publication while the dialog is open invites with the texts confirmed
