@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "PublisherControls.h"
 
 #include <QString>
 
@@ -26,5 +27,6 @@ int RunDnsAdd(const QString &hostname, const Invocation::DnsOptions &options);
 int RunDnsRemove(const QString &hostname);
 int RunDnsTest(const QString &hostname);
 
-// One line on standard error: the local date and time, then the text.
-void WriteLogLine(const QString &text);
+// One line on standard error: the local date and time, then the text; into
+// the journal with the kind's priority instead (LogLine).
+void WriteLogLine(const QString &text, StatusKind kind = StatusKind::Info);

@@ -228,7 +228,7 @@ void Publisher::WatchLocalAddress()
         PublishCurrentIp(false, compared);
     }
     if (changed && offline)
-        SetStatusText(OfflineText());
+        SetStatusText(OfflineText(), StatusKind::Warning);
     State.LastSeenAddress = State.CurrentAddress;
     State.LastSeenAddress6 = State.CurrentAddress6;
 }
@@ -489,7 +489,10 @@ void Publisher::Conclude()
     line += TimeStamp();
     if (pause >= 0)
         line += NextTryText(now.addSecs(pause), now.date());
-    SetStatusText(line);
+    // A failure that is tried again (or sent later) is a warning.
+    SetStatusText(line, succeeded                           ? StatusKind::Info
+                        : pause >= 0 || names.due.isValid() ? StatusKind::Warning
+                                                            : StatusKind::Error);
     publication.succeeded = succeeded;
     EndPublication();
 }
@@ -686,7 +689,7 @@ void Publisher::InvitationMailed(const QString &problem)
 
 void Publisher::InvitationFailed(const QString &problem)
 {
-    SetStatusText(MailProblemText(problem));
+    SetStatusText(MailProblemText(problem), StatusKind::Warning);
     if (m_publication && m_publication->started)
         m_publication->pageText += QStringLiteral("; ") + MailProblemText(problem);
 }
@@ -708,7 +711,7 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
         m_retry.Reset();
         m_namesRetry.Reset();
         if (!text.isEmpty())
-            SetStatusText(text);
+            SetStatusText(text, StatusKind::Error);
     } else {
         // Before any target started: each of this publication's is tried again.
         int pause = -1;
@@ -724,7 +727,7 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
         }
         if (!text.isEmpty()) {
             const QDateTime now = Clock();
-            SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
+            SetStatusText(text + NextTryText(now.addSecs(pause), now.date()), StatusKind::Warning);
         }
     }
     EndPublication();
@@ -756,9 +759,9 @@ void Publisher::EndOfRun()
     m_upload->wait(FtpUpload::kCancelCleanup + std::chrono::milliseconds(500));
 }
 
-void Publisher::SetStatusText(const QString &text)
+void Publisher::SetStatusText(const QString &text, StatusKind kind)
 {
-    m_controls.SetStatusBarText(PrintableText(text));
+    m_controls.ReportStatus(PrintableText(text), kind);
 }
 
 void Publisher::ShowPublisherState(bool updating)
