@@ -12,6 +12,8 @@
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
+#include "LogLine.h"
+#include "PublicationSettings.h"
 #include "ServiceEndpoints.h"
 #include "SettingNames.h"
 #include "SettingsControls.h"
@@ -118,7 +120,7 @@ std::unique_ptr<QLockFile> LockForChange(const QString &whileRunning)
 void LogUnreadable(const StoredSettings &stored)
 {
     for (const QString &key : stored.unreadable)
-        WriteLogLine(UnreadableSettingText(key));
+        WriteLogLine(UnreadableSettingText(key), StatusKind::Warning);
 }
 
 // The engine on the stored settings: what the window's run has, without the window.
@@ -138,12 +140,30 @@ struct Engine
     FollowUp followUp;
 };
 
+// The settings (by their names for "config set") without which nothing
+// can be published; none when a DNS name is there to keep current.
+QStringList MissingSettingNames(const PublicationSettings &settings)
+{
+    if (settings.Complete())
+        return {};
+    QStringList missing;
+    if (settings.serverName.isEmpty())
+        missing.append(QStringLiteral("server"));
+    if (settings.userName.isEmpty())
+        missing.append(QStringLiteral("user"));
+    if (settings.wrapperFile.isEmpty())
+        missing.append(QStringLiteral("wrapper"));
+    if (settings.remoteName.isEmpty())
+        missing.append(QStringLiteral("remote-name"));
+    return missing;
+}
+
 } // namespace
 
-void WriteLogLine(const QString &text)
+void WriteLogLine(const QString &text, StatusKind kind)
 {
-    WriteError(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
-               text);
+    static const bool toJournal = StderrIsJournal();
+    WriteError(LogLine(text, kind, toJournal, QDateTime::currentDateTime()));
 }
 
 int RunHeadless()
@@ -163,7 +183,8 @@ int RunHeadless()
                      .arg(AppSettingsPath()));
     if (!stored.readProblem.isEmpty())
         WriteLogLine(UnreadableSettingsText(stored.readProblem) + QLatin1Char(' ') +
-                     CommandText::tr("Homeflag beginnt mit leeren Angaben."));
+                         CommandText::tr("Homeflag beginnt mit leeren Angaben."),
+                     StatusKind::Warning);
     else
         KeepInstallationId(stored.installationId);
     LogUnreadable(stored);
@@ -184,6 +205,17 @@ int RunHeadless()
         WriteLogLine(CommandText::tr("Homeflag beendet"));
         QCoreApplication::quit();
     });
+    // A service nobody has set up yet would otherwise say nothing at all.
+    if (const QStringList missing = MissingSettingNames(ReadPublicationSettings(engine.controls));
+        !missing.isEmpty())
+        WriteLogLine(CommandText::tr("Homeflag ist noch nicht eingerichtet, es fehlt: %1. "
+                                     "Einstellen mit \"homeflag config set NAME WERT\" (das "
+                                     "Passwort mit \"homeflag config set password -\") oder "
+                                     "einen DNS-Namen mit \"homeflag dns add\", dann "
+                                     "\"homeflag config set active 1\" und \"systemctl --user "
+                                     "restart homeflag\".")
+                         .arg(missing.join(QStringLiteral(", "))),
+                     StatusKind::Warning);
     engine.tick.start();
     return QCoreApplication::exec();
 }
@@ -194,7 +226,7 @@ int RunPublish(bool trust, const QString &fingerprint)
     ProtectAppSettings();
     const StoredSettings stored = LoadSettings();
     if (!stored.readProblem.isEmpty()) {
-        WriteLogLine(UnreadableSettingsText(stored.readProblem));
+        WriteLogLine(UnreadableSettingsText(stored.readProblem), StatusKind::Error);
         return 1;
     }
     LogUnreadable(stored);

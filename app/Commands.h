@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "PublisherControls.h"
 
 #include <QString>
 
@@ -32,5 +33,6 @@ int RunHistory(bool json, int count);
 // was checked where a page URL is set and is recent enough for the timer.
 int RunStatus(bool json);
 
-// One line on standard error: the local date and time, then the text.
-void WriteLogLine(const QString &text);
+// One line on standard error: the local date and time, then the text; into
+// the journal with the kind's priority instead (LogLine).
+void WriteLogLine(const QString &text, StatusKind kind = StatusKind::Info);

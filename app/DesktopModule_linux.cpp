@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopModule.h"
+#include "NoDesktop.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -29,8 +30,12 @@ int RunDesktop(int argc, char **argv)
     // Never closed: Qt may call into the module until the process has ended.
     void *handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::fprintf(stderr, "Homeflag: Das Fenster kann nicht geladen werden (%s).\n",
-                     ::dlerror());
+        // Without the desktop package only the program is installed.
+        if (::access(module.c_str(), F_OK) != 0)
+            std::fprintf(stderr, "homeflag: %s\n", qPrintable(DesktopMissingText()));
+        else
+            std::fprintf(stderr, "Homeflag: Das Fenster kann nicht geladen werden (%s).\n",
+                         ::dlerror());
         return 1;
     }
     const auto entry = reinterpret_cast<DesktopEntry>(::dlsym(handle, HOMEFLAG_DESKTOP_ENTRY));

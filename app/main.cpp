@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "DesktopModule.h"
 #include "InterfaceLanguage.h"
+#include "NoDesktop.h"
 #include "SystemInfo.h"
 #include "Undumpable.h"
 #include "version.h"
@@ -19,8 +20,10 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (ParseCommandLine(arguments).mode == RunMode::Desktop)
+    if (ParseCommandLine(arguments).mode == RunMode::Desktop) {
+        EndWithoutDisplayQuietly();
         return RunDesktop(argc, argv);
+    }
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Homeflag"));

@@ -21,7 +21,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     ShutdownSignals_posix.cpp
     SystemInfo_posix.cpp
     Undumpable_linux.cpp)
-  set(UTIL_PLATFORM_LIBRARIES Qt6::DBus qt6keychain)
+  # QtKeychain only in the module util/KeychainBackend.cpp, loaded at run time.
+  set(UTIL_PLATFORM_LIBRARIES Qt6::DBus ${CMAKE_DL_LIBS})
   set(NET_PLATFORM
     Adapters_posix.cpp
     Adapters6_linux.cpp

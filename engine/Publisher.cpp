@@ -280,7 +280,7 @@ void Publisher::WatchLocalAddress()
         PublishCurrentIp(false, compared);
     }
     if (changed && offline)
-        SetStatusText(OfflineText());
+        SetStatusText(OfflineText(), StatusKind::Warning);
     State.LastSeenAddress = State.CurrentAddress;
     State.LastSeenAddress6 = State.CurrentAddress6;
 }
@@ -561,7 +561,10 @@ void Publisher::Conclude()
         line += NextTryText(now.addSecs(pause), now.date());
         publication.nextTry = now.addSecs(pause);
     }
-    SetStatusText(line);
+    // A failure that is tried again (or sent later) is a warning.
+    SetStatusText(line, succeeded                           ? StatusKind::Info
+                        : pause >= 0 || names.due.isValid() ? StatusKind::Warning
+                                                            : StatusKind::Error);
     publication.succeeded = succeeded;
     EndPublication();
 }
@@ -758,7 +761,7 @@ void Publisher::InvitationMailed(const QString &problem)
 
 void Publisher::InvitationFailed(const QString &problem)
 {
-    SetStatusText(MailProblemText(problem));
+    SetStatusText(MailProblemText(problem), StatusKind::Warning);
     if (m_publication && m_publication->started)
         m_publication->pageText += QStringLiteral("; ") + MailProblemText(problem);
 }
@@ -780,7 +783,7 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
         m_retry.Reset();
         m_namesRetry.Reset();
         if (!text.isEmpty())
-            SetStatusText(text);
+            SetStatusText(text, StatusKind::Error);
     } else {
         // Before any target started: each of this publication's is tried again.
         int pause = -1;
@@ -797,7 +800,7 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
         const QDateTime now = Clock();
         publication.nextTry = now.addSecs(pause);
         if (!text.isEmpty())
-            SetStatusText(text + NextTryText(now.addSecs(pause), now.date()));
+            SetStatusText(text + NextTryText(now.addSecs(pause), now.date()), StatusKind::Warning);
     }
     EndPublication();
 }
@@ -887,15 +890,15 @@ void Publisher::EndOfRun()
     m_upload->wait(FtpUpload::kCancelCleanup + std::chrono::milliseconds(500));
 }
 
-void Publisher::SetStatusText(const QString &text)
+void Publisher::SetStatusText(const QString &text, StatusKind kind)
 {
     if (m_publication)
         m_publication->lastStatus = PrintableText(text);
     // While a publication runs, its every line keeps the warning in view.
     if (m_publication && !m_lineWarning.isEmpty() && !text.isEmpty())
-        m_controls.SetStatusBarText(PrintableText(text + QStringLiteral(" – ") + m_lineWarning));
+        m_controls.ReportStatus(PrintableText(text + QStringLiteral(" – ") + m_lineWarning), kind);
     else
-        m_controls.SetStatusBarText(PrintableText(text));
+        m_controls.ReportStatus(PrintableText(text), kind);
 }
 
 void Publisher::SetLineWarning(const QString &warning)

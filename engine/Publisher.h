@@ -97,7 +97,7 @@ public:
     // Starts a publication unless one runs, the run ends, or publishing is
     // off and it was not asked for by hand.
     void PublishCurrentIp(bool manual, const AdapterLook &adapter = {});
-    void SetStatusText(const QString &text);
+    void SetStatusText(const QString &text, StatusKind kind = StatusKind::Info);
     // The state display: updating, or else active or inactive as the
     // switch stands now.
     void ShowPublisherState(bool updating = false);

@@ -30,6 +30,15 @@ enum class MsgAnswer
     No
 };
 
+// What a status text reports: a service's log gives failures a higher
+// priority than the rest.
+enum class StatusKind
+{
+    Info,
+    Warning, // failed, tried again later
+    Error    // failed, not tried again by itself
+};
+
 // The state display: window icon and tray icon.
 enum class StateImage
 {
@@ -89,6 +98,12 @@ public:
     virtual QString PageUrl() const { return {}; }
 
     virtual void SetStatusBarText(const QString &text) = 0;
+    // A status text with its kind; the window shows every kind alike.
+    virtual void ReportStatus(const QString &text, StatusKind kind)
+    {
+        Q_UNUSED(kind);
+        SetStatusBarText(text);
+    }
     virtual void ShowStateImage(StateImage image, const QString &tip) = 0;
     // Every message box carries the caption "Homeflag".
     virtual MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,

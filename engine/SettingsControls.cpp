@@ -60,9 +60,14 @@ QList<DnsName> SettingsControls::DnsNames() const
 
 void SettingsControls::SetStatusBarText(const QString &text)
 {
+    ReportStatus(text, StatusKind::Info);
+}
+
+void SettingsControls::ReportStatus(const QString &text, StatusKind kind)
+{
     // The window clears its status line now and then; a log has nothing to clear.
     if (!text.isEmpty())
-        m_writeLine(OneLine(text));
+        m_writeLine(OneLine(text), kind);
 }
 
 void SettingsControls::ShowStateImage(StateImage, const QString &)
@@ -70,17 +75,21 @@ void SettingsControls::ShowStateImage(StateImage, const QString &)
     // The status texts tell the same, with the reason.
 }
 
-MsgAnswer SettingsControls::MessageBox(const QString &text, MsgIcon, MsgButtons buttons,
+MsgAnswer SettingsControls::MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                                        MsgAnswer defaultAnswer)
 {
-    m_writeLine(OneLine(text));
+    m_writeLine(OneLine(text), icon == MsgIcon::Stop          ? StatusKind::Error
+                               : icon == MsgIcon::Exclamation ? StatusKind::Warning
+                                                              : StatusKind::Info);
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : defaultAnswer;
 }
 
 bool SettingsControls::TrustServer(const FtpTrust &trust, const QString &question, MsgIcon)
 {
-    m_writeLine(OneLine(question));
-    return m_trust && CommandLineTrusts(trust, m_fingerprint);
+    // Refused unless the user told to trust it: the publication fails.
+    const bool trusted = m_trust && CommandLineTrusts(trust, m_fingerprint);
+    m_writeLine(OneLine(question), trusted ? StatusKind::Info : StatusKind::Warning);
+    return trusted;
 }
 
 void SettingsControls::Beep() {}

@@ -8,12 +8,13 @@
 
 // The engine's configuration for a run without a window: the stored
 // settings as they were loaded, and one line per status text or message
-// instead of a status bar and message boxes. A message box never waits: its
+// (with its kind: a failure, a message box's stop or warning sign) instead
+// of a status bar and message boxes. A message box never waits: its
 // default answer is taken at once.
 class SettingsControls : public PublisherControls
 {
 public:
-    using LineWriter = std::function<void(const QString &line)>;
+    using LineWriter = std::function<void(const QString &line, StatusKind kind)>;
 
     SettingsControls(StoredSettings settings, bool active, LineWriter writeLine);
 
@@ -38,6 +39,7 @@ public:
     QString Hook() const override { return m_settings.hook; }
     QString PageUrl() const override { return m_settings.pageUrl; }
     void SetStatusBarText(const QString &text) override;
+    void ReportStatus(const QString &text, StatusKind kind) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                          MsgAnswer defaultAnswer = MsgAnswer::Ok) override;

@@ -14,8 +14,11 @@ struct LockHolder
     QStringList commandLine; // the holder's program and arguments; empty where unknown
 };
 
-// The one Homeflag of a user, with its window or without: a lock file in the
-// runtime folder ($XDG_RUNTIME_DIR, else the temporary folder). Null while
+// The single-instance lock file: in the settings folder, whatever the
+// runtime folder of the environment.
+QString SingleInstanceLockPath();
+// The one Homeflag of a user, with its window or without: a lock file beside
+// the settings (SingleInstanceLockPath). Null while
 // another process holds it, *holder then telling which. A lock file that no
 // process holds (its owner died, it is empty, or something else wrote it) is
 // taken over. Held for as long as the result lives.

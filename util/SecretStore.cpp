@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SecretStore.h"
 
+#include "Files.h"
+#include "KeychainBackend.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QEventLoop>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
+#include <QFile>
 
-#include <memory>
+#include <dlfcn.h>
 
 namespace {
-
-const QString kService = QStringLiteral("Homeflag");
 
 std::optional<bool> &KnownAvailability()
 {
@@ -45,31 +44,35 @@ bool ServiceRunning()
     return running;
 }
 
-// Runs the job within the time limit. A job that did not finish is let go:
-// the keyring backend still holds a pointer to it, so it deletes itself when
-// it finishes some day, and the store stays unused for this run because
-// QtKeychain runs its jobs one after the other.
-template <class Job> bool RunJob(std::unique_ptr<Job> &job)
+// The keychain module: linked into the program (tests), else loaded from
+// beside it; null where the window's package is not installed. Never
+// unloaded: a job let go may still finish in it.
+const KeychainBackend *Backend()
 {
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&finished, &loop] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(SecretStore::kTimeLimitMs, &loop, &QEventLoop::quit);
-    job->setAutoDelete(false);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (finished)
-        return true;
-    qWarning("Homeflag: the secret store did not answer in time; passwords stay in the "
-             "settings file for this run");
-    job->setAutoDelete(true);
-    job.release();
-    KnownAvailability() = false;
-    return false;
+    static const KeychainBackend *const backend = [] {
+        if (auto entry = reinterpret_cast<decltype(&homeflag_keychain_backend)>(
+                ::dlsym(RTLD_DEFAULT, HOMEFLAG_KEYCHAIN_ENTRY)))
+            return entry();
+        const QByteArray module =
+            QFile::encodeName(AppFolder() + QStringLiteral("homeflag-keychain.so"));
+        void *handle = ::dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+        const auto entry = handle ? reinterpret_cast<decltype(&homeflag_keychain_backend)>(
+                                        ::dlsym(handle, HOMEFLAG_KEYCHAIN_ENTRY))
+                                  : nullptr;
+        return entry ? entry() : nullptr;
+    }();
+    return backend;
+}
+
+void GiveUp(KeychainResult result, const char *what, const QString &error)
+{
+    if (result == KeychainResult::TimedOut)
+        qWarning("Homeflag: the secret store did not answer in time; passwords stay in the "
+                 "settings file for this run");
+    else
+        qWarning("Homeflag: secret store %s failed (%s)%s", what, qPrintable(error),
+                 qstrcmp(what, "read") == 0 ? "; passwords stay in the settings file for this run"
+                                            : "");
 }
 
 } // namespace
@@ -77,7 +80,7 @@ template <class Job> bool RunJob(std::unique_ptr<Job> &job)
 bool SecretStore::Available()
 {
     if (!KnownAvailability())
-        KnownAvailability() = ServiceRunning();
+        KnownAvailability() = ServiceRunning() && Backend();
     return *KnownAvailability();
 }
 
@@ -85,44 +88,30 @@ std::optional<QString> SecretStore::Read(const QString &key)
 {
     if (!Available())
         return std::nullopt;
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(kService);
-    job->setKey(key);
-    if (!RunJob(job))
-        return std::nullopt;
-    switch (job->error()) {
-    case QKeychain::NoError:
-        return job->textData();
-    case QKeychain::EntryNotFound:
+    QString secret;
+    QString error;
+    const KeychainResult result = Backend()->read(key, &secret, &error, kTimeLimitMs);
+    if (result == KeychainResult::Done)
+        return secret;
+    if (result == KeychainResult::NotFound)
         return QString();
-    default:
-        // An unread password must not be removed by the next save as empty.
-        qWarning("Homeflag: secret store read failed (%s); passwords stay in the settings "
-                 "file for this run",
-                 qPrintable(job->errorString()));
-        KnownAvailability() = false;
-        return std::nullopt;
-    }
+    // An unread password must not be removed by the next save as empty.
+    GiveUp(result, "read", error);
+    KnownAvailability() = false;
+    return std::nullopt;
 }
 
 bool SecretStore::Write(const QString &key, const QString &secret)
 {
     if (!Available())
         return false;
-    std::unique_ptr<QKeychain::Job> job;
-    if (secret.isEmpty()) {
-        job = std::make_unique<QKeychain::DeletePasswordJob>(kService);
-    } else {
-        auto write = std::make_unique<QKeychain::WritePasswordJob>(kService);
-        write->setTextData(secret);
-        job = std::move(write);
-    }
-    job->setKey(key);
-    if (!RunJob(job))
-        return false;
-    const QKeychain::Error error = job->error();
-    if (error == QKeychain::NoError || (secret.isEmpty() && error == QKeychain::EntryNotFound))
+    QString error;
+    const KeychainResult result = Backend()->write(key, secret, &error, kTimeLimitMs);
+    if (result == KeychainResult::Done || (secret.isEmpty() && result == KeychainResult::NotFound))
         return true;
-    qWarning("Homeflag: secret store write failed (%s)", qPrintable(job->errorString()));
+    GiveUp(result, "write", error);
+    if (result == KeychainResult::TimedOut)
+        KnownAvailability() = false;
     return false;
 }
 

@@ -118,7 +118,8 @@ Aufruf:
   homeflag --autostart           ebenso, versteckt und mit &quot;Publisher aktiv&quot;
                                  (auch /AUTOSTART)
   homeflag --headless            ohne Fenster, als Dienst: veröffentlicht wie eingestellt,
-                                 jede Meldung als Zeile mit Datum und Uhrzeit auf stderr;
+                                 jede Meldung als Zeile auf stderr, datiert (im Journal:
+                                 mit Priorität statt Datum);
                                  endet mit SIGTERM, SIGINT oder SIGHUP
   homeflag publish [--trust]     einmal veröffentlichen wie &quot;Man. Update&quot;, dann enden;
                                  Ergebnis 0: Seite hochgeladen, 1: nicht (Grund auf stderr)
@@ -172,7 +173,8 @@ Usage:
   homeflag --autostart            the same, hidden and with &quot;Publishing on&quot;
                                   (also /AUTOSTART)
   homeflag --headless             without a window, as a service: publishes as set up,
-                                  each message as a line with date and time on stderr;
+                                  each message as a line on stderr, dated (in the journal:
+                                  with a priority instead);
                                   ends on SIGTERM, SIGINT or SIGHUP
   homeflag publish [--trust]      publish once like &quot;Update now&quot;, then end;
                                   exit status 0: page uploaded, 1: not (reason on stderr)
@@ -390,6 +392,10 @@ Exit status 2: wrong usage.
     <message>
         <source>Ergebnis: %1</source>
         <translation>Result: %1</translation>
+    </message>
+    <message>
+        <source>Homeflag ist noch nicht eingerichtet, es fehlt: %1. Einstellen mit &quot;homeflag config set NAME WERT&quot; (das Passwort mit &quot;homeflag config set password -&quot;) oder einen DNS-Namen mit &quot;homeflag dns add&quot;, dann &quot;homeflag config set active 1&quot; und &quot;systemctl --user restart homeflag&quot;.</source>
+        <translation>Homeflag is not set up yet; missing: %1. Set it with &quot;homeflag config set NAME VALUE&quot; (the password with &quot;homeflag config set password -&quot;) or add a DNS name with &quot;homeflag dns add&quot;, then &quot;homeflag config set active 1&quot; and &quot;systemctl --user restart homeflag&quot;.</translation>
     </message>
 </context>
 <context>
@@ -2029,6 +2035,14 @@ Exit status 2: wrong usage.
     <message>
         <source>Hilfe: homeflag --help</source>
         <translation>Help: homeflag --help</translation>
+    </message>
+    <message>
+        <source>Kein Desktop gefunden: Homeflag kann sein Fenster ohne erreichbare Anzeige (DISPLAY oder WAYLAND_DISPLAY) nicht öffnen. Ohne Fenster läuft es mit &quot;homeflag --headless&quot;, als Dienst mit &quot;systemctl --user enable --now homeflag&quot;; &quot;homeflag --help&quot; nennt die Befehle.</source>
+        <translation>No desktop found: Homeflag cannot open its window without a reachable display (DISPLAY or WAYLAND_DISPLAY). Without a window it runs with &quot;homeflag --headless&quot;, as a service with &quot;systemctl --user enable --now homeflag&quot;; &quot;homeflag --help&quot; lists the commands.</translation>
+    </message>
+    <message>
+        <source>Der Desktop-Teil von Homeflag ist nicht installiert: das Fenster kommt mit dem Paket homeflag-desktop (&quot;sudo apt install homeflag-desktop&quot;). Ohne Fenster läuft Homeflag mit &quot;homeflag --headless&quot;; &quot;homeflag --help&quot; nennt die Befehle.</source>
+        <translation>The desktop part of Homeflag is not installed: the window comes with the package homeflag-desktop (&quot;sudo apt install homeflag-desktop&quot;). Without a window Homeflag runs with &quot;homeflag --headless&quot;; &quot;homeflag --help&quot; lists the commands.</translation>
     </message>
 </context>
 </TS>

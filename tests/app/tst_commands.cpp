@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
+#include "LogLine.h"
 #include "SettingNames.h"
 #include "Settings.h"
 #include "TemporaryHome.h"
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -75,6 +77,12 @@ private slots:
     void historyAfterPublish();
     void statusExitCode_data();
     void statusExitCode();
+    void logLine_data();
+    void logLine();
+    void serviceLog_data();
+    void serviceLog();
+    void withoutDesktop_data();
+    void withoutDesktop();
 
 private:
     struct Run
@@ -1057,6 +1065,16 @@ void TestCommands::refusedWhileRunning()
     QCOMPARE(service.exitCode, 1);
     QVERIFY2(service.err.contains(QStringLiteral("läuft für diesen Benutzer bereits")),
              qPrintable(service.err));
+    // Started without the session's runtime folder (sudo -u, cron): the same lock.
+    QProcessEnvironment noRuntime = QProcessEnvironment::systemEnvironment();
+    noRuntime.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    for (const QStringList &arguments :
+         {QStringList{"config", "set", "user", "nachher"}, QStringList{"--headless"}}) {
+        const Run refused = Program(arguments, {}, noRuntime);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("läuft für diesen Benutzer bereits")),
+                 qPrintable(refused.err));
+    }
 
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
     QCOMPARE(show.exitCode, 0);
@@ -1236,7 +1254,7 @@ void TestCommands::waitsForAnotherConfigSet()
                                                QStringLiteral("password"), QStringLiteral("-")});
     QVERIFY(first.waitForStarted());
     // Holds the lock while it waits for the password.
-    QLockFile lock(m_home->filePath(QStringLiteral("run/homeflag.lock")));
+    QLockFile lock(SingleInstanceLockPath());
     qint64 holder = 0;
     for (int i = 0; i < 100 && holder != first.processId(); ++i) {
         QTest::qWait(50);
@@ -1290,7 +1308,8 @@ void TestCommands::leftoverInstanceLock()
     QFETCH(QByteArray, content);
     QFETCH(qint64, ageMs);
     content.replace("%PID%", QByteArray::number(QCoreApplication::applicationPid()));
-    const QString path = m_home->filePath(QStringLiteral("run/homeflag.lock"));
+    const QString path = SingleInstanceLockPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     const auto leave = [&] {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -1578,6 +1597,139 @@ void TestCommands::statusExitCode()
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(object.value("ok").toBool(), exitCode == 0);
     QVERIFY(!object.value("reason").toString().isEmpty());
+}
+
+// A line of the service's log: into the journal with the priority it reads
+// and without a time stamp of its own, elsewhere dated.
+void TestCommands::logLine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("toJournal");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("journal, info") << int(StatusKind::Info) << true << "<6>Text";
+    QTest::newRow("journal, warning") << int(StatusKind::Warning) << true << "<4>Text";
+    QTest::newRow("journal, error") << int(StatusKind::Error) << true << "<3>Text";
+    QTest::newRow("terminal, info") << int(StatusKind::Info) << false << "2026-03-01 07:08:09 Text";
+    QTest::newRow("terminal, error")
+        << int(StatusKind::Error) << false << "2026-03-01 07:08:09 Text";
+}
+
+void TestCommands::logLine()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, toJournal);
+    QFETCH(QString, line);
+    const QDateTime now(QDate(2026, 3, 1), QTime(7, 8, 9));
+    QCOMPARE(LogLine(QStringLiteral("Text"), StatusKind(kind), toJournal, now), line);
+}
+
+// The service without any settings, once with standard error as the
+// journal's stream (JOURNAL_STREAM naming it, as systemd sets it) and once
+// with it redirected elsewhere: it says what to set, as a warning.
+void TestCommands::serviceLog_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::newRow("journal") << true;
+    QTest::newRow("stream named, but standard error elsewhere") << false;
+}
+
+void TestCommands::serviceLog()
+{
+    QFETCH(bool, journal);
+    QProcess service;
+    service.setReadChannel(QProcess::StandardError);
+    // The stream's device and inode from the shell that hands it on; the
+    // other row names standard output's instead.
+    const QString fd = journal ? QStringLiteral("2") : QStringLiteral("1");
+    service.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/%1) "
+                                  "exec \"$0\" --headless")
+                       .arg(fd),
+                   QStringLiteral(HOMEFLAG_EXE)});
+    QVERIFY(service.waitForStarted());
+    QByteArray log;
+    while (!log.contains("config set active 1") && service.waitForReadyRead(10000))
+        log += service.readAllStandardError();
+    service.terminate();
+    QVERIFY(service.waitForFinished(10000));
+    log += service.readAllStandardError();
+    const QStringList lines = QString::fromUtf8(log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 3, log.constData());
+    const QString dated = QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");
+    const QString start = journal ? QStringLiteral("^<6>") : dated;
+    const QString missing = journal ? QStringLiteral("^<4>") : dated;
+    QVERIFY2(lines.first().contains(QRegularExpression(start + "Homeflag läuft ohne Fenster")),
+             log.constData());
+    const auto told = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.contains(QStringLiteral("noch nicht eingerichtet"));
+    });
+    QVERIFY2(told != lines.cend(), log.constData());
+    QVERIFY2(told->contains(QRegularExpression(
+                 missing + "Homeflag ist noch nicht eingerichtet, es fehlt: server, user, "
+                           "wrapper, remote-name\\. Einstellen mit \"homeflag config set")),
+             qPrintable(*told));
+    QCOMPARE(lines.filter(QStringLiteral("noch nicht eingerichtet")).size(), 1);
+    QVERIFY2(lines.last().contains(QRegularExpression(start + "Homeflag beendet")),
+             log.constData());
+}
+
+// The window's run where no window can be had ends with a message and status
+// 1, never with Qt's abort: without a display, with one that is gone, and
+// where only the program is installed, not the window's module beside it.
+void TestCommands::withoutDesktop_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display"); // empty: none set
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("moduleThere");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("no display") << QStringList() << ""
+                                << "de_DE.UTF-8" << true << "homeflag: Kein Desktop gefunden: ";
+    QTest::newRow("log-on start, display gone")
+        << QStringList{QStringLiteral("--autostart")} << ":4711"
+        << "de_DE.UTF-8" << true << "homeflag: Kein Desktop gefunden: ";
+    QTest::newRow("English") << QStringList() << ""
+                             << "en_GB.UTF-8" << true << "homeflag: No desktop found: ";
+    QTest::newRow("window's package missing")
+        << QStringList() << ":4711"
+        << "de_DE.UTF-8" << false
+        << "homeflag: Der Desktop-Teil von Homeflag ist nicht installiert";
+    QTest::newRow("window's package missing, English")
+        << QStringList() << ":4711"
+        << "en_US.UTF-8" << false << "homeflag: The desktop part of Homeflag is not installed";
+}
+
+void TestCommands::withoutDesktop()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, lang);
+    QFETCH(bool, moduleThere);
+    QFETCH(QString, says);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("LANG"), lang);
+    QString program = QStringLiteral(HOMEFLAG_EXE);
+    if (!moduleThere) { // the program alone, as the server's package installs it
+        program = m_home->filePath(QStringLiteral("homeflag"));
+        QVERIFY(QFile::copy(QStringLiteral(HOMEFLAG_EXE), program));
+    }
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(program, arguments);
+    QVERIFY(run.waitForFinished(10000));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 1, qPrintable(QString::number(run.exitCode()) + err));
+    QVERIFY2(err.startsWith(says), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("homeflag --headless")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
 }
 
 #include "tst_commands.moc"

@@ -18,8 +18,10 @@ need() { [ -f "$prefix/$1" ] || fail "missing $1"; }
 
 app="$libdir/homeflag"
 [ -x "$prefix/$app/homeflag" ] || fail "program $app/homeflag missing or not executable"
-# The window lives in a module beside the program, which loads it from there.
+# The window and the secret store's keychain live in modules beside the
+# program, which loads them from there.
 need "$app/homeflag-desktop.so"
+need "$app/homeflag-keychain.so"
 
 # The link must be relative and lead to the program, so that the program finds
 # its own folder (and the help beside it) through the link.
@@ -34,8 +36,19 @@ else
     fail "$bindir/homeflag does not lead to $app/homeflag"
 fi
 
+# Help and samples are installed as data and found beside the program
+# through relative links.
+need "$datadir/homeflag/hilfe/index.html"
+need "$datadir/homeflag/Musterdateien/ip.txt"
+for folder in hilfe Musterdateien; do
+  [ -L "$prefix/$app/$folder" ] || fail "$app/$folder is not a link"
+  case $(readlink "$prefix/$app/$folder") in
+    /*) fail "$app/$folder points to an absolute path" ;;
+  esac
+done
 need "$app/hilfe/index.html"
 need "$app/hilfe/hilfe.css"
+need "$datadir/man/man1/homeflag.1.gz"
 for sample in weiterleitung.html 'link(beispiel).html' weiterleitung.php seite.shtml ip.txt \
   zwei-adressen.html; do
   need "$app/Musterdateien/$sample"
@@ -80,6 +93,7 @@ fi
 
 need "$datadir/doc/homeflag/copyright"
 need "$datadir/doc/homeflag/changelog.Debian.gz"
+need "$datadir/doc/homeflag-desktop/copyright"
 
 [ "$failed" -eq 0 ] && echo "installed layout complete"
 exit "$failed"

@@ -23,11 +23,26 @@ unit=$prefix/lib/systemd/user/homeflag.service
 # resolve in these folders, and no unit of the user's is loaded.
 mkdir -m 700 "$work/runtime" "$work/config"
 # verify fails only on errors; an unknown key or a value it cannot parse is
-# merely reported, and so fails here too.
-out=$(XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
+# merely reported, and so fails here too. Its Documentation=man:homeflag(1)
+# must name the installed manual page.
+out=$(XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config MANPATH=$prefix/share/man \
         systemd-analyze --user verify "$unit" 2>&1) || { echo "$out"; exit 1; }
 if printf '%s\n' "$out" | grep -q 'homeflag'; then
   echo "$out"
   exit 1
 fi
 echo "unit verified"
+
+# The sandbox the README describes, as systemd rates it: the system strict,
+# the home folder read-only (the unit's own folders excepted), and no worse
+# an exposure than these settings give (5.4 of 10 for a user service, where
+# the kernel's own settings and capabilities count against it).
+out=$(XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
+        systemd-analyze security --user --offline=true --threshold=54 "$unit" 2>&1) ||
+  { echo "$out"; echo "FAIL: exposure above 5.4"; exit 1; }
+for line in 'ProtectHome=.*has read-only access to home' '✓ ProtectSystem=.*strict read-only' \
+            '✓ PrivateTmp=' '✓ NoNewPrivileges=' '✓ RestrictAddressFamilies=~AF_PACKET'; do
+  printf '%s\n' "$out" | grep -q "$line" ||
+    { echo "$out"; echo "FAIL: not as described: $line"; exit 1; }
+done
+printf '%s\n' "$out" | grep 'Overall exposure'

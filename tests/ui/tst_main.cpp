@@ -9,6 +9,7 @@
 #include "HistoryDialog.h"
 #include "HttpServer.h"
 #include "InfoFormFreeware.h"
+#include "InstanceLock.h"
 #include "KQSAMMLUNG.h"
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Language.h"
@@ -2613,7 +2614,7 @@ void TestMain::StartHidden(QProcess &program, Desktop &desktop, SessionBus &bus,
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(HOMEFLAG_EXE), {QStringLiteral("/AUTOSTART")});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime + QStringLiteral("/homeflag.lock")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(SingleInstanceLockPath()), 10000);
 }
 
 // At log-on the panel with its XEmbed tray often starts after the program:
@@ -2752,7 +2753,7 @@ void TestMain::endsOrderlyOnSignal()
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(HOMEFLAG_EXE), {});
     QVERIFY(program.waitForStarted());
-    const QString lock = runtime + QStringLiteral("/homeflag.lock");
+    const QString lock = SingleInstanceLockPath();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
     ::kill(static_cast<pid_t>(program.processId()), signal);
     QVERIFY(program.waitForFinished(10000));

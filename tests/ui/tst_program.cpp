@@ -2,6 +2,7 @@
 // The real program, started and ended as its user does: on a real X desktop
 // with a window manager where placement and window decorations matter.
 #include "Desktop.h"
+#include "InstanceLock.h"
 #include "Main.h"
 
 #include <QDir>
@@ -194,7 +195,7 @@ bool TestProgram::Launch(QProcess &program, const Desktop *desktop, const QStrin
         return false;
     // The single-instance lock: from here on its signal handling is in place.
     for (int i = 0; i < 100; ++i) {
-        if (QFile::exists(runtime + QStringLiteral("/homeflag.lock")))
+        if (QFile::exists(SingleInstanceLockPath()))
             return true;
         QThread::msleep(100);
     }
