@@ -73,7 +73,7 @@ void Main::BuildControls()
         Twips(0, 6405, 8100, 315));
 
     const auto label = [config](const QString &text, int top, int height = 315) {
-        Place(new QLabel(text, config), Twips(120, top, 1995, height));
+        return Place(new QLabel(text, config), Twips(120, top, 1995, height));
     };
     const auto box = [config](int left, int top, int width) {
         return Place(new QWidget(config), Twips(left, top, width, 315));
@@ -100,7 +100,7 @@ void Main::BuildControls()
     textBox(3, Twips(2100, 1380, 1995, 315));
     MakePasswordBox(FtpTB[3]);
     label(tr("Datenaustausch: "), 1740);
-    PassivChk = check(box(2100, 1740, 1995), tr("&Passives FTP"), 1635);
+    PassivChk = check(box(2100, 1740, 1995), tr("Passives &FTP"), 1635);
 
     label(tr("Lokale Wrapper-Datei: "), 2280);
     textBox(4, Twips(2100, 2280, 3135, 315));
@@ -111,9 +111,10 @@ void Main::BuildControls()
 
     label(tr("Internetzugang: "), 3180, 615);
     auto *access = Place(new QWidget(config), Twips(2100, 3180, 3615, 615));
+    // No umlaut as a mnemonic: a German desktop may have a keyboard without it.
     AccessTypOpt[0] = Place(new QRadioButton(tr("N&ormale Einwahl direkt über diesen PC"), access),
                             Twips(0, 0, 3495, 270));
-    AccessTypOpt[1] = Place(new QRadioButton(tr("&Über Netzwerk (LAN) oder DSL"), access),
+    AccessTypOpt[1] = Place(new QRadioButton(tr("Über &Netzwerk (LAN) oder DSL"), access),
                             Twips(0, 300, 3495, 270));
 
     label(tr("IP-Update: "), 3840, 615);
@@ -131,11 +132,14 @@ void Main::BuildControls()
     m_minutesLabel = Place(new QLabel(tr("Minuten"), update), Twips(2400, 330, 735, 255));
 
     label(tr("Einladungen per Email: "), 4680);
-    InviteViaEmailChk = check(box(2100, 4680, 1995), tr("J&a"), 1755);
+    // Each mnemonic once per window: "Ja" twice cannot carry two letters, so
+    // the autostart line has its letter in the caption before it.
+    InviteViaEmailChk = check(box(2100, 4680, 1995), tr("&Ja"), 1755);
     Command1[InviteSettings] =
         Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
-    label(tr("Autostart: "), 5220);
-    AutoStartChk = check(box(2100, 5220, 1995), tr("J&a"), 1755);
+    QLabel *autostart = label(tr("Auto&start: "), 5220);
+    AutoStartChk = check(box(2100, 5220, 1995), tr("Ja"), 1755);
+    autostart->setBuddy(AutoStartChk);
 
     Image1 = new ClickLabel(control, [this] {
         if (!OpenMakerWebSite())
@@ -250,9 +254,9 @@ void Main::SetTabOrder()
                                  AccessTypOpt[1],   UpdateTypOpt[0],
                                  UpdateTypOpt[1],   FtpTB[6],
                                  InviteViaEmailChk, Command1[InviteSettings],
-                                 AutoStartChk,      Command1[Hide],
-                                 Command1[Quit],    Command1[Info],
-                                 Command1[Help],    Command1[ManualUpdate]};
+                                 AutoStartChk,      Command1[ManualUpdate],
+                                 Command1[Help],    Command1[Info],
+                                 Command1[Quit],    Command1[Hide]};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Only the focus-taking controls; labels and pictures never take it.

@@ -737,8 +737,20 @@ Exit status 2: wrong usage.
         <translation>Outgoing mail server (SMTP):</translation>
     </message>
     <message>
-        <source>Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den Benachrichtigungsdienst.</source>
-        <translation>Your mail account&apos;s outgoing server, e.g. smtps://mail.example.org or smtp://mail.example.org:587 (STARTTLS only). Empty: sent through the notification service.</translation>
+        <source>Leer: Versand über den Benachrichtigungsdienst. Sonst z. B. smtps://mail.example.org oder smtp://mail.example.org:587 (nur mit STARTTLS), mit Absender-Adresse und Passwort Ihres Mail-Kontos.</source>
+        <translation>Empty: sent through the notification service. Otherwise e.g. smtps://mail.example.org or smtp://mail.example.org:587 (STARTTLS only), with your mail account&apos;s sender address and password.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Absender-Adresse</source>
+        <translation>Sender address</translation>
+    </message>
+    <message>
+        <source>Passwort</source>
+        <translation>Password</translation>
     </message>
 </context>
 <context>
@@ -831,10 +843,6 @@ Exit status 2: wrong usage.
         <translation>Data transfer: </translation>
     </message>
     <message>
-        <source>&amp;Passives FTP</source>
-        <translation>Pa&amp;ssive FTP</translation>
-    </message>
-    <message>
         <source>Lokale Wrapper-Datei: </source>
         <translation>Local wrapper file: </translation>
     </message>
@@ -851,7 +859,7 @@ Exit status 2: wrong usage.
         <translation>&amp;Dial-up directly from this PC</translation>
     </message>
     <message>
-        <source>&amp;Über Netzwerk (LAN) oder DSL</source>
+        <source>Über &amp;Netzwerk (LAN) oder DSL</source>
         <translation>Through &amp;network (LAN) or DSL</translation>
     </message>
     <message>
@@ -875,16 +883,8 @@ Exit status 2: wrong usage.
         <translation>Invitations by email: </translation>
     </message>
     <message>
-        <source>J&amp;a</source>
-        <translation>&amp;Yes</translation>
-    </message>
-    <message>
         <source>Einstellungen</source>
         <translation>Settings</translation>
-    </message>
-    <message>
-        <source>Autostart: </source>
-        <translation>Autostart: </translation>
     </message>
     <message>
         <source>Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ...</source>
@@ -941,10 +941,6 @@ Exit status 2: wrong usage.
     <message>
         <source>Die Online-Hilfe konnte leider nicht gefunden werden ...</source>
         <translation>Sorry, the online help could not be found ...</translation>
-    </message>
-    <message>
-        <source>Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?</source>
-        <translation>The application is still at work! Do you really want to cancel now?</translation>
     </message>
     <message>
         <source>Bitte korrigieren Sie den Update-Intervall.</source>
@@ -1009,6 +1005,38 @@ Exit status 2: wrong usage.
     <message>
         <source>DNS-Name %1</source>
         <translation>DNS name %1</translation>
+    </message>
+    <message>
+        <source>Die Veröffentlichung läuft noch. Jetzt abbrechen und beenden?</source>
+        <translation>The publication is still running. Cancel it and quit now?</translation>
+    </message>
+    <message>
+        <source>Passives &amp;FTP</source>
+        <translation>Pa&amp;ssive FTP</translation>
+    </message>
+    <message>
+        <source>&amp;Ja</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>Auto&amp;start: </source>
+        <translation>Aut&amp;ostart: </translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Fenster &amp;ausblenden</source>
+        <translation>&amp;Hide window</translation>
+    </message>
+    <message>
+        <source>Fenster &amp;zeigen</source>
+        <translation>&amp;Show window</translation>
+    </message>
+    <message>
+        <source>IP: %1</source>
+        <translation>IP: %1</translation>
     </message>
 </context>
 <context>
