@@ -2,6 +2,16 @@
 #include "FileDialog.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QScreen>
+
+QSize FileDialogSize(const QSize &hint, int charWidth, const QSize &available)
+{
+    // About 20 characters for the folders, 50 for the name, 10, 12 and 18
+    // for size, type and date.
+    const QSize wanted(qMax(hint.width(), 110 * charWidth), qMax(hint.height(), 40 * charWidth));
+    return wanted.boundedTo(available);
+}
 
 QStringList FileDialog::s_next;
 FileDialog::Request FileDialog::s_last;
@@ -30,6 +40,9 @@ QString FileDialog::OpenExisting(QWidget *parent, const Request &request)
         dialog.selectFile(request.presetFile);
     else
         dialog.setDirectory(request.initialFolder);
+    const QScreen *screen = parent ? parent->screen() : dialog.screen();
+    dialog.resize(FileDialogSize(dialog.sizeHint(), dialog.fontMetrics().averageCharWidth(),
+                                 screen ? screen->availableSize() : QSize(1024, 768)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -3,10 +3,16 @@
 
 #include <QList>
 #include <QPair>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+
+// The chooser's size at its opening: its own hint, widened to show the
+// folders beside the name, size, type and date columns of a file list in a
+// font whose average character is charWidth wide; never beyond the screen.
+QSize FileDialogSize(const QSize &hint, int charWidth, const QSize &available);
 
 // A modal open-file dialog for an existing file. Tests queue the next result
 // (and read the last request) instead of showing anything.

@@ -10,6 +10,7 @@
 #include "Twips.h"
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFrame>
 #include <QGuiApplication>
@@ -19,6 +20,8 @@
 #include <QScreen>
 
 namespace {
+
+constexpr int kBannerMargin = 180; // twips between the banner and the text
 
 class ClickableBanner : public QLabel
 {
@@ -80,11 +83,12 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
     Image1->setToolTip(
         tr("Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ..."));
 
+    // The text in the desktop's own font and size, a margin away from the
+    // banner, as in the program's other windows.
+    const int left = 1140 + kBannerMargin;
     Label = new QLabel(this);
-    Label->setGeometry(Twips(1140, 120, 8115, 5415));
-    QFont text(QStringLiteral("Arial"));
-    text.setPointSizeF(9.75);
-    Label->setFont(text);
+    Label->setGeometry(Twips(left, 120, 9390 - 120 - left, 5415));
+    Label->setFont(QApplication::font());
     Label->setWordWrap(true);
     Label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     Label->setTextFormat(Qt::PlainText);
@@ -94,12 +98,12 @@ InfoFormFreeware::InfoFormFreeware() : QDialog(nullptr)
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(Twips(1140, 5550, 8160, 60));
+    line->setGeometry(Twips(left, 5550, 9300 - left, 60));
 
     const QStringList captions{tr("Auf Quillsoft nach neuer &Version dieser Software suchen"),
                                tr("&E-Mail an Quillsoft schreiben"), tr("&Fenster schliessen")};
-    const std::array<QRect, 3> places{Twips(1140, 5700, 2655, 555), Twips(6480, 5700, 1575, 555),
-                                      Twips(8190, 5700, 1125, 555)};
+    const std::array<QRect, 3> places{Twips(left, 5700, 3795 - left, 555),
+                                      Twips(6480, 5700, 1575, 555), Twips(8190, 5700, 1125, 555)};
     for (int i = 0; i < 3; ++i) {
         Btn[i] = new QPushButton(captions[i], this);
         Btn[i]->setGeometry(places[i]);

@@ -31,7 +31,7 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    setFixedSize(Twips(0, 0, 6060, 5505).size());
+    setFixedSize(Twips(0, 0, 6060, 6645).size());
     if (owner) {
         setFont(owner->font());
         setWindowIcon(owner->windowIcon());
@@ -40,20 +40,20 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
 
     auto *sender =
         Place(new QGroupBox(tr("Absender-Authentifizierung"), this), Twips(120, 60, 5835, 1815));
-    // One line each where the layout puts it; a dialog font wider than the
-    // one the layout was drawn for gets a little smaller. The line keeps the
-    // drawn middle, level with its box.
-    const auto place = [](QWidget *parent, const QString &text, const QRect &rect) {
+    // One line each where the layout puts it, level with its box; see
+    // FitLabels for their common size.
+    const auto place = [this](QWidget *parent, const QString &text, const QRect &rect) {
         auto *l = new QLabel(text, parent);
-        ShrinkFontToFit(l, text, rect.width());
-        const int height = qMax(rect.height(), l->fontMetrics().height());
-        l->setGeometry(rect.x(), rect.center().y() - (height - 1) / 2, rect.width(), height);
+        l->setGeometry(rect);
+        m_labels.append(l);
         return l;
     };
-    const auto label = [&](const QString &text, const QRect &rect) { place(sender, text, rect); };
-    label(tr("Als Absender zu verwendende Centermail-Adresse"), Twips(300, 360, 3555, 195));
+    const auto label = [&](const QString &text, const QRect &rect) {
+        return place(sender, text, rect);
+    };
+    m_senderLabel = label(QString(), Twips(300, 360, 3555, 195));
     inviteTB[0] = Place(new QLineEdit(sender), Twips(3900, 300, 1755, 315));
-    label(tr("Ihr Centermail-Passwort von der Seite \"Konto\""), Twips(570, 840, 3255, 195));
+    m_passwordLabel = label(QString(), Twips(570, 840, 3255, 195));
     inviteTB[1] = Place(new QLineEdit(sender), Twips(3900, 780, 1755, 315));
     MakePasswordBox(inviteTB[1]);
     label(tr("Sie kennen Centermail noch nicht?"), Twips(1320, 1320, 2475, 195));
@@ -72,16 +72,24 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
                           Twips(120, 3000, 5835, 1875));
     messageTB = Place(new QPlainTextEdit(message), Twips(180, 300, 5475, 1395));
     messageTB->setTabChangesFocus(true);
-    // Below the four of old, on the row of OK, so that nothing else moves.
+    // Below the four of old, explained in the dialog itself.
     QLabel *smtpLabel = place(this, tr("Postausgangsserver (SMTP):"), Twips(120, 5130, 2100, 195));
-    smtpTB = Place(new QLineEdit(this), Twips(2280, 5070, 1800, 315));
+    smtpTB = Place(new QLineEdit(this), Twips(2280, 5070, 3675, 315));
     smtpLabel->setBuddy(smtpTB);
-    smtpTB->setToolTip(
-        tr("Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder "
-           "smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den "
-           "Benachrichtigungsdienst."));
-    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(4200, 5040, 1755, 375));
+    QLabel *smtpHelp =
+        place(this,
+              tr("Leer: Versand über den Benachrichtigungsdienst. Sonst z. B. "
+                 "smtps://mail.example.org oder smtp://mail.example.org:587 (nur mit "
+                 "STARTTLS), mit Absender-Adresse und Passwort Ihres Mail-Kontos."),
+              Twips(120, 5460, 5835, 630));
+    smtpHelp->setWordWrap(true);
+    smtpHelp->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    OKButton = Place(new QPushButton(QStringLiteral("OK"), this), Twips(2640, 6150, 1575, 375));
     OKButton->setDefault(true);
+    CancelButton = Place(new QPushButton(tr("Abbrechen"), this), Twips(4380, 6150, 1575, 375));
+    ShowSenderLabels();
+    FitLabels();
+    connect(smtpTB, &QLineEdit::textChanged, this, &MailInviteDlg::ShowSenderLabels);
 
     // Told once the edit is over.
     const auto refused = [this](const QString &why) {
@@ -121,13 +129,67 @@ MailInviteDlg::MailInviteDlg(QWidget *owner) : QDialog(owner)
     setTabOrder(inviteTB[2], messageTB);
     setTabOrder(messageTB, smtpTB);
     setTabOrder(smtpTB, OKButton);
+    setTabOrder(OKButton, CancelButton);
 
     connect(getcminfoBtn, &QPushButton::clicked, this,
             [this] { OpenOrTell(this, kCentermailHost, 0); });
     connect(OKButton, &QPushButton::clicked, this, &MailInviteDlg::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &MailInviteDlg::reject);
     // Placed once before it exists on the screen, so that every later
     // placement is read as that of its frame (see showEvent).
     CenterOverOwner(this, owner);
+}
+
+void MailInviteDlg::ShowSenderLabels()
+{
+    // With a mail server of its own the sender logs in there, not at the
+    // notification service.
+    const bool ownServer = !smtpTB->text().trimmed().isEmpty();
+    m_senderLabel->setText(ownServer ? tr("Absender-Adresse")
+                                     : tr("Als Absender zu verwendende Centermail-Adresse"));
+    m_passwordLabel->setText(ownServer ? tr("Passwort")
+                                       : tr("Ihr Centermail-Passwort von der Seite \"Konto\""));
+}
+
+void MailInviteDlg::FitLabels()
+{
+    // One size for all labels, the largest that lets each fit on its line in
+    // either wording, and the explanation below the server in its lines.
+    QFont font = this->font();
+    const auto fits = [this](const QFont &f) {
+        const QFontMetrics metrics(f);
+        for (QLabel *l : std::as_const(m_labels)) {
+            if (l->wordWrap()) {
+                if (metrics
+                        .boundingRect(QRect(0, 0, l->width(), 10000), Qt::TextWordWrap, l->text())
+                        .height() > l->height())
+                    return false;
+                continue;
+            }
+            QStringList texts{l->text()};
+            if (l == m_senderLabel)
+                texts = {tr("Absender-Adresse"),
+                         tr("Als Absender zu verwendende Centermail-Adresse")};
+            else if (l == m_passwordLabel)
+                texts = {tr("Passwort"), tr("Ihr Centermail-Passwort von der Seite \"Konto\"")};
+            for (const QString &text : std::as_const(texts)) {
+                if (metrics.horizontalAdvance(text) > l->width())
+                    return false;
+            }
+        }
+        return true;
+    };
+    while (!fits(font) && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (QLabel *l : std::as_const(m_labels)) {
+        l->setFont(font);
+        if (l->wordWrap())
+            continue;
+        // The drawn middle stays, level with its box.
+        const QRect drawn = l->geometry();
+        const int height = qMax(drawn.height(), l->fontMetrics().height());
+        l->setGeometry(drawn.x(), drawn.center().y() - (height - 1) / 2, drawn.width(), height);
+    }
 }
 
 void MailInviteDlg::showEvent(QShowEvent *event)

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -35,6 +36,7 @@ public:
     QLineEdit *smtpTB = nullptr;         // the outgoing mail server; empty: the service
     QPushButton *getcminfoBtn = nullptr;
     QPushButton *OKButton = nullptr;
+    QPushButton *CancelButton = nullptr;
 
 signals:
     // OK was pressed; the owner stores the texts.
@@ -46,7 +48,14 @@ protected:
 
 private:
     void OKButton_Click();
+    // The sender's captions: the notification service's, or those of the
+    // mail server given.
+    void ShowSenderLabels();
+    void FitLabels();
 
+    QList<QLabel *> m_labels;
+    QLabel *m_senderLabel = nullptr;
+    QLabel *m_passwordLabel = nullptr;
     std::array<QString, 4> m_confirmed;
     QString m_confirmedSmtp;
     QString m_acceptedMessage; // the message box's last text that can be stored

@@ -51,6 +51,7 @@ Main::Main(QWidget *parent)
     UseQtOpenerAsFallback();
     BuildControls();
     SetTabOrder();
+    BuildTrayMenu();
     m_trayWait.setSingleShot(true);
     connect(&m_trayWait, &QTimer::timeout, this, [this] { FollowTray(TrayMoment::WaitOver); });
 }
@@ -74,21 +75,32 @@ void Main::Form_Load(const QString &commandLine)
     PersistSettings(1);
     if (m_unloaded) // ended by a signal while the settings' message was shown
         return;
-    HookTrayWindow([this] { ToggleMainWindow(); }, [this] { FollowTray(TrayMoment::TrayChanged); });
-    AddTrayIcon(0, windowIcon(), kProductName);
-    const QString command = commandLine.trimmed().toUpper();
-    const bool complete = m_publisher->IsConfigurationComplete();
-    // Shown only once the start is known, so that a hidden start never shows it.
-    if ((command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART") ||
-         command == QLatin1String("-AUTOSTART")) &&
-        complete) {
+    HookTrayWindow([this] { ToggleMainWindow(); }, [this] { FollowTray(TrayMoment::TrayChanged); },
+                   [this](const QPoint &at) { ShowTrayMenu(at); });
+    const bool hiddenStart = IsAutostartCommand(commandLine) &&
+                             m_publisher->IsConfigurationComplete();
+    if (hiddenStart)
         AppActiveChk->setCheckState(Qt::Checked);
+    // The icon tells the state from the start, inactive at a first start too.
+    if (m_stateTip.isEmpty())
+        m_publisher->ShowPublisherState();
+    AddTrayIcon(0, windowIcon(), kProductName);
+    UpdateTrayTip();
+    // Shown only once the start is known, so that a hidden start never shows it.
+    if (hiddenStart) {
         m_trayWait.setInterval(TrayWaitMs(GetAppSetting(kTrayWaitSecondsKey, QString())));
         FollowTray(TrayMoment::HiddenStart);
     } else {
         show();
     }
     Tick.start();
+}
+
+bool Main::IsAutostartCommand(const QString &commandLine)
+{
+    const QString command = commandLine.trimmed().toUpper();
+    return command == QLatin1String("/AUTOSTART") || command == QLatin1String("--AUTOSTART") ||
+           command == QLatin1String("-AUTOSTART");
 }
 
 MailInviteDlg *Main::InviteDialog()
@@ -168,12 +180,8 @@ bool Main::Form_QueryUnload(UnloadMode mode)
         HideMainWindow();
         return false;
     }
-    // Only the user's own "Ende" is asked: a signal or the end of the session
-    // has nobody to answer, and the running publication is cancelled.
-    if (mode == FormCode && m_publisher->PublicationRunning() &&
-        MessageBox(tr("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"),
-                   MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) != MsgAnswer::Yes)
-        return false;
+    // The user's own "Ende" asked in ConfirmExit; a signal or the end of the
+    // session has nobody to answer, and the running publication is cancelled.
     return true;
 }
 
@@ -307,6 +315,13 @@ void Main::Command1_Click(Command1Button button)
 
 void Main::ConfirmExit()
 {
+    // One question: during a publication the one that says what ending costs.
+    if (m_publisher->PublicationRunning()) {
+        if (MessageBox(tr("Die Veröffentlichung läuft noch. Jetzt abbrechen und beenden?"),
+                       MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes)
+            RequestClose(FormCode);
+        return;
+    }
     const QString text =
         tr("Wenn Sie %1 jetzt beenden, können Ihre Internetverbindungen").arg(kProductName) +
         QChar(13) + tr("nicht mehr überwacht werden!") + QChar(13) + QChar(13) +

@@ -19,10 +19,12 @@ class DesktopNotifications;
 class FollowUp;
 class HistoryDialog;
 class MailInviteDlg;
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 
@@ -75,6 +77,10 @@ public:
     // Hides into the tray, or minimises while the desktop shows no tray.
     void HideMainWindow();
     void ToggleMainWindow();
+    // Shows the window in front, as a second start of the program asks.
+    void BringForward();
+    // "/AUTOSTART" and its spellings: the start at log-on.
+    static bool IsAutostartCommand(const QString &commandLine);
     // 1 load everything, 0 save the main window's settings, -1 save the
     // invitation texts.
     void PersistSettings(int mode);
@@ -93,6 +99,9 @@ public:
     // language where its pages are there, in the browser.
     void ShowHelp(const QString &programFolder);
     QWidget *About() const { return m_about; }
+    // The tray icon's menu, shown on a right click.
+    QMenu *TrayMenu() const { return m_trayMenu; }
+    void ShowTrayMenu(const QPoint &at);
 
     Publisher &Engine() { return *m_publisher; }
     FollowUp &Aftermath() { return *m_followUp; }
@@ -166,6 +175,9 @@ private:
     bool FtpTB_Validate(int index);
     void Command1_Click(Command1Button button);
     void ConfirmExit();
+    void BuildTrayMenu();
+    // The icon's tip from the state and the status line as they are now.
+    void UpdateTrayTip();
     // Moves the window as the tray allows (see NextWindowMove).
     void FollowTray(TrayMoment moment);
     WindowView View() const;
@@ -177,6 +189,10 @@ private:
     void TellRefusedText(const QString &why);
 
     std::array<QIcon, 3> m_stateIcons; // inactive, active, updating
+    QMenu *m_trayMenu = nullptr;
+    QAction *m_trayToggle = nullptr; // "Fenster zeigen" or "Fenster ausblenden"
+    QString m_stateTip;              // as the engine last showed the state
+    QString m_addresses;             // as the last status text naming them
     QLabel *m_minutesLabel = nullptr;
     MailInviteDlg *m_inviteDialog = nullptr;
     QPointer<QWidget> m_about;

@@ -71,7 +71,7 @@ void Main::BuildControls()
     SBar = Place(new StatusLine(this, [this] { ShowHistory(); }), Twips(0, 6765, 8100, 315));
 
     const auto label = [config](const QString &text, int top, int height = 315) {
-        Place(new QLabel(text, config), Twips(120, top, 1995, height));
+        return Place(new QLabel(text, config), Twips(120, top, 1995, height));
     };
     const auto box = [config](int left, int top, int width) {
         return Place(new QWidget(config), Twips(left, top, width, 315));
@@ -98,7 +98,7 @@ void Main::BuildControls()
     textBox(3, Twips(2100, 1380, 1995, 315));
     MakePasswordBox(FtpTB[3]);
     label(tr("Datenaustausch: "), 1740);
-    PassivChk = check(box(2100, 1740, 1995), tr("&Passives FTP"), 1635);
+    PassivChk = check(box(2100, 1740, 1995), tr("Passives &FTP"), 1635);
 
     label(tr("Lokale Wrapper-Datei: "), 2280);
     textBox(4, Twips(2100, 2280, 3135, 315));
@@ -109,9 +109,10 @@ void Main::BuildControls()
 
     label(tr("Internetzugang: "), 3180, 615);
     auto *access = Place(new QWidget(config), Twips(2100, 3180, 3615, 615));
+    // No umlaut as a mnemonic: a German desktop may have a keyboard without it.
     AccessTypOpt[0] = Place(new QRadioButton(tr("N&ormale Einwahl direkt über diesen PC"), access),
                             Twips(0, 0, 3495, 270));
-    AccessTypOpt[1] = Place(new QRadioButton(tr("&Über Netzwerk (LAN) oder DSL"), access),
+    AccessTypOpt[1] = Place(new QRadioButton(tr("Über &Netzwerk (LAN) oder DSL"), access),
                             Twips(0, 300, 3495, 270));
 
     label(tr("IP-Update: "), 3840, 615);
@@ -129,7 +130,9 @@ void Main::BuildControls()
     m_minutesLabel = Place(new QLabel(tr("Minuten"), update), Twips(2400, 330, 735, 255));
 
     label(tr("Einladungen per Email: "), 4680);
-    InviteViaEmailChk = check(box(2100, 4680, 1995), tr("J&a"), 1755);
+    // Each mnemonic once per window: "Ja" twice cannot carry two letters, so
+    // the autostart line has its letter in the caption before it.
+    InviteViaEmailChk = check(box(2100, 4680, 1995), tr("&Ja"), 1755);
     Command1[InviteSettings] =
         Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 4680, 1560, 315));
     label(tr("DNS-Namen: "), 5040);
@@ -137,8 +140,9 @@ void Main::BuildControls()
     DnsNamesBtn = Place(new QPushButton(tr("Einstellungen"), config), Twips(4140, 5040, 1560, 315));
     DnsNamesBtn->setAutoDefault(false);
     connect(DnsNamesBtn, &QPushButton::clicked, this, &Main::ShowDnsNames);
-    label(tr("Autostart: "), 5580);
-    AutoStartChk = check(box(2100, 5580, 1995), tr("J&a"), 1755);
+    QLabel *autostart = label(tr("Auto&start: "), 5580);
+    AutoStartChk = check(box(2100, 5580, 1995), tr("Ja"), 1755);
+    autostart->setBuddy(AutoStartChk);
     AdvancedBtn = Place(new QPushButton(tr("E&rweitert..."), config), Twips(4140, 5580, 1560, 315));
     AdvancedBtn->setAutoDefault(false);
     connect(AdvancedBtn, &QPushButton::clicked, this, &Main::ShowAdvanced);
@@ -248,30 +252,18 @@ void Main::FitControlFrame(QGroupBox *frame)
 
 void Main::SetTabOrder()
 {
-    const QList<QWidget *> order{FtpTB[0],
-                                 AppActiveChk,
-                                 FtpTB[1],
-                                 FtpTB[2],
-                                 FtpTB[3],
-                                 PassivChk,
-                                 FtpTB[4],
-                                 Command1[ChooseWrapper],
-                                 FtpTB[5],
-                                 AccessTypOpt[0],
-                                 AccessTypOpt[1],
-                                 UpdateTypOpt[0],
-                                 UpdateTypOpt[1],
-                                 FtpTB[6],
-                                 InviteViaEmailChk,
-                                 Command1[InviteSettings],
-                                 DnsNamesBtn,
-                                 AutoStartChk,
-                                 AdvancedBtn,
-                                 Command1[Hide],
-                                 Command1[Quit],
-                                 Command1[Info],
-                                 Command1[Help],
-                                 Command1[ManualUpdate]};
+    const QList<QWidget *> order{FtpTB[0],          AppActiveChk,
+                                 FtpTB[1],          FtpTB[2],
+                                 FtpTB[3],          PassivChk,
+                                 FtpTB[4],          Command1[ChooseWrapper],
+                                 FtpTB[5],          AccessTypOpt[0],
+                                 AccessTypOpt[1],   UpdateTypOpt[0],
+                                 UpdateTypOpt[1],   FtpTB[6],
+                                 InviteViaEmailChk, Command1[InviteSettings],
+                                 DnsNamesBtn,       AutoStartChk,
+                                 AdvancedBtn,       Command1[ManualUpdate],
+                                 Command1[Help],    Command1[Info],
+                                 Command1[Quit],    Command1[Hide]};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     // Only the focus-taking controls; labels and pictures never take it.

@@ -64,12 +64,16 @@ QList<DnsName> Main::DnsNames() const
 void Main::SetStatusBarText(const QString &text)
 {
     SBar->setText(text);
+    if (const QString addresses = AddressesInStatus(text); !addresses.isEmpty())
+        m_addresses = addresses;
+    UpdateTrayTip();
 }
 
 void Main::ShowStateImage(StateImage image, const QString &tip)
 {
     setWindowIcon(m_stateIcons[int(image) - 1]);
-    ModifyTrayIcon(0, windowIcon(), tip);
+    m_stateTip = tip;
+    UpdateTrayTip();
     emit PublisherStateShown(image, tip);
 }
 

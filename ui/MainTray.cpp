@@ -2,7 +2,34 @@
 #include "Main.h"
 #include "NI_Public.h"
 
+#include <QMenu>
 #include <QWindow>
+
+void Main::BuildTrayMenu()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setWindowTitle(kProductName); // what the desktop's window lists name
+    m_trayMenu->addAction(tr("Man. &Update"), this, [this] { Command1_Click(ManualUpdate); });
+    m_trayToggle = m_trayMenu->addAction(QString(), this, [this] { ToggleMainWindow(); });
+    // The history window's entry goes here, before the end.
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(tr("&Ende"), this, [this] { ConfirmExit(); });
+}
+
+void Main::ShowTrayMenu(const QPoint &at)
+{
+    if (m_unloaded)
+        return;
+    m_trayToggle->setText(View() == WindowView::Normal ? tr("Fenster &ausblenden")
+                                                       : tr("Fenster &zeigen"));
+    m_trayMenu->popup(at);
+}
+
+void Main::UpdateTrayTip()
+{
+    const QString state = m_stateTip.isEmpty() ? QString(kProductName) : m_stateTip;
+    ModifyTrayIcon(0, windowIcon(), TrayTipText(state, m_addresses, StatusText()));
+}
 
 void Main::HideMainWindow()
 {
@@ -15,6 +42,13 @@ void Main::ToggleMainWindow()
         HideMainWindow();
         return;
     }
+    BringForward();
+}
+
+void Main::BringForward()
+{
+    if (m_unloaded)
+        return;
     m_trayWait.stop();
     m_minimiseWhenExposed = false;
     showNormal();

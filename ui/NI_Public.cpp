@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int kTipLength = 63;
+// Room for the state, the addresses and the last result; Windows' own limit
+// is 127 characters.
+constexpr int kTipLength = 127;
 
 // The icon and the trays it may live in; it is shown in the first tray of
 // the list that is there.
@@ -99,6 +101,7 @@ void StartBackends()
             ReportAvailability();
         });
         QObject::connect(backend.get(), &TrayBackend::Activated, &TrayWindowProc);
+        QObject::connect(backend.get(), &TrayBackend::MenuRequested, &TrayMenuProc);
     }
     tray.reportedAvailable = TrayAvailable();
 }

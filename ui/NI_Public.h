@@ -14,7 +14,7 @@ void AddTrayIcon(int id, const QIcon &icon, const QString &tip);
 void ModifyTrayIcon(int id, const QIcon &icon, const QString &tip);
 void DeleteTrayIcon(int id);
 
-// The tip as shown: its first 63 characters.
+// The tip as shown: its first 127 characters.
 QString TrayTip(const QString &tip);
 // Whether a tray is there to show the icon now; tests may decide it.
 bool TrayAvailable();

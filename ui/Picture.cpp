@@ -21,8 +21,11 @@ QPixmap Picture(const QString &name, const QSize &room, qreal devicePixelRatio)
             image = twice;
     }
     const QSize pixels = (QSizeF(size) * devicePixelRatio).toSize();
+    // Smooth scaling of a palette picture to a size of a fractional ratio
+    // (1.5, 1.64) crashes Qt 6.4's raster engine; true colour scales anywhere.
     if (image.size() != pixels)
-        image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                    .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;

@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -29,6 +30,9 @@ signals:
     void AvailableChanged();
     // A mouse event on the icon.
     void Activated(QSystemTrayIcon::ActivationReason reason);
+    // The tray asks for the icon's menu at this place of the screen (a tray
+    // that reports only the press sends Activated(Context) instead).
+    void MenuRequested(const QPoint &at);
 };
 
 // The trays of this platform, the preferred first (TrayBackend_<platform>.cpp).

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TrayPolicy.h"
 
+#include "PublisherTexts.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 WindowMove NextWindowMove(TrayMoment moment, bool trayAvailable, bool waiting, WindowView view)
 {
     switch (moment) {
@@ -27,4 +32,27 @@ int TrayWaitMs(const QString &setting)
     if (!number || seconds < 0)
         return kDefaultSeconds * 1000;
     return qMin(seconds, kMostSeconds) * 1000;
+}
+
+QString AddressesInStatus(const QString &status)
+{
+    const QString marker(QChar(1));
+    const QString prefix = CurrentAddressText(marker).section(marker, 0, 0);
+    if (prefix.isEmpty() || !status.startsWith(prefix))
+        return {};
+    // The addresses end where the sentence goes on: ", …", " ...", " [time]".
+    static const QRegularExpression end(QStringLiteral(",| \\.\\.\\.| \\["));
+    const QString rest = status.mid(prefix.size());
+    const qsizetype cut = rest.indexOf(end);
+    return (cut < 0 ? rest : rest.left(cut)).trimmed();
+}
+
+QString TrayTipText(const QString &state, const QString &addresses, const QString &lastResult)
+{
+    QStringList lines{state};
+    if (!addresses.isEmpty() && !lastResult.contains(addresses))
+        lines << QCoreApplication::translate("Main", "IP: %1").arg(addresses);
+    if (!lastResult.isEmpty())
+        lines << lastResult;
+    return lines.join(QLatin1Char('\n'));
 }

@@ -34,3 +34,11 @@ WindowMove NextWindowMove(TrayMoment moment, bool trayAvailable, bool waiting, W
 // How long a hidden start waits for a tray: the setting "TrayWaitSeconds"
 // (0 to 300 s), else 30 s.
 int TrayWaitMs(const QString &setting);
+
+// The addresses a status text names ("Die aktuelle IP lautet 84.1.2.3 und
+// 2a01:4f8::1, IP-Daten hochgeladen [14:05:30]" names "84.1.2.3 und
+// 2a01:4f8::1"), else empty.
+QString AddressesInStatus(const QString &status);
+// The icon's tip: the state, the current addresses where the last result
+// does not name them, and the last result, one to a line.
+QString TrayTipText(const QString &state, const QString &addresses, const QString &lastResult);

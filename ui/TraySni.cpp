@@ -131,6 +131,7 @@ class SniItem : public QObject
 
 public:
     std::function<void(QSystemTrayIcon::ActivationReason)> onActivated;
+    std::function<void(const QPoint &)> onMenu;
 
     QString Category() const { return QStringLiteral("ApplicationStatus"); }
     QString Id() const { return QStringLiteral("homeflag"); }
@@ -138,12 +139,20 @@ public:
     QString Status() const { return QStringLiteral("Active"); }
     int WindowId() const { return 0; }
     QString NoName() const { return {}; }
-    // No menu: every click goes to the program.
+    // No exported menu: the host asks for it with ContextMenu, and the
+    // program shows its own where the host says.
     QDBusObjectPath Menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
     bool ItemIsMenu() const { return false; }
     SniImages IconPixmap() const { return m_images; }
     SniImages NoImages() const { return {}; }
-    SniToolTip ToolTip() const { return {QString(), {}, m_tip, QString()}; }
+    // The first line as the title, the rest (the addresses, the last result) below it.
+    SniToolTip ToolTip() const
+    {
+        return {QString(),
+                {},
+                m_tip.section(QLatin1Char('\n'), 0, 0),
+                m_tip.section(QLatin1Char('\n'), 1)};
+    }
 
     void SetLook(const QIcon &icon, const QString &tip)
     {
@@ -162,7 +171,11 @@ public slots:
     // Left click, middle click and right click of the host.
     void Activate(int, int) { Deliver(QSystemTrayIcon::Trigger); }
     void SecondaryActivate(int, int) { Deliver(QSystemTrayIcon::MiddleClick); }
-    void ContextMenu(int, int) { Deliver(QSystemTrayIcon::Context); }
+    void ContextMenu(int x, int y)
+    {
+        if (onMenu)
+            onMenu(QPoint(x, y));
+    }
     void Scroll(int, const QString &) {}
 
 signals:
@@ -221,6 +234,7 @@ StatusNotifierTray::StatusNotifierTray()
     m_item.onActivated = [this](QSystemTrayIcon::ActivationReason reason) {
         emit Activated(reason);
     };
+    m_item.onMenu = [this](const QPoint &at) { emit MenuRequested(at); };
     // Without the variable Qt might try to launch a bus of its own; and
     // without a bus, QtDBus is not even started (it runs a thread).
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -38,3 +38,11 @@ QPoint PlaceOver(const QRect &owner, const QSize &dialog, const QRect &area)
     return {fit(centred.x(), dialog.width(), area.x(), area.width()),
             fit(centred.y(), dialog.height(), area.y(), area.height())};
 }
+
+double ShrinkToFit(const QSize &frame, const QSize &area)
+{
+    if (frame.isEmpty() || area.isEmpty())
+        return 1.0;
+    return std::min(
+        {1.0, double(area.width()) / frame.width(), double(area.height()) / frame.height()});
+}

@@ -24,6 +24,9 @@ bool StoredPositionUsable(int32_t top, int32_t left, int32_t screenHeight, int32
 // top-left corner, and so its title bar, inside it.
 QPoint WindowPlace(int32_t top, int32_t left, const QSize &screenTwips, const QRect &areaTwips,
                    const QSize &frameTwips);
+// The factor (at most 1) by which a window with its frame must be drawn
+// smaller to lie wholly in the screen's free area; any one unit for both.
+double ShrinkToFit(const QSize &frame, const QSize &area);
 // The top-left corner for a dialog centred over its owner, moved into the
 // free area where it would stick out; one larger than the area keeps its
 // title bar inside. Any one unit for all three.

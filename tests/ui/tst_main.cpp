@@ -41,6 +41,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -49,6 +50,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -91,7 +93,9 @@ private slots:
     void closeBoxHides();
     void trayEvents_data();
     void trayEvents();
+    void trayTip_data();
     void trayTip();
+    void trayMenu();
     void stateIconsKept();
     void windowMoves_data();
     void windowMoves();
@@ -125,12 +129,16 @@ private slots:
     void dnsDialogLeavesSettings_data();
     void dnsDialogLeavesSettings();
     void framesHoldTheirControls();
+    void tabOrderFollowsReading_data();
+    void tabOrderFollowsReading();
     void statusLine_data();
     void statusLine();
     void autostart_data();
     void autostart();
     void autostartCheckBox();
     void wrapperFileChoice();
+    void fileDialogSize_data();
+    void fileDialogSize();
     void offerOnLeaving_data();
     void offerOnLeaving();
     void bannerChoice_data();
@@ -481,7 +489,7 @@ QStringList KqFiles(const QString &folder)
 
 void TestMain::exitDuringPublication_data()
 {
-    QTest::addColumn<bool>("confirm"); // the answer to "Die Anwendung ist noch aktiv!"
+    QTest::addColumn<bool>("confirm"); // the answer to "Die Veröffentlichung läuft noch. …"
     QTest::newRow("Yes: cancelled, nothing left") << true;
     QTest::newRow("No: the publication goes on") << false;
 }
@@ -507,7 +515,8 @@ void TestMain::exitDuringPublication()
     QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QCOMPARE(m_window->StatusText(),
              QStringLiteral("Die aktuelle IP lautet 84.1.2.3 ... starte FTP-Upload ..."));
-    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (IP im Update)"));
+    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (IP im Update)\nDie aktuelle IP lautet "
+                                           "84.1.2.3 ... starte FTP-Upload ..."));
     // The server receives the page under its temporary name.
     QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
     QVERIFY(m_window->Engine().PublicationRunning());
@@ -519,11 +528,14 @@ void TestMain::exitDuringPublication()
     m_window->Engine().Tick_Timer(); // due, and dropped
     QCOMPARE(slow.ftp.commands().filter(QRegularExpression("^STOR ")).size(), 1);
 
-    MessageBox::SetNextAnswer(MsgAnswer::Yes); // "Wenn Sie Homeflag jetzt beenden ..."
+    // One question, not the usual one and then another.
     MessageBox::SetNextAnswer(confirm ? MsgAnswer::Yes : MsgAnswer::No);
+    MessageBox::SetNextAnswer(MsgAnswer::Yes); // left over when only one is asked
     m_window->Command1[Main::Quit]->click();
     QCOMPARE(MessageBox::LastText(),
-             QStringLiteral("Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?"));
+             QStringLiteral("Die Veröffentlichung läuft noch. Jetzt abbrechen und beenden?"));
+    QCOMPARE(MessageBox::PendingAnswers(), 1);
+    MessageBox::ClearAnswers();
     QCOMPARE(m_window->Unloaded(), confirm);
     if (confirm) {
         QVERIFY(!m_window->Engine().PublicationRunning());
@@ -534,7 +546,8 @@ void TestMain::exitDuringPublication()
         QVERIFY2(m_window->StatusText().contains(QStringLiteral("hochgeladen")),
                  qPrintable(m_window->StatusText()));
         QVERIFY(slow.ftp.fileContent("ip.html").startsWith("84.1.2.3xxx"));
-        QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (aktiviert)"));
+        QCOMPARE(TrayIconTip()->section('\n', 0, 0), QStringLiteral("Homeflag (aktiviert)"));
+        QCOMPARE(TrayIconTip()->section('\n', 1), m_window->StatusText());
     }
     QCOMPARE(KqFiles(m_home->path()), QStringList());
     SetTrayAvailableOverride(std::nullopt);
@@ -706,7 +719,10 @@ void TestMain::autostart()
     // A hidden start waits for a tray before anything is shown.
     QCOMPARE(m_window->isVisible(), !publishing);
     QVERIFY(!m_window->isMinimized());
-    QCOMPARE(states.size(), publishing ? 1 : 0);
+    // The state shown once, inactive where publishing stays off.
+    QCOMPARE(states.size(), 1);
+    QCOMPARE(states[0][0].value<StateImage>(),
+             publishing ? StateImage::Active : StateImage::Inactive);
     QVERIFY(m_window->Tick.isActive());
     QVERIFY(m_window->Engine().State.StartupComplete);
 }
@@ -715,20 +731,22 @@ void TestMain::trayEvents_data()
 {
     QTest::addColumn<QList<int>>("reasons");
     QTest::addColumn<bool>("shownAfter"); // the window starts hidden
-    QTest::newRow("left press") << QList<int>{QSystemTrayIcon::Trigger} << true;
-    QTest::newRow("right press") << QList<int>{QSystemTrayIcon::Context} << true;
-    QTest::newRow("two presses") << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::Context}
-                                 << false;
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("left press") << QList<int>{QSystemTrayIcon::Trigger} << true << false;
+    QTest::newRow("right press: the menu") << QList<int>{QSystemTrayIcon::Context} << false << true;
+    QTest::newRow("left, then right press")
+        << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::Context} << true << true;
     QTest::newRow("double-click: two toggles")
-        << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << false;
+        << QList<int>{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick} << false << false;
     QTest::newRow("middle button, unknown")
-        << QList<int>{QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown} << false;
+        << QList<int>{QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown} << false << false;
 }
 
 void TestMain::trayEvents()
 {
     QFETCH(QList<int>, reasons);
     QFETCH(bool, shownAfter);
+    QFETCH(bool, menu);
     SetTrayAvailableOverride(true);
     m_window->Form_Load(QStringLiteral("/AUTOSTART")); // no FTP data: stays visible
     m_window->HideMainWindow();
@@ -736,21 +754,97 @@ void TestMain::trayEvents()
     for (const int reason : reasons)
         TrayWindowProc(static_cast<QSystemTrayIcon::ActivationReason>(reason));
     QCOMPARE(m_window->isVisible(), shownAfter);
+    QCOMPARE(m_window->TrayMenu()->isVisible(), menu);
+    m_window->TrayMenu()->close();
     SetTrayAvailableOverride(std::nullopt);
 }
 
+void TestMain::trayTip_data()
+{
+    QTest::addColumn<QStringList>("statuses"); // the status line's texts in turn
+    QTest::addColumn<QString>("tip");
+    const QString state = QStringLiteral("Homeflag (deaktiviert)");
+    QTest::newRow("first start: the inactive state") << QStringList() << state;
+    QTest::newRow("result naming the address")
+        << QStringList{"Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen [14:05:30]"}
+        << state + "\nDie aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen [14:05:30]";
+    QTest::newRow("both addresses, then a failure")
+        << QStringList{"Die aktuelle IP lautet 84.1.2.3 und 2a01:4f8::1 ... starte FTP-Upload ...",
+                       "FTP-Upload-Problem: 530 Login falsch [14:05:30]"}
+        << state + "\nIP: 84.1.2.3 und 2a01:4f8::1\nFTP-Upload-Problem: 530 Login falsch "
+                   "[14:05:30]";
+    QTest::newRow("no address now: the last one known")
+        << QStringList{"Die aktuelle IP lautet 84.1.2.3 ... aktualisiere DNS-Namen ...",
+                       "Die aktuelle IP konnte nicht ermittelt werden (x) [14:05:30]"}
+        << state + "\nIP: 84.1.2.3\nDie aktuelle IP konnte nicht ermittelt werden (x) "
+                   "[14:05:30]";
+    QTest::newRow("long result: cut to what trays show")
+        << QStringList{"Die aktuelle IP lautet 84.1.2.3, DNS: " + QString(200, QLatin1Char('x'))}
+        << (state + "\nDie aktuelle IP lautet 84.1.2.3, DNS: " + QString(200, QLatin1Char('x')))
+               .left(127);
+}
+
+// The icon tells the state, the addresses and the last result without the
+// window; at the end of the run it goes.
 void TestMain::trayTip()
 {
-    QCOMPARE(TrayTip(QString(70, QLatin1Char('x'))), QString(63, QLatin1Char('x')));
-    QCOMPARE(TrayTip(QStringLiteral("Homeflag (aktiviert)")),
-             QStringLiteral("Homeflag (aktiviert)"));
+    QFETCH(QStringList, statuses);
+    QFETCH(QString, tip);
     m_window->Form_Load(QString());
-    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag"));
+    for (const QString &status : statuses)
+        m_window->SetStatusBarText(status);
+    QCOMPARE(TrayIconTip(), tip);
     m_window->AppActiveChk->click();
-    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (aktiviert)"));
+    QCOMPARE(TrayIconTip()->section('\n', 0, 0), QStringLiteral("Homeflag (aktiviert)"));
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
     m_window->Command1[Main::Quit]->click();
     QVERIFY(!TrayIconTip()); // removed at shut-down
+}
+
+// The icon's menu: its entries, each doing what it says.
+void TestMain::trayMenu()
+{
+    SetTrayAvailableOverride(true);
+    m_window->Form_Load(QString());
+    m_window->HideMainWindow();
+    const auto entries = [this] {
+        QStringList texts;
+        for (const QAction *action : m_window->TrayMenu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    };
+    const auto choose = [this](int index) {
+        m_window->ShowTrayMenu(QPoint(10, 10));
+        QVERIFY(m_window->TrayMenu()->isVisible());
+        m_window->TrayMenu()->actions().at(index)->trigger();
+        m_window->TrayMenu()->close();
+    };
+    m_window->ShowTrayMenu(QPoint(10, 10));
+    QCOMPARE(entries(), (QStringList{"Man. &Update", "Fenster &zeigen", "-", "&Ende"}));
+    m_window->TrayMenu()->close();
+
+    choose(1);
+    QVERIFY(m_window->isVisible());
+    m_window->ShowTrayMenu(QPoint(10, 10));
+    QCOMPARE(entries().at(1), QStringLiteral("Fenster &ausblenden"));
+    m_window->TrayMenu()->close();
+    choose(1);
+    QVERIFY(!m_window->isVisible());
+
+    MessageBox::SetNextAnswer(MsgAnswer::Ok); // the incomplete data
+    choose(0);
+    QCOMPARE(MessageBox::PendingAnswers(), 0);
+    QVERIFY(MessageBox::LastText().contains(QStringLiteral("nicht vollständig")));
+
+    MessageBox::SetNextAnswer(MsgAnswer::No);
+    choose(3);
+    QVERIFY(
+        MessageBox::LastText().endsWith(QStringLiteral("Soll Homeflag wirklich beendet werden?")));
+    QVERIFY(!m_window->Unloaded());
+    MessageBox::SetNextAnswer(MsgAnswer::Yes);
+    choose(3);
+    QVERIFY(m_window->Unloaded());
+    SetTrayAvailableOverride(std::nullopt);
 }
 
 // Each new icon would bring new pixmaps, whose scaled copies Qt's pixmap
@@ -1309,6 +1403,32 @@ void TestMain::inviteDialogLook()
         QVERIFY(qAbs(label->geometry().center().y() - middle) <= 1);
     }
 
+    // One size for every label; with a mail server of its own the sender's
+    // captions name no notification service.
+    QSet<qreal> sizes;
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        sizes.insert(l->font().pointSizeF());
+    QCOMPARE(sizes.size(), 1);
+    const auto shown = [dialog](const QString &text) {
+        for (QLabel *l : dialog->findChildren<QLabel *>()) {
+            if (l->text() == text)
+                return l->fontMetrics().horizontalAdvance(text) <= l->width();
+        }
+        return false;
+    };
+    QVERIFY(shown(QStringLiteral("Als Absender zu verwendende Centermail-Adresse")));
+    dialog->smtpTB->setText(QStringLiteral("smtps://mail.example.org"));
+    QVERIFY(shown(QStringLiteral("Absender-Adresse")));
+    QVERIFY(shown(QStringLiteral("Passwort")));
+    QVERIFY(!shown(QStringLiteral("Als Absender zu verwendende Centermail-Adresse")));
+    QVERIFY(shown(QStringLiteral("Sie kennen Centermail noch nicht?")));
+    // Cancel drops the edit, as closing does.
+    dialog->show();
+    dialog->CancelButton->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->smtpTB->text(), QString());
+    QVERIFY(shown(QStringLiteral("Als Absender zu verwendende Centermail-Adresse")));
+
     // Every opening starts in the first box, after OK and after closing.
     dialog->show();
     QCOMPARE(dialog->focusWidget(), dialog->inviteTB[0]);
@@ -1833,6 +1953,50 @@ void TestMain::framesHoldTheirControls()
         QCOMPARE(holds(frame), QString());
 }
 
+void TestMain::tabOrderFollowsReading_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::newRow("main window") << 0;
+    QTest::newRow("invitation settings") << 1;
+    QTest::newRow("about") << 2;
+}
+
+// The Tab key goes through each window as it is read: left to right, then
+// the next line down, every control that takes the focus once.
+void TestMain::tabOrderFollowsReading()
+{
+    QFETCH(int, window);
+    m_window->Form_Load(QString());
+    m_window->InviteViaEmailChk->setChecked(true);
+    QWidget *top = m_window.get();
+    if (window == 1)
+        top = m_window->InviteDialog();
+    if (window == 2) {
+        m_window->Command1[Main::Info]->click();
+        top = m_window->About();
+    }
+    QVERIFY(top);
+    QList<QWidget *> chain;
+    for (QWidget *w = top->nextInFocusChain(); w != top; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(top) && w->window() == top)
+            chain << w;
+    }
+    QVERIFY(chain.size() >= 3);
+    const auto place = [top](QWidget *w) { return QRect(w->mapTo(top, QPoint(0, 0)), w->size()); };
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        const QRect before = place(chain[i - 1]);
+        const QRect after = place(chain[i]);
+        const bool sameLine = after.top() <= before.bottom() && before.top() <= after.bottom();
+        const bool higher = after.bottom() < before.top();
+        QVERIFY2(!higher && !(sameLine && after.left() < before.left()),
+                 qPrintable(QStringLiteral("%1 before %2")
+                                .arg(chain[i - 1]->metaObject()->className(),
+                                     chain[i]->metaObject()->className())));
+    }
+    if (window == 2)
+        m_window->About()->close();
+}
+
 void TestMain::autostartCheckBox()
 {
     const QString entry = m_home->filePath("config/autostart/Homeflag.desktop");
@@ -1861,6 +2025,30 @@ void TestMain::autostartCheckBox()
     old.seek(0);
     QCOMPARE(QFile(entry).size(), before.size());
     QVERIFY(old.readAll() == before);
+}
+
+void TestMain::fileDialogSize_data()
+{
+    QTest::addColumn<QSize>("hint");
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("size");
+    // A font of 7 pixels to the average character.
+    QTest::newRow("Qt's own hint: too narrow for the columns")
+        << QSize(520, 300) << QSize(1280, 776) << QSize(770, 300);
+    QTest::newRow("a larger hint is kept")
+        << QSize(900, 600) << QSize(1280, 776) << QSize(900, 600);
+    QTest::newRow("small screen: within it")
+        << QSize(520, 300) << QSize(640, 388) << QSize(640, 300);
+    QTest::newRow("low hint: tall enough for a list")
+        << QSize(520, 200) << QSize(1280, 776) << QSize(770, 280);
+}
+
+void TestMain::fileDialogSize()
+{
+    QFETCH(QSize, hint);
+    QFETCH(QSize, available);
+    QFETCH(QSize, size);
+    QCOMPARE(FileDialogSize(hint, 7, available), size);
 }
 
 void TestMain::wrapperFileChoice()
@@ -2220,6 +2408,11 @@ void TestMain::aboutDialog()
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("Info über Homeflag"));
     QVERIFY(!about->isModal());
+    // The desktop's font, clear of the banner.
+    QCOMPARE(about->Label->font().family(), QApplication::font().family());
+    QCOMPARE(about->Label->font().pointSizeF(), QApplication::font().pointSizeF());
+    QVERIFY(about->Label->x() >= about->Image1->geometry().right() + 8);
+    QVERIFY(about->Btn[0]->x() >= about->Image1->geometry().right() + 8);
     about->Btn[0]->click();
     about->Btn[1]->click();
     QCOMPARE(opened, (QStringList{UpdateQuery(), SupportMail()}));
@@ -2433,7 +2626,7 @@ void TestMain::publisherSpeaksTheInterfaceLanguage()
     m_window->AccessTypOpt[0]->click();
     m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
     m_window->AppActiveChk->click();
-    QCOMPARE(TrayIconTip(), activeTip);
+    QCOMPARE(TrayIconTip()->section('\n', 0, 0), activeTip);
     QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->StatusText().startsWith(problem), 15000);
     const QString status = m_window->StatusText();
@@ -2575,6 +2768,22 @@ QString MissingForDesktop(bool tray)
     return missing.join(QStringLiteral(", "));
 }
 
+// Waits for the icon's menu, a second window of the program beside its main
+// window, and chooses the entry of this mnemonic.
+void ChooseInMenu(const Desktop &desktop, const QString &key)
+{
+    const auto windows = [&desktop] {
+        return desktop
+            .run(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), QStringLiteral("^Homeflag$")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(windows(), 2, 5000);
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
 // Ends the program as the session's end does; it must shut down in order.
 void EndProgram(QProcess &program)
 {
@@ -2636,10 +2845,16 @@ void TestMain::hiddenStartXEmbedTrayLater()
     QVERIFY2(NeverShownFor(desktop, 6000), "shown after the wait"); // past the wait
     QCOMPARE(MainWindowId(desktop), 0u);                            // never even made
 
-    // A click shows the window, the next hides it into the tray again.
+    // A click shows the window, the next hides it into the tray again; the
+    // right button opens the menu, whose entry hides it too.
+    ClickWindow(desktop, IconInTray(desktop), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
+    ClickWindow(desktop, IconInTray(desktop), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
     ClickWindow(desktop, IconInTray(desktop), 1);
     QTRY_VERIFY_WITH_TIMEOUT(desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
     ClickWindow(desktop, IconInTray(desktop), 3);
+    ChooseInMenu(desktop, QStringLiteral("a")); // "Fenster &ausblenden"
     QTRY_VERIFY_WITH_TIMEOUT(!desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
 
     // The tray ends: the hidden window is not lost but minimised.
@@ -2700,7 +2915,9 @@ void TestMain::hiddenStartStatusNotifierLater()
     const QString sni = QStringLiteral("org.kde.StatusNotifierItem");
     call(sni, QStringLiteral("Activate"), {0, 0});
     QTRY_VERIFY_WITH_TIMEOUT(desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
-    call(sni, QStringLiteral("ContextMenu"), {0, 0});
+    // The right button: the menu where the panel says, its entry hides the window.
+    call(sni, QStringLiteral("ContextMenu"), {40, 40});
+    ChooseInMenu(desktop, QStringLiteral("a")); // "Fenster &ausblenden"
     QTRY_VERIFY_WITH_TIMEOUT(!desktop.visibleWindow(QStringLiteral("^Homeflag$")), 5000);
     QVERIFY(!Iconic(desktop, MainWindowId(desktop)));       // hidden into the tray
     call(sni, QStringLiteral("SecondaryActivate"), {0, 0}); // middle button: nothing

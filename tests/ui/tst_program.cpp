@@ -124,6 +124,8 @@ private slots:
     void dialogsKeepTheirPlace();
     void speaksTheDesktopLanguage_data();
     void speaksTheDesktopLanguage();
+    void secondStartShowsWindow_data();
+    void secondStartShowsWindow();
     void secondCopyEndsOnSignal_data();
     void secondCopyEndsOnSignal();
     void endsOnSignalDuringSettingsMessage();
@@ -134,7 +136,8 @@ private slots:
 private:
     // Starts the program with this test's settings and runtime folders, on
     // the desktop when one is given, else offscreen.
-    bool Launch(QProcess &program, const Desktop *desktop, const QStringList &variables = {});
+    bool Launch(QProcess &program, const Desktop *desktop, const QStringList &variables = {},
+                const QStringList &arguments = {});
     // Ends it as a session's end or kill(1) does; false when it did not end
     // in order within a few seconds.
     static bool End(QProcess &program, int signal = SIGTERM);
@@ -176,7 +179,8 @@ void TestProgram::StartDesktop(Desktop &desktop, const Desktop::Options &options
     QCOMPARE(desktop.start(options), QString());
 }
 
-bool TestProgram::Launch(QProcess &program, const Desktop *desktop, const QStringList &variables)
+bool TestProgram::Launch(QProcess &program, const Desktop *desktop, const QStringList &variables,
+                         const QStringList &arguments)
 {
     const QString runtime = m_home->filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
@@ -190,7 +194,7 @@ bool TestProgram::Launch(QProcess &program, const Desktop *desktop, const QStrin
     for (const QString &variable : variables)
         env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(HOMEFLAG_EXE), {});
+    program.start(QStringLiteral(HOMEFLAG_EXE), arguments);
     if (!program.waitForStarted())
         return false;
     // The single-instance lock: from here on its signal handling is in place.
@@ -236,14 +240,18 @@ void TestProgram::keepsItsPlace_data()
     QTest::addColumn<QString>("scale");
     QTest::addColumn<int>("starts");
     QTest::addColumn<QPoint>("frame"); // where the frame's corner must be; (-1, -1): centred
+    QTest::addColumn<QSize>("screen");
+    const QSize screen(1280, 800);
     QTest::newRow("first start, then ten more")
-        << QByteArray() << QString() << 11 << QPoint(-1, -1);
+        << QByteArray() << QString() << 11 << QPoint(-1, -1) << screen;
     QTest::newRow("stored top-left corner")
-        << QByteArray("_Top=0\n_Left=0\n") << QString() << 2 << QPoint(0, 0);
+        << QByteArray("_Top=0\n_Left=0\n") << QString() << 2 << QPoint(0, 0) << screen;
     QTest::newRow("place stored by an older version")
-        << QByteArray("_Top=2340\n_Left=5535\n") << QString() << 2 << QPoint(369, 156);
-    QTest::newRow("screen too small for the window")
-        << QByteArray() << QStringLiteral("2") << 2 << QPoint(-1, -1);
+        << QByteArray("_Top=2340\n_Left=5535\n") << QString() << 2 << QPoint(369, 156) << screen;
+    QTest::newRow("screen too small for the window at scale 2")
+        << QByteArray() << QStringLiteral("2") << 2 << QPoint(-1, -1) << screen;
+    QTest::newRow("1024x600 at scale 2")
+        << QByteArray() << QStringLiteral("2") << 2 << QPoint(-1, -1) << QSize(1024, 600);
 }
 
 // Each start shows the window where the last one ended, frame and all.
@@ -253,8 +261,11 @@ void TestProgram::keepsItsPlace()
     QFETCH(QString, scale);
     QFETCH(int, starts);
     QFETCH(QPoint, frame);
+    QFETCH(QSize, screen);
     Desktop desktop;
-    StartDesktop(desktop);
+    Desktop::Options options;
+    options.screen = screen;
+    StartDesktop(desktop, options);
     if (!stored.isEmpty())
         QVERIFY(WriteSettings(stored));
     const QStringList variables =
@@ -274,18 +285,29 @@ void TestProgram::keepsItsPlace()
             firstStored = StoredPlace();
             if (frame != QPoint(-1, -1))
                 QCOMPARE(now.topLeft(), frame);
-            // The title bar on the screen, however large the window.
-            QVERIFY2(now.top() >= 0 && now.left() >= 0 && now.top() < 800 && now.left() < 1280,
-                     qPrintable(QStringLiteral("frame at %1,%2").arg(now.x()).arg(now.y())));
+            // The whole window on the screen, its buttons and status line
+            // too, at any scale.
+            QVERIFY2(QRect(QPoint(0, 0), screen).contains(now),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                    .arg(now.x())
+                                    .arg(now.y())
+                                    .arg(now.width())
+                                    .arg(now.height())));
             continue;
         }
-        QVERIFY2(now == first, qPrintable(QStringLiteral("start %1: %2,%3 instead of %4,%5")
-                                              .arg(start)
-                                              .arg(now.x())
-                                              .arg(now.y())
-                                              .arg(first.x())
-                                              .arg(first.y())));
-        QCOMPARE(StoredPlace(), firstStored);
+        // A scale the program chose to fit the screen is fractional: its
+        // device pixels round, by one at most.
+        const int slack = scale.isEmpty() ? 0 : 1;
+        const bool same = qAbs(now.x() - first.x()) <= slack &&
+                          qAbs(now.y() - first.y()) <= slack && now.size() == first.size();
+        QVERIFY2(same, qPrintable(QStringLiteral("start %1: %2,%3 instead of %4,%5")
+                                      .arg(start)
+                                      .arg(now.x())
+                                      .arg(now.y())
+                                      .arg(first.x())
+                                      .arg(first.y())));
+        if (scale.isEmpty())
+            QCOMPARE(StoredPlace(), firstStored);
     }
     if (scale.isEmpty())
         QCOMPARE(firstStored,
@@ -396,8 +418,49 @@ void TestProgram::secondCopyEndsOnSignal_data()
     QTest::newRow("SIGINT") << SIGINT;
 }
 
-// A second copy that shows "Homeflag wird bereits ausgeführt." still ends at
-// once on a signal; the running one is not touched.
+void TestProgram::secondStartShowsWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("from the menu: the window comes") << QStringList() << true;
+    QTest::newRow("at log-on: nothing") << QStringList{"--autostart"} << false;
+    QTest::newRow("/AUTOSTART: nothing") << QStringList{"/AUTOSTART"} << false;
+}
+
+// A second start brings the running copy's window back from the task bar
+// and ends by itself; a second start at log-on ends without a word.
+void TestProgram::secondStartShowsWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, shown);
+    Desktop desktop;
+    StartDesktop(desktop);
+    QProcess running;
+    QVERIFY(Launch(running, &desktop));
+    const quint64 window = WaitForWindow(desktop, QStringLiteral("^Homeflag$"));
+    QVERIFY(window);
+    SettledFrame(desktop, window);
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"),
+                                            QStringLiteral("--sync"), QString::number(window)});
+    QTRY_COMPARE(desktop.visibleWindow(QStringLiteral("^Homeflag$")), quint64(0));
+
+    QProcess second;
+    second.setProcessEnvironment(running.processEnvironment());
+    second.start(QStringLiteral(HOMEFLAG_EXE), arguments);
+    // A message box would keep it running until it is answered.
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitCode(), 0);
+    if (shown)
+        QCOMPARE(WaitForWindow(desktop, QStringLiteral("^Homeflag$")), window);
+    else
+        QCOMPARE(desktop.visibleWindow(QStringLiteral("^Homeflag$")), quint64(0));
+    QCOMPARE(running.state(), QProcess::Running);
+    QVERIFY(End(running));
+}
+
+// A second copy that shows "Homeflag wird bereits ausgeführt." (the running
+// one does not answer) still ends at once on a signal; the running one is
+// not touched.
 void TestProgram::secondCopyEndsOnSignal()
 {
     QFETCH(int, signal);
@@ -405,6 +468,7 @@ void TestProgram::secondCopyEndsOnSignal()
     StartDesktop(desktop);
     QProcess running;
     QVERIFY(Launch(running, nullptr)); // offscreen: the message is the desktop's only window
+    ::kill(static_cast<pid_t>(running.processId()), SIGSTOP); // hangs: never answers
     QProcess second;
     second.setProcessEnvironment(desktop.environment([this] {
         QProcessEnvironment env = GermanEnvironment();
@@ -418,6 +482,7 @@ void TestProgram::secondCopyEndsOnSignal()
     QVERIFY(!asked.minimise && !asked.maximise);
 
     QVERIFY(End(second, signal));
+    ::kill(static_cast<pid_t>(running.processId()), SIGCONT);
     QCOMPARE(running.state(), QProcess::Running);
     QVERIFY(End(running));
 }

@@ -84,6 +84,8 @@ private slots:
     void windowPlace();
     void placeOver_data();
     void placeOver();
+    void shrinkToFit_data();
+    void shrinkToFit();
     void banner_data();
     void banner();
     void helpIndex_data();
@@ -1056,6 +1058,28 @@ void TestUtil::placeOver()
     QFETCH(QSize, dialog);
     QFETCH(QPoint, place);
     QCOMPARE(PlaceOver(owner, dialog, QRect(0, 24, 1280, 776)), place);
+}
+
+void TestUtil::shrinkToFit_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<double>("factor");
+    const QSize window(552, 488); // the main window with its frame
+    QTest::newRow("fits") << window << QSize(1280, 776) << 1.0;
+    QTest::newRow("exactly") << window << window << 1.0;
+    QTest::newRow("scale 2 on 1280x800: too low") << window << QSize(640, 388) << 388.0 / 488;
+    QTest::newRow("scale 2 on 1024x600") << window << QSize(512, 288) << 288.0 / 488;
+    QTest::newRow("too narrow only") << window << QSize(276, 900) << 0.5;
+    QTest::newRow("no screen known") << window << QSize() << 1.0;
+}
+
+void TestUtil::shrinkToFit()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, area);
+    QFETCH(double, factor);
+    QCOMPARE(ShrinkToFit(frame, area), factor);
 }
 
 void TestUtil::banner_data()
