@@ -544,6 +544,10 @@ Exit status 2: wrong usage.
         <source>Der Server hat die verschlüsselte Datenverbindung abgelehnt</source>
         <translation>The server refused the encrypted data connection</translation>
     </message>
+    <message>
+        <source>Zeitüberschreitung: seit %1 s kamen keine Daten mehr an</source>
+        <translation>Timed out: no data arrived for %1 s</translation>
+    </message>
 </context>
 <context>
     <name>InetCtrl</name>
@@ -1010,6 +1014,10 @@ Exit status 2: wrong usage.
         <source>DNS-Name %1</source>
         <translation>DNS name %1</translation>
     </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>OpenTarget</name>
@@ -1214,6 +1222,14 @@ Exit status 2: wrong usage.
     <message>
         <source>Das Feld &quot;%1&quot; ist leer - bitte ausfüllen.</source>
         <translation>The box &quot;%1&quot; is empty - please fill it in.</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP lautet %1 ... FTP-Upload %2 % ...</source>
+        <translation>The current IP is %1 ... FTP upload %2 % ...</translation>
+    </message>
+    <message>
+        <source>Veröffentlichung abgebrochen</source>
+        <translation>Publication cancelled</translation>
     </message>
 </context>
 <context>
