@@ -38,7 +38,7 @@ struct StoredSettings
     std::array<QString, 4> invite; // sender address, mail password, recipients, message
     QString inviteSmtp;            // the outgoing mail server; empty: the notification service
     int inviteChecked = 0;         // check state 0/1
-    int accessType = 1;            // 0 dial-in, 1 LAN
+    int accessType = 0;            // 0 dial-in, 1 LAN
     int updateType = 0;            // 0 watch, 1 timer
     int passive = 0;               // check state 0/1
     QString installationId;

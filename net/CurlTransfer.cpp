@@ -42,7 +42,13 @@ int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_off_
             watch->progress(percent);
         }
     }
-    if (TransferStalled(ulNow, ulTotal, now - watch->lastMoveMs, watch->stall, watch->tail)) {
+    switch (WatchedState(ulNow, ulTotal, now - watch->lastMoveMs, *watch)) {
+    case TransferState::Going:
+        return 0;
+    case TransferState::Silent:
+        watch->silent = true;
+        return 1;
+    case TransferState::Stalled:
         watch->stalled = true;
         return 1;
     }
@@ -64,19 +70,20 @@ void SetAbort(const CurlLib &api, CURL *handle, TransferControl &control,
         abort->watch->lastMoveMs = MonotonicMs();
         abort->watch->lastPercent = -1;
         abort->watch->stalled = false;
+        abort->watch->silent = false;
     }
 }
 
-bool TransferStalled(qint64 sent, qint64 total, qint64 quietMs, std::chrono::milliseconds stall,
-                     std::chrono::milliseconds tail)
+TransferState WatchedState(qint64 sent, qint64 total, qint64 quietMs, const TransferWatch &watch)
 {
-    // Before the body moves the connect and reply limits hold. Once every
-    // byte is handed over nothing moves until the closing reply, however
-    // fast the server drains its buffers.
     if (sent <= 0)
-        return false;
+        return quietMs >= watch.reply.count() ? TransferState::Silent : TransferState::Going;
+    // Once every byte is handed over nothing moves until the closing reply,
+    // however fast the server drains its buffers.
     const bool handedOver = total > 0 && sent >= total;
-    return quietMs >= (handedOver ? stall + tail : stall).count();
+    return quietMs >= (handedOver ? watch.stall + watch.tail : watch.stall).count()
+               ? TransferState::Stalled
+               : TransferState::Going;
 }
 
 void SetTimeLimits(const CurlLib &api, CURL *handle, const FtpTimeLimits &limits,

@@ -39,6 +39,9 @@ struct TransferControl
 // top of the stall limit.
 struct TransferWatch
 {
+    // Before the first byte of the body moves, the replies of the login and
+    // the commands before it must come within this.
+    std::chrono::milliseconds reply{20000};
     std::chrono::milliseconds stall{20000};
     std::chrono::milliseconds tail{60000};
     // Called on the transfer's thread whenever the whole percent sent changes.
@@ -49,6 +52,7 @@ struct TransferWatch
     qint64 lastMoveMs = 0;
     int lastPercent = -1;
     bool stalled = false; // ended for want of progress
+    bool silent = false;  // ended for want of a reply before the body
 };
 
 // One perform's view of the control: it ends once stop reaches its level.
@@ -69,9 +73,15 @@ void SetAbort(const CurlLib &api, CURL *handle, TransferControl &control,
 void SetTimeLimits(const CurlLib &api, CURL *handle, const FtpTimeLimits &limits,
                    std::chrono::milliseconds total);
 // Whether a watch with these figures ends the perform now, given the bytes
-// sent of the total and the milliseconds since the last byte moved.
-bool TransferStalled(qint64 sent, qint64 total, qint64 quietMs, std::chrono::milliseconds stall,
-                     std::chrono::milliseconds tail);
+// sent of the total and the milliseconds since the last byte moved (or since
+// the perform began, before the body moves).
+enum class TransferState
+{
+    Going,
+    Silent,  // no reply before the body within the reply limit
+    Stalled, // the body stopped moving
+};
+TransferState WatchedState(qint64 sent, qint64 total, qint64 quietMs, const TransferWatch &watch);
 // TLS required on the whole session; certificates verify against the
 // system's authorities or the file the environment names (caFile, may be
 // empty), host name included.

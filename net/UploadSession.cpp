@@ -258,9 +258,17 @@ CURLcode UploadSession::Perform(const UploadRequest &req, UploadTranscript &tran
 
     // A page may take as long as it flows: only its stalls are limited.
     TransferWatch watch;
+    watch.reply = req.limits.response;
     watch.stall = req.limits.lowSpeed;
     watch.progress = m_job.progress;
     SetTimeLimits(m_api, h, req.limits, req.upload ? std::chrono::milliseconds::zero() : req.total);
+    if (req.upload) {
+        // The closing reply comes once the server has read what the buffers
+        // hold: the watch limits that wait, not the reply limit.
+        const auto longest = req.limits.response + watch.stall + watch.tail;
+        m_api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                          static_cast<long>((longest.count() + 999) / 1000));
+    }
     m_api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(req.limits.response.count()));
 
     m_api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -298,7 +306,7 @@ CURLcode UploadSession::Perform(const UploadRequest &req, UploadTranscript &tran
         result = RunTransfer(m_api, m_multi.get(), h);
     }
     m_stalled = watch.stalled && result == CURLE_ABORTED_BY_CALLBACK;
-    if (m_stalled)
+    if (result == CURLE_ABORTED_BY_CALLBACK && (watch.stalled || watch.silent))
         result = CURLE_OPERATION_TIMEDOUT;
     return result;
 }
