@@ -564,12 +564,17 @@ void TestPublisher::timerPublishesAtStart()
     WaitIdle();
     QCOMPARE(m_controls->lastStatus(),
              "Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen" + Stamp());
+    // Counted by their results: a page that is already there may take more
+    // than one STOR.
+    const auto published = [this] {
+        return m_controls->statusTexts.filter(QStringLiteral("hochgeladen")).size();
+    };
     for (int i = 0; i < 298; ++i)
         m_publisher->Tick_Timer();
-    QCOMPARE(ftp.commands().filter(QRegularExpression("^STOR ")).size(), 1);
+    QCOMPARE(published(), 1);
     m_publisher->Tick_Timer(); // 300
     WaitIdle();
-    QCOMPARE(ftp.commands().filter(QRegularExpression("^STOR ")).size(), 2);
+    QCOMPARE(published(), 2);
 }
 
 // LAN mode, a page with only %IP6% and no public IPv6 address on any adapter
