@@ -233,6 +233,7 @@ int RunPublish(bool trust, const QString &fingerprint)
     Engine engine(stored, StoredPublisherActive());
     engine.controls.TrustAsTold(trust, fingerprint);
     Publisher &publisher = engine.publisher;
+    publisher.OneShot = true; // nothing here is tried again
     QEventLoop waiting;
     QObject::connect(&publisher, &Publisher::PublicationEnded, &waiting, &QEventLoop::quit);
     // The end of the run below cancels the publication and waits for its

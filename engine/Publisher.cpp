@@ -10,6 +10,7 @@
 #include "PageGen.h"
 #include "Printable.h"
 #include "PublicationSettings.h"
+#include "PublisherRules.h"
 #include "PublisherTexts.h"
 #include "ServerName.h"
 #include "ServiceEndpoints.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -117,11 +119,13 @@ struct Publisher::Publication
     QString lastStatus;
     QByteArray pageBytes;
     QDateTime nextTry;
+    int shownPercent = 0;    // of the page, in the status line
 };
 
 Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *parent)
     : QObject(parent), AddressSource(&GetLocalPublicIp), Address6Source(&GetLocalPublicIp6),
-      Clock([] { return QDateTime::currentDateTime(); }), m_controls(controls), m_inet(inet),
+      AnyScope6Source(&GetAdapterIPv6Look), Clock([] { return QDateTime::currentDateTime(); }),
+      m_controls(controls), m_inet(inet),
       m_services(new ServicesSource(inet, ReportLimits, &IpReportUrls, this)),
       m_router(new RouterSource(RouterLimits, this)),
       m_routerWatch(new RouterSource(RouterLimits, this)),
@@ -133,6 +137,7 @@ Publisher::Publisher(PublisherControls &controls, InetCtrl &inet, QObject *paren
     connect(m_routerWatch, &LanSource::Finished, this, &Publisher::RouterWatched);
     connect(m_search6, &IpReportSearch::finished, this, &Publisher::IpReport6SearchEnded);
     connect(m_upload, &FtpUpload::finished, this, &Publisher::UploadFinished);
+    connect(m_upload, &FtpUpload::progress, this, &Publisher::UploadProgressed);
     connect(m_mail, &MailSend::finished, this, &Publisher::InvitationMailed);
     connect(m_changes, &AddressChangeNotifier::changed, this, &Publisher::AddressesChanged);
     m_recheck.setSingleShot(true);
@@ -172,10 +177,12 @@ void Publisher::Tick_Timer()
         m_namesDue = {};
         StartPublication(false, {}, NamesTarget);
     }
+    const bool first = std::exchange(m_firstTickDue, false);
     if (m_controls.UpdateByTimer()) {
         m_retry.Reset(); // the next due tick is the next try
         m_namesRetry.Reset();
-        if (State.IntervalSeconds > 0 && State.TickCount % State.IntervalSeconds == 0)
+        if (TimerPublicationDue(State.TickCount, State.IntervalSeconds, first,
+                                m_controls.AppActiveState() != 0))
             PublishCurrentIp(false);
         return;
     }
@@ -184,6 +191,12 @@ void Publisher::Tick_Timer()
         WatchLocalAddress();
     WatchRouter(false);
     RetryWhenDue();
+}
+
+void Publisher::StartupOver()
+{
+    State.StartupComplete = true;
+    m_firstTickDue = true;
 }
 
 void Publisher::RetryWhenDue()
@@ -263,9 +276,15 @@ void Publisher::WatchLocalAddress()
     const NeededAddresses needs = WatchedNeeds();
     State.CurrentAddress = needs.ipv4 ? AddressSource() : QString();
     State.CurrentAddress6 = needs.ipv6 ? Address6Source() : QString();
-    const bool changed = State.CurrentAddress != State.LastSeenAddress ||
-                         State.CurrentAddress6 != State.LastSeenAddress6;
-    const bool offline = State.CurrentAddress.isEmpty() && State.CurrentAddress6.isEmpty();
+    // Behind a router that translates IPv6 (unique-local addresses, NAT66)
+    // no adapter has a public address; in LAN mode the services tell it,
+    // and the adapters' own addresses of any scope tell of a new connection.
+    QString watched6 = State.CurrentAddress6;
+    if (needs.ipv6 && watched6.isEmpty() && m_controls.LanAccess())
+        watched6 = AnyScope6Source();
+    const bool changed =
+        State.CurrentAddress != State.LastSeenAddress || watched6 != State.LastSeenAddress6;
+    const bool offline = State.CurrentAddress.isEmpty() && watched6.isEmpty();
     // A new address, or none, ends the tries for the old one.
     if (changed) {
         m_retry.Reset();
@@ -275,14 +294,19 @@ void Publisher::WatchLocalAddress()
         AdapterLook compared;
         if (needs.ipv4)
             compared.address = State.CurrentAddress;
-        if (needs.ipv6)
+        if (needs.ipv6 && !State.CurrentAddress6.isEmpty())
             compared.address6 = State.CurrentAddress6;
         PublishCurrentIp(false, compared);
+        // Kept for the moment publishing is switched on.
+        if (!PublicationRunning() && m_controls.AppActiveState() == 0)
+            m_changeSeenWhileOff = true;
     }
-    if (changed && offline)
+    if (changed && offline) {
+        m_changeSeenWhileOff = false;
         SetStatusText(OfflineText(), StatusKind::Warning);
+    }
     State.LastSeenAddress = State.CurrentAddress;
-    State.LastSeenAddress6 = State.CurrentAddress6;
+    State.LastSeenAddress6 = watched6;
 }
 
 bool Publisher::PublicationRunning() const
@@ -340,6 +364,7 @@ void Publisher::StartPublication(bool manual, const AdapterLook &adapter, int ta
     m_publication = std::make_unique<Publication>(++m_publicationsStarted, std::move(settings),
                                                   manual, adapter);
     m_lastSucceeded = false;
+    emit PublicationStarted();
     Publication &publication = *m_publication;
     using Trigger = PublicationRecord::Trigger;
     publication.trigger = manual                                  ? Trigger::Manual
@@ -508,7 +533,6 @@ void Publisher::Conclude()
     Publication &publication = *m_publication;
     if (publication.pagePending || publication.namesPending)
         return;
-    const PublicationSettings &settings = publication.settings;
     const QDateTime now = Clock();
     int pause = -1;
     const auto failed = [&pause](RetrySchedule &schedule) {
@@ -523,8 +547,7 @@ void Publisher::Conclude()
             m_retry.Reset();
         } else {
             succeeded = false;
-            if (publication.pageFailure &&
-                RetriesAfter(*publication.pageFailure, settings.byTimer, settings.active))
+            if (publication.pageFailure && Retries(*publication.pageFailure))
                 failed(m_retry);
             else
                 m_retry.Reset();
@@ -545,8 +568,7 @@ void Publisher::Conclude()
         break;
     case TargetResult::Kind::Failed:
         succeeded = false;
-        if (names.retry &&
-            RetriesAfter(PublicationFailure::UploadFailed, settings.byTimer, settings.active))
+        if (names.retry && Retries(PublicationFailure::UploadFailed))
             failed(m_namesRetry);
         else
             m_namesRetry.Reset();
@@ -584,8 +606,10 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
     if (!FileExists(wrapper)) {
         const quint64 serial = publication.serial;
         m_controls.MessageBox(WrapperMissingText(), MsgIcon::Stop, MsgButtons::Ok);
+        // The status line no longer says the upload starts.
         if (StillRunning(serial))
-            PublicationFailed(PublicationFailure::WrapperMissing, QString());
+            PublicationFailed(PublicationFailure::WrapperMissing,
+                              WrapperMissingText() + TimeStamp());
         return;
     }
     // A wrapper that cannot be read must not replace the published page.
@@ -778,8 +802,7 @@ void Publisher::PublicationFailed(PublicationFailure failure, const QString &tex
         PageEnded();
         return;
     }
-    const PublicationSettings &settings = publication.settings;
-    if (!RetriesAfter(failure, settings.byTimer, settings.active)) {
+    if (!Retries(failure)) {
         m_retry.Reset();
         m_namesRetry.Reset();
         if (!text.isEmpty())
@@ -810,6 +833,8 @@ void Publisher::EndPublication()
     if (!m_publication)
         return;
     m_lastSucceeded = m_publication->started ? m_publication->succeeded : m_publication->pageOk;
+    if (m_lastSucceeded)
+        m_changeSeenWhileOff = false;
     const PublicationRecord record = RecordOf(*m_publication);
     m_publication.reset();
     emit PublicationRecorded(record);
@@ -883,6 +908,56 @@ void Publisher::CancelPublication()
     m_cancelling = false;
 }
 
+void Publisher::CancelByUser()
+{
+    if (!PublicationRunning())
+        return;
+    CancelPublication();
+    SetStatusText(CancelledText() + TimeStamp());
+}
+
+void Publisher::ActiveSwitched()
+{
+    ShowPublisherState(PublicationRunning() && m_publication->display.has_value());
+    // The switch as it is loaded at the start says nothing yet; a publication
+    // that runs goes on with what it read.
+    if (!State.StartupComplete || m_ending || PublicationRunning())
+        return;
+    // Cleared, the box leaves the status line as it is: an edit clears it too,
+    // and the line may tell what is wrong with that edit.
+    if (m_controls.AppActiveState() == 0)
+        return;
+    switch (StepOnSwitchOn(m_controls.UpdateByTimer(), m_changeSeenWhileOff)) {
+    case SwitchOnStep::Publish:
+        // The watcher looks anew and publishes what it sees now.
+        State.LastSeenAddress.clear();
+        State.LastSeenAddress6.clear();
+        WatchLocalAddress();
+        break;
+    case SwitchOnStep::ClearNotActive:
+        if (m_notActiveShown)
+            SetStatusText(QString());
+        break;
+    }
+}
+
+bool Publisher::Retries(PublicationFailure failure) const
+{
+    const PublicationSettings &settings = m_publication->settings;
+    return !OneShot && RetriesAfter(failure, settings.byTimer, settings.active);
+}
+
+void Publisher::UploadProgressed(int percent)
+{
+    // Only a page that takes a while shows its way, in steps of ten percent
+    // (each is a log line without a window); a small one goes up at once.
+    if (!m_publication || !m_upload->running() || percent >= 100 ||
+        percent / 10 <= m_publication->shownPercent / 10)
+        return;
+    m_publication->shownPercent = percent;
+    SetStatusText(UploadProgressText(m_publication->shown, percent));
+}
+
 void Publisher::EndOfRun()
 {
     m_ending = true;
@@ -892,6 +967,7 @@ void Publisher::EndOfRun()
 
 void Publisher::SetStatusText(const QString &text, StatusKind kind)
 {
+    m_notActiveShown = text == NotActiveText();
     if (m_publication)
         m_publication->lastStatus = PrintableText(text);
     // While a publication runs, its every line keeps the warning in view.

@@ -62,10 +62,16 @@ public:
     // IP-report services are waited for.
     std::function<QString()> AddressSource;
     std::function<QString()> Address6Source;
+    // The adapters' IPv6 addresses of any scope, for the watcher in LAN mode
+    // when no adapter has a public one: a change there is a new connection.
+    std::function<QString()> AnyScope6Source;
     std::function<QDateTime()> Clock;
     FtpTimeLimits FtpLimits;
     IpReportSearch::Limits ReportLimits;
     RouterSearch::Limits RouterLimits;
+    // A run that publishes once and ends (`homeflag publish`): nothing is
+    // tried again, so no status text names a next try.
+    bool OneShot = false;
 
     bool IsFtpDataComplete() const;
     // Something to publish: complete FTP data or a DNS name.
@@ -78,12 +84,22 @@ public:
     // Stops the running publication at once: no partial page under the
     // remote name, the page file deleted, the state display restored.
     void CancelPublication();
+    // The user's cancel from the window: as CancelPublication, and the status
+    // line says so.
+    void CancelByUser();
+    // "Publisher aktiv" was ticked or cleared: the display follows, and a
+    // tick publishes an address the watcher saw while it was off, or else
+    // takes back the status text that said it was off.
+    void ActiveSwitched();
     // The end of the run: cancels whatever runs, waits for the cancelled
     // upload to delete its temporary copy (about two seconds at most) and
     // starts nothing afterwards.
     void EndOfRun();
 
     void Tick_Timer();
+    // The end of the start-up: the watcher follows the system's reports, and
+    // timer mode publishes on the next tick when publishing is on.
+    void StartupOver();
     void WatchLocalAddress();
     // The adapter addresses the watcher compared, for the publication it
     // starts: a second look could see another one after a fast change back
@@ -106,6 +122,8 @@ public:
     bool LastPublicationSucceeded() const { return m_lastSucceeded; }
 
 signals:
+    // A publication begins; PublicationEnded follows.
+    void PublicationStarted();
     // Once for every publication that started, however it ended: its page
     // up (and its invitation answered), a failure, a cancel or the end of
     // the run. Never for one refused before it started (one runs already,
@@ -175,6 +193,9 @@ private:
     // user now trusts it.
     bool AcceptedTrust(const FtpTrust &trust);
     void UploadFinished(int16_t result, const QString &text);
+    void UploadProgressed(int percent);
+    // Whether a failure of this kind is tried again in this run.
+    bool Retries(PublicationFailure failure) const;
     void InvitationReplied(const FetchResult &reply);
     void InvitationMailed(const QString &problem);
     // The invitation's problem, in the status line and the page's share of it.
@@ -218,6 +239,9 @@ private:
     bool m_lastSucceeded = false;
     QString m_lineWarning; // of the last address learned behind a router
     bool m_cancelling = false;
+    bool m_changeSeenWhileOff = false; // the watcher saw an address while publishing was off
+    bool m_firstTickDue = false;       // the start-up is over, its first tick to come
+    bool m_notActiveShown = false;     // the status line says publishing is off
     AddressChangeNotifier *m_changes;
     QTimer m_recheck; // a reported change waits for the running publication
 };

@@ -176,6 +176,19 @@ QString UploadedText(const QString &addresses)
         .arg(addresses);
 }
 
+QString UploadProgressText(const QString &addresses, int percent)
+{
+    return QCoreApplication::translate("Publisher",
+                                       "Die aktuelle IP lautet %1 ... FTP-Upload %2 % ...")
+        .arg(addresses)
+        .arg(percent);
+}
+
+QString CancelledText()
+{
+    return QCoreApplication::translate("Publisher", "Veröffentlichung abgebrochen");
+}
+
 QString StartingDnsText(const QString &addresses)
 {
     return QCoreApplication::translate("Publisher",

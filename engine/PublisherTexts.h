@@ -47,6 +47,10 @@ QString WrapperMissingText();
 // The steps of a publication; addresses as LearnedAddressText names them.
 QString StartingUploadText(const QString &addresses);
 QString UploadedText(const QString &addresses);
+// A page that takes a while: the share of it sent so far.
+QString UploadProgressText(const QString &addresses, int percent);
+// The user cancelled the running publication.
+QString CancelledText();
 QString UploadProblemText(const QString &problem);
 QString MailProblemText(const QString &problem);
 // The steps of a publication of DNS names alone, and the names' share of

@@ -19,5 +19,5 @@ void PublisherTick::takeStored(const StoredSettings &stored)
 void PublisherTick::start()
 {
     m_timer.start();
-    m_publisher.State.StartupComplete = true;
+    m_publisher.StartupOver();
 }

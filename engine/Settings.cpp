@@ -427,7 +427,10 @@ StoredSettings LoadSettings()
     s.installationId = unscrambled(kSpeedKey, 0);
 
     s.inviteChecked = CheckState(stored(kInviteKey).value_or(QString()));
-    s.accessType = OptionNumber(stored(kAccessTypeKey).value_or(QString()));
+    // Never chosen (a first start): LAN, as almost every home PC is behind a router.
+    s.accessType = file.values.contains(kAccessTypeKey)
+                       ? OptionNumber(stored(kAccessTypeKey).value_or(QString()))
+                       : 1;
     s.updateType = OptionNumber(stored(kUpdateTypeKey).value_or(QString()));
     s.passive = CheckState(stored(kPassiveKey).value_or(QString()));
     stored(kActiveKey); // read by the service itself; noted here where it is spoilt

@@ -14,11 +14,45 @@
 
 namespace {
 
+qint64 MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // libcurl calls this at least once a second, also while it waits for a reply.
-int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t ulTotal, curl_off_t ulNow)
 {
     const auto *abort = static_cast<const TransferAbort *>(user);
-    return abort->control->stop.load() >= abort->level ? 1 : 0;
+    if (abort->control->stop.load() >= abort->level)
+        return 1;
+    TransferWatch *watch = abort->watch;
+    if (!watch)
+        return 0;
+    const qint64 now = MonotonicMs();
+    if (ulNow != watch->lastSent) {
+        watch->lastSent = ulNow;
+        watch->lastMoveMs = now;
+    }
+    if (ulTotal > 0 && watch->progress) {
+        const int percent = int(std::clamp<qint64>(qint64(ulNow) * 100 / ulTotal, 0, 100));
+        if (percent != watch->lastPercent) {
+            watch->lastPercent = percent;
+            watch->progress(percent);
+        }
+    }
+    switch (WatchedState(ulNow, ulTotal, now - watch->lastMoveMs, *watch)) {
+    case TransferState::Going:
+        return 0;
+    case TransferState::Silent:
+        watch->silent = true;
+        return 1;
+    case TransferState::Stalled:
+        watch->stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -31,20 +65,41 @@ void SetAbort(const CurlLib &api, CURL *handle, TransferControl &control,
     api.easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     api.easy_setopt(handle, CURLOPT_XFERINFODATA, abort);
     control.sockets.Attach(api, handle);
+    if (abort->watch) {
+        abort->watch->lastSent = -1;
+        abort->watch->lastMoveMs = MonotonicMs();
+        abort->watch->lastPercent = -1;
+        abort->watch->stalled = false;
+        abort->watch->silent = false;
+    }
+}
+
+TransferState WatchedState(qint64 sent, qint64 total, qint64 quietMs, const TransferWatch &watch)
+{
+    if (sent <= 0)
+        return quietMs >= watch.reply.count() ? TransferState::Silent : TransferState::Going;
+    // Once every byte is handed over nothing moves until the closing reply,
+    // however fast the server drains its buffers.
+    const bool handedOver = total > 0 && sent >= total;
+    return quietMs >= (handedOver ? watch.stall + watch.tail : watch.stall).count()
+               ? TransferState::Stalled
+               : TransferState::Going;
 }
 
 void SetTimeLimits(const CurlLib &api, CURL *handle, const FtpTimeLimits &limits,
                    std::chrono::milliseconds total)
 {
+    const bool bounded = total.count() > 0;
     const auto whole = std::max<qint64>(total.count(), 1);
     api.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                    static_cast<long>(std::min<qint64>(limits.connect.count(), whole)));
+                    static_cast<long>(bounded ? std::min<qint64>(limits.connect.count(), whole)
+                                              : limits.connect.count()));
     api.easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT,
                     static_cast<long>((limits.response.count() + 999) / 1000));
-    api.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, bounded ? 1L : 0L);
     api.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
-                    static_cast<long>((limits.lowSpeed.count() + 999) / 1000));
-    api.easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(whole));
+                    bounded ? static_cast<long>((limits.lowSpeed.count() + 999) / 1000) : 0L);
+    api.easy_setopt(handle, CURLOPT_TIMEOUT_MS, bounded ? static_cast<long>(whole) : 0L);
 }
 
 void RequireVerifiedTls(const CurlLib &api, CURL *handle, const QByteArray &caFile)

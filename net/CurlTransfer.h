@@ -32,11 +32,35 @@ struct TransferControl
     TransferSockets sockets;
 };
 
+// The watch over a perform that sends a body: it ends the perform when no
+// byte moved for the stall limit (a slow transfer that flows goes on), and
+// reports the share sent. After the last byte is handed over the server may
+// still read it from the buffers: the closing reply gets the tail limit on
+// top of the stall limit.
+struct TransferWatch
+{
+    // Before the first byte of the body moves, the replies of the login and
+    // the commands before it must come within this.
+    std::chrono::milliseconds reply{20000};
+    std::chrono::milliseconds stall{20000};
+    std::chrono::milliseconds tail{60000};
+    // Called on the transfer's thread whenever the whole percent sent changes.
+    std::function<void(int percent)> progress;
+
+    // Kept by the perform.
+    qint64 lastSent = -1;
+    qint64 lastMoveMs = 0;
+    int lastPercent = -1;
+    bool stalled = false; // ended for want of progress
+    bool silent = false;  // ended for want of a reply before the body
+};
+
 // One perform's view of the control: it ends once stop reaches its level.
 struct TransferAbort
 {
     const TransferControl *control;
     int level;
+    TransferWatch *watch = nullptr;
 };
 
 // Lets the handle's perform end when abort says so, and opens its sockets
@@ -44,9 +68,20 @@ struct TransferAbort
 void SetAbort(const CurlLib &api, CURL *handle, TransferControl &control,
               const TransferAbort *abort);
 // Connect (within total), server replies, slow transfers and the whole
-// perform bounded by the limits.
+// perform bounded by the limits. A total of zero leaves the whole perform
+// unbounded and the stalls to a TransferWatch.
 void SetTimeLimits(const CurlLib &api, CURL *handle, const FtpTimeLimits &limits,
                    std::chrono::milliseconds total);
+// Whether a watch with these figures ends the perform now, given the bytes
+// sent of the total and the milliseconds since the last byte moved (or since
+// the perform began, before the body moves).
+enum class TransferState
+{
+    Going,
+    Silent,  // no reply before the body within the reply limit
+    Stalled, // the body stopped moving
+};
+TransferState WatchedState(qint64 sent, qint64 total, qint64 quietMs, const TransferWatch &watch);
 // TLS required on the whole session; certificates verify against the
 // system's authorities or the file the environment names (caFile, may be
 // empty), host name included.

@@ -41,3 +41,20 @@ QString GetLocalPublicIp6()
 {
     return ChooseAdapterIPv6(AdapterAddresses6());
 }
+
+QString AdapterIPv6Look(const QList<AdapterAddress6> &addresses)
+{
+    QStringList look;
+    for (const AdapterAddress6 &entry : addresses) {
+        if (entry.interfaceUp && !entry.temporary && !entry.address.isLoopback())
+            look << entry.address.toString();
+    }
+    look.sort();
+    look.removeDuplicates();
+    return look.join(QLatin1Char(' '));
+}
+
+QString GetAdapterIPv6Look()
+{
+    return AdapterIPv6Look(AdapterAddresses6());
+}

@@ -25,3 +25,10 @@ QString ChooseAdapterIPv6(const QList<AdapterAddress6> &addresses);
 
 // The PC's own public IPv6 address from its adapters, or empty.
 QString GetLocalPublicIp6();
+
+// The addresses of the interfaces that are up, of any scope but loopback and
+// without the temporary ones (replaced every day or so), sorted and joined
+// by blanks: what changes when the PC gets a new connection although it has
+// no public address. Empty when there are none.
+QString AdapterIPv6Look(const QList<AdapterAddress6> &addresses);
+QString GetAdapterIPv6Look();

@@ -30,10 +30,15 @@ void FtpUpload::start(const FtpJob &job)
 {
     // The worker owns the transfer: libcurl's FTP code waits for replies in
     // blocking calls, which must never hold up the window.
-    d->worker.Start([this, job](TransferControl &control) -> TransferWorker::Delivery {
+    FtpJob watched = job;
+    watched.progress = [this](int percent) {
+        QMetaObject::invokeMethod(
+            this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
+    };
+    d->worker.Start([this, watched](TransferControl &control) -> TransferWorker::Delivery {
         QString status;
         FtpOutcome outcome;
-        const int16_t result = UploadRun(job, control, status, outcome).Run();
+        const int16_t result = UploadRun(watched, control, status, outcome).Run();
         return [this, result, status, outcome](bool cancelled) {
             d->last = outcome;
             if (!cancelled)

@@ -68,6 +68,9 @@ struct FtpJob
     // renamed or removed. Whoever keeps leftovers stores them here, so that a
     // copy stays on record when the process is killed meanwhile.
     std::function<void(const QStringList &paths)> keepLeftovers;
+    // Called on the upload's thread with the whole percent of the page sent,
+    // whenever it changes.
+    std::function<void(int percent)> progress;
 };
 
 // What an upload reports beside its result and status text.
@@ -111,6 +114,8 @@ public:
 
 signals:
     void finished(int16_t result, const QString &statusText);
+    // The share of the page sent so far, on the caller's thread.
+    void progress(int percent);
 
 private:
     struct Impl;

@@ -408,7 +408,16 @@ CURLcode UploadRun::StoreInPlace(const QList<QByteArray> &after)
 
 CURLcode UploadRun::Perform(const UploadRequest &request)
 {
-    return m_session->Perform(request, m_transcript, &m_status);
+    if (!request.upload)
+        return m_session->Perform(request, m_transcript, &m_status);
+    // The page's own transfer is limited by its stalls alone, and its time
+    // does not count against the steps around it.
+    QElapsedTimer body;
+    body.start();
+    const CURLcode code = m_session->Perform(request, m_transcript, &m_status);
+    m_bodyTime += std::chrono::milliseconds(body.elapsed());
+    m_stalled = m_session->Stalled();
+    return code;
 }
 
 UploadRequest UploadRun::RequestFor(const QByteArray &path) const
@@ -424,7 +433,7 @@ UploadRequest UploadRun::RequestFor(const QByteArray &path) const
 std::chrono::milliseconds UploadRun::Remaining() const
 {
     return std::max(std::chrono::milliseconds(1000),
-                    m_job.limits.total - std::chrono::milliseconds(m_clock.elapsed()));
+                    m_job.limits.total - std::chrono::milliseconds(m_clock.elapsed()) + m_bodyTime);
 }
 
 bool UploadRun::Cancelled() const
@@ -439,7 +448,9 @@ bool UploadRun::FailWith(CURLcode code, UploadPhase phase)
 
 bool UploadRun::FailWith(CURLcode code, const QString &operation, const QString &reply)
 {
-    m_status = WinInetErrorText(code, operation, reply);
+    m_status = code == CURLE_OPERATION_TIMEDOUT && m_stalled
+                   ? StalledTransferText(operation, m_job.limits.lowSpeed)
+                   : WinInetErrorText(code, operation, reply);
     return false;
 }
 

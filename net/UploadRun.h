@@ -75,6 +75,8 @@ private:
     bool m_sftp = false;
     std::unique_ptr<UploadSession> m_session;
     QElapsedTimer m_clock;
+    std::chrono::milliseconds m_bodyTime{0}; // spent sending the page
+    bool m_stalled = false;                  // the last page sent stopped moving
     UploadTranscript m_transcript; // of the last perform
     RemotePaths m_paths;
     PageFacts m_facts;

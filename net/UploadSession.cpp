@@ -256,7 +256,19 @@ CURLcode UploadSession::Perform(const UploadRequest &req, UploadTranscript &tran
             SetTls(h);
     }
 
-    SetTimeLimits(m_api, h, req.limits, req.total);
+    // A page may take as long as it flows: only its stalls are limited.
+    TransferWatch watch;
+    watch.reply = req.limits.response;
+    watch.stall = req.limits.lowSpeed;
+    watch.progress = m_job.progress;
+    SetTimeLimits(m_api, h, req.limits, req.upload ? std::chrono::milliseconds::zero() : req.total);
+    if (req.upload) {
+        // The closing reply comes once the server has read what the buffers
+        // hold: the watch limits that wait, not the reply limit.
+        const auto longest = req.limits.response + watch.stall + watch.tail;
+        m_api.easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                          static_cast<long>((longest.count() + 999) / 1000));
+    }
     m_api.easy_setopt(h, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(req.limits.response.count()));
 
     m_api.easy_setopt(h, CURLOPT_VERBOSE, 1L);
@@ -267,7 +279,7 @@ CURLcode UploadSession::Perform(const UploadRequest &req, UploadTranscript &tran
     m_api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnWrite);
     m_api.easy_setopt(h, CURLOPT_WRITEDATA, &transcript);
 
-    const TransferAbort abort{&m_control, req.abortLevel};
+    const TransferAbort abort{&m_control, req.abortLevel, req.upload ? &watch : nullptr};
     SetAbort(m_api, h, m_control, &abort);
 
     if (req.upload) {
@@ -293,6 +305,9 @@ CURLcode UploadSession::Perform(const UploadRequest &req, UploadTranscript &tran
         m_errorText[0] = 0;
         result = RunTransfer(m_api, m_multi.get(), h);
     }
+    m_stalled = watch.stalled && result == CURLE_ABORTED_BY_CALLBACK;
+    if (result == CURLE_ABORTED_BY_CALLBACK && (watch.stalled || watch.silent))
+        result = CURLE_OPERATION_TIMEDOUT;
     return result;
 }
 

@@ -105,6 +105,9 @@ public:
     // The login folder an FTP server named; empty when it named none.
     QByteArray EntryPath() const;
 
+    // Whether the last perform ended because its page stopped moving.
+    bool Stalled() const { return m_stalled; }
+
     // Runs the request on the handle, noting what happens in transcript and
     // the steps reached in *progress.
     CURLcode Perform(const UploadRequest &req, UploadTranscript &transcript, QString *progress);
@@ -133,6 +136,7 @@ private:
     QByteArray m_keyFile;
     HostKeyCheck m_keyCheck;
     bool m_keyTypePrepared = false;
+    bool m_stalled = false;
     std::unique_ptr<QTemporaryFile> m_keyTypeFile;
     char m_errorText[CURL_ERROR_SIZE];
 };

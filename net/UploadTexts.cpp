@@ -130,6 +130,15 @@ QString WinInetErrorText(int32_t code, const QString &operation, const QString &
     return text;
 }
 
+QString StalledTransferText(const QString &operation, std::chrono::milliseconds stall)
+{
+    return operation + QStringLiteral(" error code: ") + QString::number(CURLE_OPERATION_TIMEDOUT) +
+           QStringLiteral(" Message: ") +
+           QCoreApplication::translate("FtpUpload",
+                                       "Zeitüberschreitung: seit %1 s kamen keine Daten mehr an")
+               .arg((stall.count() + 999) / 1000);
+}
+
 QString UncheckedCertificateReason()
 {
     return QCoreApplication::translate("FtpUpload", "nicht überprüfbar");

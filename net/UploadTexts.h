@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 struct FtpTrust;
@@ -22,6 +23,9 @@ QString WinInetErrorText(int32_t code, const QString &operation, const QString &
 // What the user is told about a server that was not trusted, after
 // "FTP-Upload-Problem: "; empty for FtpTrust::None.
 QString FtpTrustText(const FtpTrust &trust);
+// The error text of a page that stopped moving for the stall limit, in the
+// form of WinInetErrorText.
+QString StalledTransferText(const QString &operation, std::chrono::milliseconds stall);
 // The German message for a code, or empty where the library's text is kept.
 QString FtpErrorMessage(int32_t code, const QString &operation, const QString &serverReply);
 

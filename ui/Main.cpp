@@ -294,7 +294,10 @@ void Main::Command1_Click(Command1Button button)
         ConfirmExit();
         break;
     case ManualUpdate:
-        m_publisher->PublishCurrentIp(true);
+        if (m_publisher->PublicationRunning())
+            m_publisher->CancelByUser();
+        else
+            m_publisher->PublishCurrentIp(true);
         break;
     case Info:
         ShowAbout();

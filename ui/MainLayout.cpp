@@ -190,7 +190,12 @@ void Main::BuildControls()
     Command1[InviteSettings]->setEnabled(false);
 
     connect(AppActiveChk, &QCheckBox::stateChanged, this,
-            [this] { m_publisher->ShowPublisherState(); });
+            [this] { m_publisher->ActiveSwitched(); });
+    // While a publication runs its button cancels it.
+    connect(m_publisher, &Publisher::PublicationStarted, this,
+            [this] { Command1[ManualUpdate]->setText(tr("Abbrechen")); });
+    connect(m_publisher, &Publisher::PublicationEnded, this,
+            [this] { Command1[ManualUpdate]->setText(tr("Man. &Update")); });
     connect(AutoStartChk, &QCheckBox::stateChanged, this, &Main::ApplyAutostartCheck);
     connect(InviteViaEmailChk, &QCheckBox::stateChanged, this,
             [this](int state) { Command1[InviteSettings]->setEnabled(state != 0); });

@@ -5,6 +5,7 @@
 #include "Invitation.h"
 #include "KQSAMMLUNG.h"
 #include "Publisher.h"
+#include "PublisherRules.h"
 #include "PublisherTexts.h"
 #include "PublisherTick.h"
 #include "ServiceEndpoints.h"
@@ -105,6 +106,12 @@ private slots:
     void startUp();
     void watcher();
     void watcherWhilePublishingOff();
+    void switchedOn_data();
+    void switchedOn();
+    void timerDue_data();
+    void timerDue();
+    void timerPublishesAtStart();
+    void lanWatchWithoutPublicIPv6();
 
     void publicationEnds_data();
     void publicationEnds();
@@ -441,7 +448,8 @@ void TestPublisher::watcher()
         m_publisher->WatchLocalAddress();
     }
     QCOMPARE(m_controls->statusTexts,
-             (QStringList{Starting("84.1.2.3"), QStringLiteral("Offline"), Starting("84.1.2.9")}));
+             (QStringList{Starting("84.1.2.3"), kNoWrapper + Stamp(), QStringLiteral("Offline"),
+                          Starting("84.1.2.9"), kNoWrapper + Stamp()}));
     QCOMPARE(m_controls->messages, (QStringList{kNoWrapper, kNoWrapper}));
     QVERIFY(m_controls->images.isEmpty()); // no page was built
     QVERIFY(!m_publisher->PublicationRunning());
@@ -460,7 +468,149 @@ void TestPublisher::watcherWhilePublishingOff()
     QCOMPARE(m_controls->statusTexts.size(), 1);
     m_address = QStringLiteral("84.1.2.9");
     m_publisher->WatchLocalAddress();
-    QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.9"));
+    QCOMPARE(m_controls->statusTexts.mid(1),
+             (QStringList{Starting("84.1.2.9"), kNoWrapper + Stamp()}));
+}
+
+void TestPublisher::switchedOn_data()
+{
+    QTest::addColumn<bool>("byTimer");
+    QTest::addColumn<bool>("publishedBefore"); // the watcher's address went up while on
+    QTest::addColumn<bool>("publishes");
+    QTest::newRow("watch, address seen while off") << false << false << true;
+    QTest::newRow("watch, address published before") << false << true << false;
+    QTest::newRow("timer mode: the next due tick") << true << false << false;
+}
+
+// Ticking "Publisher aktiv" publishes the address the watcher saw while
+// publishing was off, once; else the status line no longer says it is off.
+void TestPublisher::switchedOn()
+{
+    QFETCH(bool, byTimer);
+    QFETCH(bool, publishedBefore);
+    QFETCH(bool, publishes);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    FillFtpData(ftp);
+    const auto stores = [&ftp] {
+        return ftp.commands().filter(QRegularExpression("^STOR ")).size();
+    };
+    m_controls->byTimer = false;
+    m_controls->appActive = publishedBefore ? 1 : 0;
+    m_publisher->State.StartupComplete = true;
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->WatchLocalAddress();
+    WaitIdle();
+    const QString uploaded = "Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen" + Stamp();
+    if (publishedBefore) {
+        m_controls->appActive = 0;
+        m_publisher->ActiveSwitched();
+        QCOMPARE(m_controls->images.last(), Inactive);
+    }
+    QCOMPARE(m_controls->lastStatus(), publishedBefore ? uploaded : kNotActive);
+    const qsizetype before = stores();
+
+    m_controls->byTimer = byTimer;
+    m_controls->appActive = 1;
+    m_publisher->ActiveSwitched();
+    WaitIdle();
+    QCOMPARE(stores(), before + (publishes ? 1 : 0));
+    QCOMPARE(m_controls->lastStatus(), publishes || publishedBefore ? uploaded : QString());
+    QCOMPARE(m_controls->images.last(), Active);
+    // Once only: the next tick of the box finds nothing waiting.
+    m_controls->appActive = 0;
+    m_publisher->ActiveSwitched();
+    m_controls->appActive = 1;
+    m_publisher->ActiveSwitched();
+    WaitIdle();
+    QCOMPARE(stores(), before + (publishes ? 1 : 0));
+}
+
+void TestPublisher::timerDue_data()
+{
+    QTest::addColumn<int>("tick");
+    QTest::addColumn<bool>("first"); // the first tick after the start-up
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("first tick, publishing on") << 1 << true << true << true;
+    QTest::newRow("first tick, publishing off") << 1 << true << false << false;
+    QTest::newRow("second tick") << 2 << false << true << false;
+    QTest::newRow("interval over") << 300 << false << true << true;
+    // Due while off: the status line says that publishing is off.
+    QTest::newRow("interval over, publishing off") << 300 << false << false << true;
+}
+
+void TestPublisher::timerDue()
+{
+    QFETCH(int, tick);
+    QFETCH(bool, first);
+    QFETCH(bool, active);
+    QFETCH(bool, due);
+    QCOMPARE(TimerPublicationDue(tick, 300, first, active), due);
+}
+
+// The address may have changed while the PC was off: timer mode publishes on
+// the first tick after the start-up, then after each interval.
+void TestPublisher::timerPublishesAtStart()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    FillFtpData(ftp);
+    m_controls->appActive = 1;
+    m_address = QStringLiteral("84.1.2.3");
+    m_publisher->State.IntervalSeconds = 300;
+    m_publisher->StartupOver();
+    m_publisher->Tick_Timer();
+    WaitIdle();
+    QCOMPARE(m_controls->lastStatus(),
+             "Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen" + Stamp());
+    // Counted by their results: a page that is already there may take more
+    // than one STOR.
+    const auto published = [this] {
+        return m_controls->statusTexts.filter(QStringLiteral("hochgeladen")).size();
+    };
+    for (int i = 0; i < 298; ++i)
+        m_publisher->Tick_Timer();
+    QCOMPARE(published(), 1);
+    m_publisher->Tick_Timer(); // 300
+    WaitIdle();
+    QCOMPARE(published(), 2);
+}
+
+// LAN mode, a page with only %IP6% and no public IPv6 address on any adapter
+// (unique-local addresses behind NAT66): the first look publishes what the
+// IPv6 service says, and a change of the adapters' addresses of any scope
+// publishes again.
+void TestPublisher::lanWatchWithoutPublicIPv6()
+{
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    HttpServer http;
+    http.useIPv6();
+    QCOMPARE(http.start(), QString());
+    http.setReply({200, "2a01:4f8:1c0c:8a3b::1"});
+    SaveAppSetting(QStringLiteral("IpReport6Url"), http.url(QStringLiteral("/ip6")).toString());
+    FillFtpData(ftp, "%IP6%");
+    m_controls->lan = true;
+    m_controls->byTimer = false;
+    m_controls->appActive = 1;
+    QString look = QStringLiteral("fd00::5 fe80::1");
+    m_publisher->AnyScope6Source = [&look] { return look; };
+
+    for (const char *adapters : {"fd00::5 fe80::1", "fd00::5 fe80::1", "fd00::6 fe80::1", ""}) {
+        look = QString::fromLatin1(adapters);
+        m_publisher->WatchLocalAddress();
+        WaitIdle();
+    }
+    QCOMPARE(http.requests(), (QStringList{"/ip6", "/ip6"}));
+    QCOMPARE(ftp.fileContent("ip.html"), QByteArray("2a01:4f8:1c0c:8a3b::1"));
+    QCOMPARE(
+        m_controls->statusTexts,
+        (QStringList{Starting("2a01:4f8:1c0c:8a3b::1"),
+                     "Die aktuelle IP lautet 2a01:4f8:1c0c:8a3b::1, IP-Daten hochgeladen" + Stamp(),
+                     Starting("2a01:4f8:1c0c:8a3b::1"),
+                     "Die aktuelle IP lautet 2a01:4f8:1c0c:8a3b::1, IP-Daten hochgeladen" + Stamp(),
+                     QStringLiteral("Offline")}));
 }
 
 void TestPublisher::publicationEnds_data()

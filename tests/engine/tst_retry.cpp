@@ -180,17 +180,21 @@ void TestRetry::failureRetried_data()
     QTest::addColumn<bool>("byTimer");
     QTest::addColumn<int>("active");
     QTest::addColumn<bool>("retried");
+    QTest::addColumn<bool>("oneShot"); // homeflag publish
 
-    QTest::newRow("upload refused") << "password" << false << 1 << true;
-    QTest::newRow("no address") << "offline" << false << 1 << true;
-    QTest::newRow("IP-report service down") << "service" << false << 1 << true;
-    QTest::newRow("wrapper unreadable") << "unreadable" << false << 1 << true;
-    QTest::newRow("wrapper too large") << "huge" << false << 1 << true;
+    QTest::newRow("upload refused") << "password" << false << 1 << true << false;
+    QTest::newRow("no address") << "offline" << false << 1 << true << false;
+    QTest::newRow("IP-report service down") << "service" << false << 1 << true << false;
+    QTest::newRow("wrapper unreadable") << "unreadable" << false << 1 << true << false;
+    QTest::newRow("wrapper too large") << "huge" << false << 1 << true << false;
     // A message box every few minutes would be worse than waiting for the user.
-    QTest::newRow("wrapper missing") << "missing" << false << 1 << false;
-    QTest::newRow("login incomplete") << "incomplete" << false << 1 << false;
-    QTest::newRow("timer mode") << "password" << true << 1 << false;
-    QTest::newRow("publishing off") << "password" << false << 0 << false;
+    QTest::newRow("wrapper missing") << "missing" << false << 1 << false << false;
+    QTest::newRow("login incomplete") << "incomplete" << false << 1 << false << false;
+    QTest::newRow("timer mode") << "password" << true << 1 << false << false;
+    QTest::newRow("publishing off") << "password" << false << 0 << false << false;
+    // One run, one try: nothing follows that the text could name.
+    QTest::newRow("publish, upload refused") << "password" << false << 1 << false << true;
+    QTest::newRow("publish, no address") << "offline" << false << 1 << false << true;
 }
 
 // A manual update that fails in one way or another: its status text, and
@@ -201,6 +205,8 @@ void TestRetry::failureRetried()
     QFETCH(bool, byTimer);
     QFETCH(int, active);
     QFETCH(bool, retried);
+    QFETCH(bool, oneShot);
+    m_publisher->OneShot = oneShot;
     FtpServer server;
     QCOMPARE(server.start(), QString());
     const QString wrapper = m_temp->filePath(QStringLiteral("wrapper.html"));

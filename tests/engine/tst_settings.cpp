@@ -463,7 +463,8 @@ void TestSettings::firstStart()
     QCOMPARE(s.intervalSeconds, 60);
     for (const QString &field : s.invite)
         QCOMPARE(field, QString());
-    QCOMPARE(s.inviteChecked + s.accessType + s.updateType + s.passive, 0);
+    QCOMPARE(s.inviteChecked + s.updateType + s.passive, 0);
+    QCOMPARE(s.accessType, 1); // behind a router, as almost every home PC
     QVERIFY2(QRegularExpression(QStringLiteral("^KQ[A-Z]{22}$")).match(s.installationId).hasMatch(),
              qPrintable(s.installationId));
     QVERIFY(!QFileInfo::exists(SettingsFile())); // loading writes nothing

@@ -83,6 +83,8 @@ private slots:
     void adaptersInNamespace();
     void chooseIPv6_data();
     void chooseIPv6();
+    void adapterIPv6Look_data();
+    void adapterIPv6Look();
     void ipv6InNamespace_data();
     void ipv6InNamespace();
 
@@ -107,6 +109,8 @@ private slots:
     void renameRefusedFallsBack();
     void transferBroken_data();
     void transferBroken();
+    void stallLimit_data();
+    void stallLimit();
     void silentServer();
     void cancelledUpload_data();
     void cancelledUpload();
@@ -121,6 +125,10 @@ private slots:
     void proxyFromEnvironment();
 
 private:
+    // Entries as chooseIPv6_data writes them: the address, then any of down,
+    // temp, depr, tent, pref=<s>.
+    static void Addresses6(const QStringList &entries, QList<AdapterAddress6> &addresses);
+
     QTemporaryDir m_local;
 };
 
@@ -249,6 +257,35 @@ void TestNet::chooseIPv6()
     QFETCH(QStringList, entries);
     QFETCH(QString, chosen);
     QList<AdapterAddress6> addresses;
+    Addresses6(entries, addresses);
+    QCOMPARE(ChooseAdapterIPv6(addresses), chosen);
+}
+
+void TestNet::adapterIPv6Look_data()
+{
+    QTest::addColumn<QStringList>("entries"); // as for chooseIPv6
+    QTest::addColumn<QString>("look");
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("loopback only") << QStringList{"::1"} << "";
+    QTest::newRow("any scope, sorted")
+        << QStringList{"fe80::1", "fd00::5", "2a01::1 depr", "fd00::5"}
+        << "2a01::1 fd00::5 fe80::1";
+    QTest::newRow("without temporary and down")
+        << QStringList{"fd00::5", "fd00::99 temp", "fd00::7 down"} << "fd00::5";
+}
+
+// What the LAN watcher compares when no adapter has a public IPv6 address.
+void TestNet::adapterIPv6Look()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, look);
+    QList<AdapterAddress6> addresses;
+    Addresses6(entries, addresses);
+    QCOMPARE(AdapterIPv6Look(addresses), look);
+}
+
+void TestNet::Addresses6(const QStringList &entries, QList<AdapterAddress6> &addresses)
+{
     for (const QString &entry : entries) {
         const QStringList words = entry.split(QLatin1Char(' '));
         AdapterAddress6 address;
@@ -263,7 +300,6 @@ void TestNet::chooseIPv6()
                 address.preferredSeconds = word.mid(5).toUInt();
         addresses << address;
     }
-    QCOMPARE(ChooseAdapterIPv6(addresses), chosen);
 }
 
 void TestNet::ipv6InNamespace_data()
@@ -811,6 +847,43 @@ void TestNet::transferBroken()
              int16_t(-1));
     QVERIFY2(status.startsWith(QStringLiteral("FtpPutFile error code: ")), qPrintable(status));
     QCOMPARE(server.fileContent("ip.html"), QByteArray("old"));
+    QCOMPARE(server.files(), QStringList{"ip.html"});
+}
+
+void TestNet::stallLimit_data()
+{
+    QTest::addColumn<bool>("flows"); // else the server stops reading
+    QTest::newRow("slow, flowing page") << true;
+    QTest::newRow("server stops reading") << false;
+}
+
+// A page takes as long as it flows, longer than the whole limit of the steps
+// around it; a page that stops moving fails once the stall limit is over.
+void TestNet::stallLimit()
+{
+    QFETCH(bool, flows);
+    FtpServer::Options options;
+    (flows ? options.readLimit : options.stallAfter) = 256 * 1024;
+    FtpServer server(options);
+    QCOMPARE(server.start(), QString());
+    server.putFile("ip.html", "old");
+    const QByteArray page(1536 * 1024, 'x');
+    const QString local = WriteLocal(m_local, "big.html", page);
+    const FtpTimeLimits limits{2000ms, 2000ms, 2000ms, 3000ms};
+
+    QString status;
+    const int16_t result = FtpUploadSingleFile(server.serverName(), "tester", "secret", 0, -1,
+                                               local, "", "ip.html", status, limits);
+    if (flows) {
+        QCOMPARE(result, int16_t(0));
+        QCOMPARE(status, QStringLiteral("OK"));
+        QCOMPARE(server.fileContent("ip.html"), page);
+    } else {
+        QCOMPARE(result, int16_t(-1));
+        QCOMPARE(status, QStringLiteral("FtpPutFile error code: 28 Message: Zeitüberschreitung: "
+                                        "seit 2 s kamen keine Daten mehr an"));
+        QCOMPARE(server.fileContent("ip.html"), QByteArray("old"));
+    }
     QCOMPARE(server.files(), QStringList{"ip.html"});
 }
 

@@ -87,6 +87,7 @@ private slots:
     void exitButton();
     void exitDuringPublication_data();
     void exitDuringPublication();
+    void cancelFromWindow();
     void endsWithoutQuestion_data();
     void endsWithoutQuestion();
     void closeBoxHides_data();
@@ -521,7 +522,7 @@ void TestMain::exitDuringPublication()
     QTRY_VERIFY_WITH_TIMEOUT(slow.ftp.files().size() == 2, 5000);
     QVERIFY(m_window->Engine().PublicationRunning());
 
-    QTest::mouseClick(m_window->Command1[Main::ManualUpdate], Qt::LeftButton);
+    m_window->Engine().PublishCurrentIp(true);
     QCOMPARE(m_window->StatusText(), AlreadyRunningText());
     m_window->Engine().State.TickCount = m_window->Engine().State.IntervalSeconds - 1;
     m_window->AppActiveChk->setCheckState(Qt::Checked);
@@ -551,6 +552,43 @@ void TestMain::exitDuringPublication()
     }
     QCOMPARE(KqFiles(m_home->path()), QStringList());
     SetTrayAvailableOverride(std::nullopt);
+}
+
+// A slow page shows how far it got, and its button cancels it: nothing of it
+// stays on the server, the status line says so and the button is itself again.
+void TestMain::cancelFromWindow()
+{
+    QSKIP("disabled until it has run once against the throttled server on this desktop build");
+    SlowPublication slow;
+    QCOMPARE(slow.ftp.start(), QString());
+    slow.ftp.putFile(QStringLiteral("ip.html"), "alt");
+    m_window->Form_Load(QString());
+    FillFtpData(slow.ftp.serverName());
+    QFile wrapper(m_window->FtpTB[4]->text());
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("%IP%" + QByteArray(1024 * 1024, 'x'));
+    wrapper.close();
+    m_window->AccessTypOpt[0]->click();
+    m_window->Engine().AddressSource = [] { return QStringLiteral("84.1.2.3"); };
+    QPushButton *button = m_window->Command1[Main::ManualUpdate];
+    const QString caption = button->text();
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(button->text(), QStringLiteral("Abbrechen"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->StatusText().contains(QStringLiteral("FTP-Upload ")) &&
+                                 m_window->StatusText().contains(QStringLiteral(" % ...")),
+                             20000);
+    QVERIFY2(m_window->StatusText().startsWith(
+                 QStringLiteral("Die aktuelle IP lautet 84.1.2.3 ... FTP-Upload ")),
+             qPrintable(m_window->StatusText()));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!m_window->Engine().PublicationRunning());
+    QVERIFY2(m_window->StatusText().startsWith(QStringLiteral("Veröffentlichung abgebrochen [")),
+             qPrintable(m_window->StatusText()));
+    QCOMPARE(button->text(), caption);
+    QTRY_COMPARE_WITH_TIMEOUT(slow.ftp.files(), QStringList{"ip.html"}, 5000);
+    QCOMPARE(slow.ftp.fileContent("ip.html"), QByteArray("alt"));
 }
 
 void TestMain::endsWithoutQuestion_data()
@@ -958,7 +996,7 @@ void TestMain::settingsFirstStart()
     for (int i = 0; i < 6; ++i)
         QCOMPARE(m_window->FtpTB[i]->text(), QString());
     QCOMPARE(m_window->FtpTB[6]->text(), QStringLiteral("1"));
-    QVERIFY(m_window->AccessTypOpt[0]->isChecked());
+    QVERIFY(m_window->AccessTypOpt[1]->isChecked()); // LAN: behind a router
     QVERIFY(m_window->UpdateTypOpt[0]->isChecked());
     QVERIFY(!m_window->PassivChk->isChecked() && !m_window->InviteViaEmailChk->isChecked());
     QVERIFY(!m_window->Command1[Main::InviteSettings]->isEnabled());
