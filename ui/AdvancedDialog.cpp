@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -14,7 +15,8 @@
 
 AdvancedDialog::AdvancedDialog(QWidget *parent)
     : QDialog(parent), NotificationsChk(new QCheckBox(tr("&Benachrichtigungen des Desktops"))),
-      HookTB(new QLineEdit), PageUrlTB(new QLineEdit), m_problem(new QLabel)
+      HookTB(new QLineEdit), PageUrlTB(new QLineEdit), AddressSourceCB(new QComboBox),
+      m_problem(new QLabel)
 {
     setWindowTitle(tr("Erweitert"));
     HookTB->setPlaceholderText(tr("/pfad/zum/programm --argument"));
@@ -24,6 +26,10 @@ AdvancedDialog::AdvancedDialog(QWidget *parent)
     PageUrlTB->setPlaceholderText(QStringLiteral("https://example.org/heim.html"));
     PageUrlTB->setToolTip(tr("Nach jedem Upload wird die Seite von dort geholt und mit dem "
                              "Hochgeladenen verglichen."));
+    AddressSourceCB->addItems({tr("Router, sonst IP-Dienste"), tr("Nur der Router"),
+                               tr("Nur IP-Dienste")});
+    AddressSourceCB->setToolTip(tr("Bei \"Über Netzwerk (LAN) oder DSL\": wen Homeflag nach der "
+                                   "öffentlichen Adresse fragt."));
     m_problem->setWordWrap(true);
     m_problem->setStyleSheet(QStringLiteral("color: darkred"));
     m_problem->hide();
@@ -32,6 +38,7 @@ AdvancedDialog::AdvancedDialog(QWidget *parent)
     form->addRow(NotificationsChk);
     form->addRow(tr("&Hook:"), HookTB);
     form->addRow(tr("Öffentliche &Adresse der Seite:"), PageUrlTB);
+    form->addRow(tr("Adresse hinter dem &Router von:"), AddressSourceCB);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(tr("Abbrechen"));
@@ -52,12 +59,14 @@ void AdvancedDialog::SetValues(const Values &values)
     NotificationsChk->setChecked(values.notifications);
     HookTB->setText(values.hook);
     PageUrlTB->setText(values.pageUrl);
+    AddressSourceCB->setCurrentIndex(int(values.addressSource));
     m_problem->hide();
 }
 
 AdvancedDialog::Values AdvancedDialog::GetValues() const
 {
-    return {NotificationsChk->isChecked(), HookTB->text().trimmed(), PageUrlTB->text().trimmed()};
+    return {NotificationsChk->isChecked(), HookTB->text().trimmed(), PageUrlTB->text().trimmed(),
+            AddressSourceChoice(AddressSourceCB->currentIndex())};
 }
 
 QString AdvancedDialog::Problem() const

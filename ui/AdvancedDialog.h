@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddressSourceChoice.h"
+
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QLabel;
 
@@ -19,6 +22,7 @@ public:
         bool notifications = true;
         QString hook;
         QString pageUrl;
+        AddressSourceChoice addressSource = AddressSourceChoice::Auto;
     };
 
     explicit AdvancedDialog(QWidget *parent = nullptr);
@@ -33,6 +37,7 @@ public:
     QCheckBox *NotificationsChk = nullptr;
     QLineEdit *HookTB = nullptr;
     QLineEdit *PageUrlTB = nullptr;
+    QComboBox *AddressSourceCB = nullptr; // in the order of AddressSourceChoice
 
 signals:
     void HistoryWanted();

@@ -14,6 +14,7 @@
 #include "Notifications.h"
 #include "OpenTarget.h"
 #include "SettingKeys.h"
+#include "SettingNames.h"
 #include "Settings.h"
 #include "WindowPlacement.h"
 
@@ -282,6 +283,13 @@ void Main::ShowAdvanced()
     QString error;
     if (!SaveAdvancedSettings(stored, &error))
         ReportSaveFailure(error);
+    // Written only when changed, so a file without the key stays so.
+    if (m_advanced.addressSource != m_addressSource) {
+        if (SaveAddressSource(m_advanced.addressSource, &error))
+            m_addressSource = m_advanced.addressSource;
+        else
+            ReportSaveFailure(error);
+    }
 }
 
 void Main::Command1_Click(Command1Button button)

@@ -11,7 +11,7 @@ void Main::BuildTrayMenu()
     m_trayMenu->setWindowTitle(kProductName); // what the desktop's window lists name
     m_trayMenu->addAction(tr("Man. &Update"), this, [this] { Command1_Click(ManualUpdate); });
     m_trayToggle = m_trayMenu->addAction(QString(), this, [this] { ToggleMainWindow(); });
-    // The history window's entry goes here, before the end.
+    m_trayMenu->addAction(tr("&Verlauf..."), this, [this] { ShowHistory(); });
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(tr("&Ende"), this, [this] { ConfirmExit(); });
 }

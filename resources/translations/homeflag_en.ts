@@ -39,6 +39,26 @@
         <source>&amp;Verlauf...</source>
         <translation>&amp;History...</translation>
     </message>
+    <message>
+        <source>Router, sonst IP-Dienste</source>
+        <translation>Router, else IP services</translation>
+    </message>
+    <message>
+        <source>Nur der Router</source>
+        <translation>The router only</translation>
+    </message>
+    <message>
+        <source>Nur IP-Dienste</source>
+        <translation>IP services only</translation>
+    </message>
+    <message>
+        <source>Bei &quot;Über Netzwerk (LAN) oder DSL&quot;: wen Homeflag nach der öffentlichen Adresse fragt.</source>
+        <translation>With &quot;Through network (LAN) or DSL&quot;: whom Homeflag asks for the public address.</translation>
+    </message>
+    <message>
+        <source>Adresse hinter dem &amp;Router von:</source>
+        <translation>Address behind the &amp;router from:</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -811,6 +831,10 @@ Exit status 2: wrong usage.
         <source>Der Server hat die verschlüsselte Datenverbindung abgelehnt</source>
         <translation>The server refused the encrypted data connection</translation>
     </message>
+    <message>
+        <source>Zeitüberschreitung: seit %1 s kamen keine Daten mehr an</source>
+        <translation>Timed out: no data arrived for %1 s</translation>
+    </message>
 </context>
 <context>
     <name>History</name>
@@ -1113,8 +1137,20 @@ Exit status 2: wrong usage.
         <translation>Outgoing mail server (SMTP):</translation>
     </message>
     <message>
-        <source>Der Postausgangsserver Ihres Mail-Kontos, z. B. smtps://mail.example.org oder smtp://mail.example.org:587 (nur mit STARTTLS). Leer: Versand über den Benachrichtigungsdienst.</source>
-        <translation>Your mail account&apos;s outgoing server, e.g. smtps://mail.example.org or smtp://mail.example.org:587 (STARTTLS only). Empty: sent through the notification service.</translation>
+        <source>Leer: Versand über den Benachrichtigungsdienst. Sonst z. B. smtps://mail.example.org oder smtp://mail.example.org:587 (nur mit STARTTLS), mit Absender-Adresse und Passwort Ihres Mail-Kontos.</source>
+        <translation>Empty: sent through the notification service. Otherwise e.g. smtps://mail.example.org or smtp://mail.example.org:587 (STARTTLS only), with your mail account&apos;s sender address and password.</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Absender-Adresse</source>
+        <translation>Sender address</translation>
+    </message>
+    <message>
+        <source>Passwort</source>
+        <translation>Password</translation>
     </message>
 </context>
 <context>
@@ -1207,10 +1243,6 @@ Exit status 2: wrong usage.
         <translation>Data transfer: </translation>
     </message>
     <message>
-        <source>&amp;Passives FTP</source>
-        <translation>Pa&amp;ssive FTP</translation>
-    </message>
-    <message>
         <source>Lokale Wrapper-Datei: </source>
         <translation>Local wrapper file: </translation>
     </message>
@@ -1225,10 +1257,6 @@ Exit status 2: wrong usage.
     <message>
         <source>N&amp;ormale Einwahl direkt über diesen PC</source>
         <translation>&amp;Dial-up directly from this PC</translation>
-    </message>
-    <message>
-        <source>&amp;Über Netzwerk (LAN) oder DSL</source>
-        <translation>Through &amp;network (LAN) or DSL</translation>
     </message>
     <message>
         <source>IP-Update: </source>
@@ -1251,16 +1279,8 @@ Exit status 2: wrong usage.
         <translation>Invitations by email: </translation>
     </message>
     <message>
-        <source>J&amp;a</source>
-        <translation>&amp;Yes</translation>
-    </message>
-    <message>
         <source>Einstellungen</source>
         <translation>Settings</translation>
-    </message>
-    <message>
-        <source>Autostart: </source>
-        <translation>Autostart: </translation>
     </message>
     <message>
         <source>Klicken Sie hier, um noch mehr interessante Quillsoft-Programme kennenzulernen ...</source>
@@ -1317,10 +1337,6 @@ Exit status 2: wrong usage.
     <message>
         <source>Die Online-Hilfe konnte leider nicht gefunden werden ...</source>
         <translation>Sorry, the online help could not be found ...</translation>
-    </message>
-    <message>
-        <source>Die Anwendung ist noch aktiv! Wollen Sie wirklich jetzt abbrechen?</source>
-        <translation>The application is still at work! Do you really want to cancel now?</translation>
     </message>
     <message>
         <source>Bitte korrigieren Sie den Update-Intervall.</source>
@@ -1408,6 +1424,50 @@ Exit status 2: wrong usage.
     <message>
         <source>E&amp;rweitert...</source>
         <translation>Ad&amp;vanced...</translation>
+    </message>
+    <message>
+        <source>Die Veröffentlichung läuft noch. Jetzt abbrechen und beenden?</source>
+        <translation>The publication is still running. Cancel it and quit now?</translation>
+    </message>
+    <message>
+        <source>Passives &amp;FTP</source>
+        <translation>Pa&amp;ssive FTP</translation>
+    </message>
+    <message>
+        <source>Über &amp;Netzwerk (LAN) oder DSL</source>
+        <translation>Through &amp;network (LAN) or DSL</translation>
+    </message>
+    <message>
+        <source>&amp;Ja</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>Auto&amp;start: </source>
+        <translation>Aut&amp;ostart: </translation>
+    </message>
+    <message>
+        <source>Ja</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Verlauf...</source>
+        <translation>&amp;History...</translation>
+    </message>
+    <message>
+        <source>Fenster &amp;ausblenden</source>
+        <translation>&amp;Hide window</translation>
+    </message>
+    <message>
+        <source>Fenster &amp;zeigen</source>
+        <translation>&amp;Show window</translation>
+    </message>
+    <message>
+        <source>IP: %1</source>
+        <translation>IP: %1</translation>
     </message>
 </context>
 <context>
@@ -1710,6 +1770,14 @@ Exit status 2: wrong usage.
     <message>
         <source>Abhilfe: %IP6% im Wrapper (IPv6) oder beim Anbieter eine öffentliche IPv4-Adresse erfragen</source>
         <translation>What helps: %IP6% in the wrapper (IPv6), or ask the provider for a public IPv4 address</translation>
+    </message>
+    <message>
+        <source>Die aktuelle IP lautet %1 ... FTP-Upload %2 % ...</source>
+        <translation>The current IP is %1 ... FTP upload %2 % ...</translation>
+    </message>
+    <message>
+        <source>Veröffentlichung abgebrochen</source>
+        <translation>Publication cancelled</translation>
     </message>
 </context>
 <context>

@@ -72,6 +72,7 @@ private slots:
 
     void publishesEndToEnd();
     void notifiesOnceAndOnRecovery();
+    void advancedAddressSource();
     void messageBoxShowsPlainText();
     void editingStopsPublisher_data();
     void editingStopsPublisher();
@@ -858,7 +859,8 @@ void TestMain::trayMenu()
         m_window->TrayMenu()->close();
     };
     m_window->ShowTrayMenu(QPoint(10, 10));
-    QCOMPARE(entries(), (QStringList{"Man. &Update", "Fenster &zeigen", "-", "&Ende"}));
+    QCOMPARE(entries(),
+             (QStringList{"Man. &Update", "Fenster &zeigen", "&Verlauf...", "-", "&Ende"}));
     m_window->TrayMenu()->close();
 
     choose(1);
@@ -874,13 +876,18 @@ void TestMain::trayMenu()
     QCOMPARE(MessageBox::PendingAnswers(), 0);
     QVERIFY(MessageBox::LastText().contains(QStringLiteral("nicht vollständig")));
 
+    choose(2);
+    QTRY_VERIFY(m_window->findChild<HistoryDialog *>() &&
+                m_window->findChild<HistoryDialog *>()->isVisible());
+    m_window->findChild<HistoryDialog *>()->close();
+
     MessageBox::SetNextAnswer(MsgAnswer::No);
-    choose(3);
+    choose(4);
     QVERIFY(
         MessageBox::LastText().endsWith(QStringLiteral("Soll Homeflag wirklich beendet werden?")));
     QVERIFY(!m_window->Unloaded());
     MessageBox::SetNextAnswer(MsgAnswer::Yes);
-    choose(3);
+    choose(4);
     QVERIFY(m_window->Unloaded());
     SetTrayAvailableOverride(std::nullopt);
 }
@@ -1317,6 +1324,28 @@ public slots:
 
 // The desktop hears of a new address, of the first failure and of the
 // recovery, never of a retry that fails again, and nothing while switched off.
+// Where the address comes from behind a router, chosen under "Erweitert":
+// the engine reads the choice, the file gets the key only once it differs
+// from what was there.
+void TestMain::advancedAddressSource()
+{
+    m_window->Form_Load(QString());
+    const auto choose = [this](int index) {
+        QTimer::singleShot(0, m_window->Advanced(), [this, index] {
+            m_window->Advanced()->AddressSourceCB->setCurrentIndex(index);
+            m_window->Advanced()->accept();
+        });
+        m_window->ShowAdvanced();
+    };
+    QCOMPARE(m_window->AddressSourceSetting(), AddressSourceChoice::Auto);
+    choose(int(AddressSourceChoice::Auto));
+    QCOMPARE(GetAppSetting(QStringLiteral("AddressSource"), QStringLiteral("fehlt")),
+             QStringLiteral("fehlt"));
+    choose(int(AddressSourceChoice::Router));
+    QCOMPARE(m_window->AddressSourceSetting(), AddressSourceChoice::Router);
+    QCOMPARE(GetAppSetting(QStringLiteral("AddressSource"), QString()), QStringLiteral("router"));
+}
+
 void TestMain::notifiesOnceAndOnRecovery()
 {
     if (const QString missing = SessionBus::MissingPrograms(); !missing.isEmpty())
