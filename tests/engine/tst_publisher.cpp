@@ -67,6 +67,18 @@ QString Starting(const QString &address)
            QStringLiteral(" ... starte FTP-Upload ...");
 }
 
+// A publication without its wrapper file ends right after naming the
+// address, with the line that says why.
+QStringList StartedWithoutWrapper(const QString &address)
+{
+    return {Starting(address), kNoWrapper + Stamp()};
+}
+
+QStringList LastTwo(const QStringList &texts)
+{
+    return texts.mid(texts.size() - 2);
+}
+
 // How a publication ends, or is refused before it starts.
 enum class End
 {
@@ -716,7 +728,7 @@ void TestPublisher::cycleStops_data()
     QTest::newRow("offline") << false << 1 << true << "" << QStringList{kNoAddressDialIn}
                              << QStringList{};
     QTest::newRow("manual, publishing off, wrapper missing")
-        << true << 0 << true << "84.1.2.3" << QStringList{Starting("84.1.2.3")}
+        << true << 0 << true << "84.1.2.3" << StartedWithoutWrapper("84.1.2.3")
         << QStringList{kNoWrapper};
 }
 
@@ -929,8 +941,8 @@ void TestPublisher::lanReplies()
     WaitIdle();
     const QString name = QStringLiteral("127.0.0.1:%1").arg(http.port());
     QCOMPARE(m_controls->statusTexts,
-             QStringList{reason.isEmpty() ? Starting("84.1.2.3")
-                                          : NoAddressBecause({name + ": " + reason})});
+             reason.isEmpty() ? StartedWithoutWrapper("84.1.2.3")
+                              : QStringList{NoAddressBecause({name + ": " + reason})});
     QCOMPARE(m_controls->messages, reason.isEmpty() ? QStringList{kNoWrapper} : QStringList());
     QCOMPARE(m_controls->beeps, 0);
     QCOMPARE(http.requests(), QStringList{"/ip"});
@@ -1007,7 +1019,8 @@ void TestPublisher::lanOneRequestAtATime()
     m_publisher->PublishCurrentIp(true);
     QTRY_VERIFY_WITH_TIMEOUT(!m_publisher->PublicationRunning(), 10000);
     QCOMPARE(http.requests().size(), 1);
-    QCOMPARE(m_controls->statusTexts, (QStringList{AlreadyRunningText(), Starting("84.1.2.3")}));
+    QCOMPARE(m_controls->statusTexts,
+             QStringList{AlreadyRunningText()} + StartedWithoutWrapper("84.1.2.3"));
 }
 
 // The next service is asked only when the one before fails, and the first
@@ -1075,7 +1088,7 @@ void TestPublisher::lanPausedService()
 
     m_publisher->PublishCurrentIp(false);
     WaitIdle();
-    QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.3"));
+    QCOMPARE(LastTwo(m_controls->statusTexts), StartedWithoutWrapper("84.1.2.3"));
     // The good one, asked first now, fails: only a pause keeps the other one out.
     QVERIFY(good.setReply({500, "84.1.2.3"}));
     m_publisher->PublishCurrentIp(false);
@@ -1134,7 +1147,7 @@ void TestPublisher::lanHangingServicesShareTheSearch()
     for (int i = 0; i < 2; ++i) {
         m_publisher->PublishCurrentIp(false);
         WaitIdle();
-        QCOMPARE(m_controls->lastStatus(), Starting("84.1.2.5"));
+        QCOMPARE(LastTwo(m_controls->statusTexts), StartedWithoutWrapper("84.1.2.5"));
     }
     QCOMPARE(hanging.requests().size(), 1);
     QCOMPARE(stuck.requests().size(), 1);
@@ -1196,11 +1209,12 @@ void TestPublisher::lanHttpsService()
 
     m_publisher->PublishCurrentIp(false);
     WaitIdle();
-    QCOMPARE(m_controls->lastStatus(),
-             variable.isEmpty() ? NoAddressBecause({QStringLiteral("127.0.0.1:%1: Zertifikat "
-                                                                   "abgelehnt")
-                                                        .arg(https.port())})
-                                : Starting("84.1.2.3"));
+    if (variable.isEmpty())
+        QCOMPARE(m_controls->lastStatus(),
+                 NoAddressBecause({QStringLiteral("127.0.0.1:%1: Zertifikat abgelehnt")
+                                       .arg(https.port())}));
+    else
+        QCOMPARE(LastTwo(m_controls->statusTexts), StartedWithoutWrapper("84.1.2.3"));
     QCOMPARE(https.requests().size(), variable.isEmpty() ? 0 : 1);
 }
 

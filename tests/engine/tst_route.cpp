@@ -164,7 +164,9 @@ void TestRoute::timerPublicationBehindARouter()
     QCOMPARE(m_controls->route,
              (QStringList{
                  "UpdateByTimer",
+                 "AppActiveState", // a tick publishes only while publishing is on
                  "UpdateByTimer",
+                 "AppActiveState",
                  "FtpText 0",
                  "FtpText 1",
                  "FtpText 2",
