@@ -559,7 +559,6 @@ void TestMain::exitDuringPublication()
 // stays on the server, the status line says so and the button is itself again.
 void TestMain::cancelFromWindow()
 {
-    QSKIP("disabled until it has run once against the throttled server on this desktop build");
     SlowPublication slow;
     QCOMPARE(slow.ftp.start(), QString());
     slow.ftp.putFile(QStringLiteral("ip.html"), "alt");
