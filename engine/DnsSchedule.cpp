@@ -189,17 +189,8 @@ bool WriteDnsState(const QString &path, const QHash<QString, DnsNameState> &stat
                         {QStringLiteral("stopped"), state.stopped},
                         {QStringLiteral("result"), state.result}});
     }
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        // The folder holds only our own state: nobody else needs to look in.
-        if (!QDir().mkpath(folder)) {
-            if (reason)
-                *reason = FolderWriteProblem(folder);
-            return false;
-        }
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
-    }
+    if (!MakeOwnFolderFor(path, reason))
+        return false;
     QString problem;
     const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("names"), names}})
                                  .toJson(QJsonDocument::Indented);

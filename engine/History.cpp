@@ -186,17 +186,8 @@ QList<HistoryEntry> ReadHistory(const QString &path)
 
 bool AppendHistory(const QString &path, const HistoryEntry &entry, QString *reason, int bound)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        // The folder holds only our own state: nobody else needs to look in.
-        if (!QDir().mkpath(folder)) {
-            if (reason)
-                *reason = FolderWriteProblem(folder);
-            return false;
-        }
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
-    }
+    if (!MakeOwnFolderFor(path, reason))
+        return false;
     // A line cut short by a crash ends with no line break: the next entry
     // starts on a line of its own, and only the damaged one is skipped.
     const SettingsFileContent content = ReadSettingsFile(path);

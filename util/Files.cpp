@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Files.h"
 
+#include "SettingsFile.h"
+
 #include "TextHelpers.h"
 
 #include <QCoreApplication>
@@ -142,4 +144,20 @@ QString FindHelpIndex(const QString &folder)
         }
     }
     return {};
+}
+
+bool MakeOwnFolderFor(const QString &filePath, QString *reason)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (QFileInfo::exists(folder))
+        return true;
+    // The folder holds only our own state: nobody else needs to look in.
+    if (!QDir().mkpath(folder)) {
+        if (reason)
+            *reason = FolderWriteProblem(folder);
+        return false;
+    }
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }

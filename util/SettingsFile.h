@@ -30,5 +30,8 @@ bool ProtectSettingsFile(const QString &path);
 // Why no small file can be written in the folder, in German; empty when one
 // can. For failures that do not tell their cause (a lock file not made).
 QString FolderWriteProblem(const QString &folder);
+// Makes the folder of a file of the program's own state where it is missing,
+// for the user alone; false with the reason when it cannot be made.
+bool MakeOwnFolderFor(const QString &filePath, QString *reason = nullptr);
 // Why a file operation failed, in German, for an errno value.
 QString FileErrorText(int errorNumber);
