@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -94,6 +96,7 @@ void TestKeys::mnemonics_data()
         {"alt+i", "Info"},
         {"alt+e", "Ende"},
         {"alt+a", "Ausblenden"},
+        {"alt+r", "Erweitert"},
     };
     const QList<std::pair<QString, QString>> english{
         {"alt+p", "Publisher aktiv"},
@@ -109,6 +112,7 @@ void TestKeys::mnemonics_data()
         {"alt+a", "Info"},
         {"alt+q", "Ende"},
         {"alt+h", "Ausblenden"},
+        {"alt+v", "Erweitert"},
     };
     for (const auto &[keys, control] : german)
         QTest::addRow("de %s: %s", qPrintable(keys), qPrintable(control))
@@ -147,6 +151,7 @@ void TestKeys::mnemonics()
         {"Info", window.Command1[Main::Info]},
         {"Ende", window.Command1[Main::Quit]},
         {"Ausblenden", window.Command1[Main::Hide]},
+        {"Erweitert", window.AdvancedBtn},
     };
     QAbstractButton *target = controls.value(control);
     QVERIFY(target);
@@ -158,6 +163,13 @@ void TestKeys::mnemonics()
         clicks.insert(button, std::make_shared<QSignalSpy>(button, &QAbstractButton::clicked));
     const bool wasChecked = target->isChecked();
     MessageBox::SetNextAnswer(MsgAnswer::No); // the question of "Ende", any other box
+    // A dialog a button opens modally ("Erweitert") is closed again at once.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    closer.start(50);
     window.FtpTB[1]->setFocus();
 
     Press(&window, keys);
