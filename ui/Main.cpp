@@ -274,16 +274,20 @@ void Main::ShowAdvanced()
     dialog->SetValues(m_advanced);
     if (dialog->exec() != QDialog::Accepted)
         return;
+    const AdvancedDialog::Values before = m_advanced;
     m_advanced = dialog->GetValues();
-    StoredSettings stored;
-    stored.notifications = m_advanced.notifications;
-    stored.hook = m_advanced.hook;
-    stored.pageUrl = m_advanced.pageUrl;
-    stored.unreadable = m_unreadable;
     QString error;
-    if (!SaveAdvancedSettings(stored, &error))
-        ReportSaveFailure(error);
-    // Written only when changed, so a file without the key stays so.
+    // Written only when changed, so OK on a file without these keys adds none.
+    if (m_advanced.notifications != before.notifications || m_advanced.hook != before.hook ||
+        m_advanced.pageUrl != before.pageUrl) {
+        StoredSettings stored;
+        stored.notifications = m_advanced.notifications;
+        stored.hook = m_advanced.hook;
+        stored.pageUrl = m_advanced.pageUrl;
+        stored.unreadable = m_unreadable;
+        if (!SaveAdvancedSettings(stored, &error))
+            ReportSaveFailure(error);
+    }
     if (m_advanced.addressSource != m_addressSource) {
         if (SaveAddressSource(m_advanced.addressSource, &error))
             m_addressSource = m_advanced.addressSource;

@@ -1324,8 +1324,7 @@ public slots:
 // The desktop hears of a new address, of the first failure and of the
 // recovery, never of a retry that fails again, and nothing while switched off.
 // Where the address comes from behind a router, chosen under "Erweitert":
-// the engine reads the choice, the file gets the key only once it differs
-// from what was there.
+// the engine reads the choice; OK writes no key whose value did not change.
 void TestMain::advancedAddressSource()
 {
     m_window->Form_Load(QString());
@@ -1338,8 +1337,9 @@ void TestMain::advancedAddressSource()
     };
     QCOMPARE(m_window->AddressSourceSetting(), AddressSourceChoice::Auto);
     choose(int(AddressSourceChoice::Auto));
-    QCOMPARE(GetAppSetting(QStringLiteral("AddressSource"), QStringLiteral("fehlt")),
-             QStringLiteral("fehlt"));
+    for (const char *key : {"AddressSource", "Notifications", "Hook", "PageUrl"})
+        QCOMPARE(GetAppSetting(QString::fromLatin1(key), QStringLiteral("fehlt")),
+                 QStringLiteral("fehlt"));
     choose(int(AddressSourceChoice::Router));
     QCOMPARE(m_window->AddressSourceSetting(), AddressSourceChoice::Router);
     QCOMPARE(GetAppSetting(QStringLiteral("AddressSource"), QString()), QStringLiteral("router"));
