@@ -6,6 +6,7 @@
 #include "KQSAMMLUNG.h"
 #include "Language.h"
 #include "Main.h"
+#include "MainRun.h"
 #include "MessageBox.h"
 #include "PlacementRules.h"
 #include "ShutdownSignals.h"
@@ -95,11 +96,11 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
     const InterfaceLanguage language(DesktopLanguage());
 
     // Watched from the start, so that an early signal also ends the program
-    // in order: the handler runs from the event loop, when the window exists.
-    Main *window = nullptr;
-    WatchShutdownSignals([&window] {
-        if (window)
-            window->RequestClose(Main::AppTaskManager);
+    // in order: the handler runs from the event loop, when the run exists.
+    MainRun *run = nullptr;
+    WatchShutdownSignals([&run] {
+        if (run)
+            run->RequestClose(Main::AppTaskManager);
         else // a second copy's message: nothing to save, end at once
             QCoreApplication::exit(0);
     });
@@ -120,18 +121,19 @@ extern "C" Q_DECL_EXPORT int homeflag_desktop_main(int argc, char **argv)
     }
     ProtectAppSettings();
 
-    Main mainWindow;
-    window = &mainWindow;
+    // The window is built only when it is shown: a start into the tray
+    // holds the engine and the icon alone.
+    MainRun mainRun;
+    run = &mainRun;
     InstanceDoor door;
-    QObject::connect(&door, &InstanceDoor::WindowWanted, &mainWindow,
-                     [&mainWindow] { mainWindow.BringForward(); });
-    QObject::connect(
-        app.get(), &QGuiApplication::commitDataRequest, &mainWindow,
-        [&mainWindow](QSessionManager &) { mainWindow.RequestClose(Main::AppWindows); });
-    mainWindow.Form_Load(args.join(QLatin1Char(' ')));
-    door.Open(); // once the window is ready for it
+    QObject::connect(&door, &InstanceDoor::WindowWanted, &mainRun,
+                     [&mainRun] { mainRun.BringForward(); });
+    QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &mainRun,
+                     [&mainRun](QSessionManager &) { mainRun.RequestClose(Main::AppWindows); });
+    mainRun.Start(args.join(QLatin1Char(' ')));
+    door.Open(); // once the run is ready for it
     // A signal may have ended the start-up already.
-    const int result = mainWindow.Unloaded() ? 0 : QApplication::exec();
-    window = nullptr;
+    const int result = mainRun.Unloaded() ? 0 : QApplication::exec();
+    run = nullptr;
     return result;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Idle cost of the running program (publishing on, watch mode, window hidden)
-// beside a bare Qt window with a one-second timer, and of "homeflag
+// Idle cost of the running program (publishing on, watch mode, hidden in the
+// tray with its window not built, and for comparison with the window built
+// and hidden) beside a bare Qt window with a tray icon and a one-second
+// timer, and of "homeflag
 // --headless" beside a bare QCoreApplication with a network access manager,
 // the settings and a one-second timer: CPU time and peak RSS of each helper
 // over a run of 60 s (or the seconds given as the argument).
@@ -242,14 +244,17 @@ int main(int argc, char *argv[])
         std::make_unique<Helper>(QStringLiteral("idle_homeflag"),
                                  QStringLiteral("Homeflag (watch mode, dial-in)")),
         std::make_unique<Helper>(QStringLiteral("idle_floor"),
-                                 QStringLiteral("bare Qt window + 1 s timer")),
+                                 QStringLiteral("bare Qt window + tray + 1 s timer")),
         std::make_unique<Helper>(QStringLiteral(HOMEFLAG_EXE),
                                  QStringList{QStringLiteral("--headless")},
                                  QStringLiteral("homeflag --headless (watch)"),
                                  QStringLiteral("nach jeder Adressänderung"), &PrepareHeadless),
         std::make_unique<Helper>(QStringLiteral("idle_core_floor"),
-                                 QStringLiteral("QCoreApplication+NAM+QSettings"))};
-    constexpr int kHelpers = 4;
+                                 QStringLiteral("QCoreApplication+NAM+QSettings")),
+        std::make_unique<Helper>(
+            QStringLiteral("idle_homeflag"), QStringList{QStringLiteral("--built")},
+            QStringLiteral("Homeflag, window built, hidden"), QString(), nullptr)};
+    constexpr int kHelpers = 5;
     const auto fail = [](const Helper &helper, const QString &why) {
         std::fprintf(stderr, "%s: %s\n%s", qPrintable(helper.label()), qPrintable(why),
                      helper.errorOutput().constData());
@@ -306,6 +311,14 @@ int main(int argc, char *argv[])
                     r.cpuExactMs, r.cpuExactMs / (r.windowS * 10.0), r.threads, r.peakMiB);
     std::printf("  (Homeflag reported: %s; without a window: %s)\n", results[0].ready.constData(),
                 results[2].ready.constData());
+    std::printf("  (Homeflag with its window built reported: %s)\n", results[4].ready.constData());
+    // The CPU target is against the run with its window built, as every
+    // hidden start was before the window was built only when shown.
+    std::printf("  window:   CPU vs window built: %.2f (target <= 1.50) %s\n",
+                results[0].cpuExactMs / results[4].cpuExactMs,
+                results[0].cpuExactMs <= 1.5 * results[4].cpuExactMs ? "OK" : "MISSED");
+    std::printf("  window built: RSS ratio: %.2f (for comparison)\n",
+                results[4].peakMiB / results[1].peakMiB);
     const auto ratios = [&results](const char *what, int i, double rssTarget) {
         const double cpuRatio = results[i].cpuExactMs / results[i + 1].cpuExactMs;
         const double rssRatio = results[i].peakMiB / results[i + 1].peakMiB;
@@ -314,7 +327,7 @@ int main(int argc, char *argv[])
         std::printf("  %s RSS ratio: %.2f (target <= %.2f) %s\n", what, rssRatio, rssTarget,
                     rssRatio <= rssTarget ? "OK" : "MISSED");
     };
-    ratios("window:  ", 0, 1.3);
+    ratios("window:  ", 0, 1.15);
     ratios("headless:", 2, 1.2);
     return 0;
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The floor for any Qt program: a bare window, shown and hidden again, and a
-// one-second timer with a trivial slot. Prints "ready" once it idles; ends on
+// The floor for any Qt tray program: a bare window, shown and hidden again,
+// a tray icon, and a one-second timer with a trivial slot. Prints "ready" once it idles; ends on
 // SIGTERM. Run by bench_idle.
 #include <QApplication>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +16,11 @@ int main(int argc, char *argv[])
     QWidget window;
     window.show();
     window.hide(); // like the hidden main window
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    QSystemTrayIcon tray{QIcon(picture)};
+    tray.setToolTip(QStringLiteral("floor"));
+    tray.show();
 
     quint64 ticks = 0;
     QTimer timer;

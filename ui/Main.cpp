@@ -9,6 +9,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "Language.h"
 #include "MailInviteDlg.h"
+#include "MainRun.h"
 #include "NI_Private.h"
 #include "NI_Public.h"
 #include "Notifications.h"
@@ -23,78 +24,93 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWindow>
 
-namespace {
-
-// Loaded once per window: every new QIcon brings new pixmaps, and Qt's
-// pixmap cache keeps the scaled copies of each until it holds 10 MB.
-std::array<QIcon, 3> StateIcons()
+Main::Main(QWidget *parent) : Main(std::make_unique<MainRun>(), nullptr, parent)
 {
-    return {QIcon(QStringLiteral(":/homeflag/state-inactive.png")),
-            QIcon(QStringLiteral(":/homeflag/state-active.png")),
-            QIcon(QStringLiteral(":/homeflag/state-updating.png"))};
+    m_run->Attach(this);
 }
 
-} // namespace
+Main::Main(MainRun &run) : Main(nullptr, &run, nullptr) {}
 
-Main::Main(QWidget *parent)
-    : QWidget(parent), m_inet(new InetCtrl(this)), m_publisher(new Publisher(*this, *m_inet, this)),
-      Tick(*m_publisher), m_stateIcons(StateIcons())
+Main::Main(std::unique_ptr<MainRun> ownRun, MainRun *run, QWidget *parent)
+    : QWidget(parent), m_ownRun(std::move(ownRun)), m_run(run ? run : m_ownRun.get()),
+      m_inet(&m_run->Inet()), m_publisher(&m_run->Engine()), m_followUp(&m_run->Aftermath()),
+      Tick(m_run->Tick), m_unreadable(m_run->m_unreadable)
 {
-    m_followUp = new FollowUp(*m_publisher, *this, *m_inet, this);
-    m_notifications = std::make_unique<DesktopNotifications>();
-    connect(m_followUp, &FollowUp::Recorded, this, [this](const HistoryEntry &entry, bool notify) {
-        if (notify && m_advanced.notifications)
-            m_notifications->Tell(entry);
-    });
-    UseQtOpenerAsFallback();
     BuildControls();
     SetTabOrder();
-    BuildTrayMenu();
-    m_trayWait.setSingleShot(true);
-    connect(&m_trayWait, &QTimer::timeout, this, [this] { FollowTray(TrayMoment::WaitOver); });
 }
 
 Main::~Main()
 {
-    UnhookTrayWindow(); // the tray's events must not reach a window that is gone
-    // The engine goes first: it still reads the controls and uses the client.
-    delete m_followUp;
-    delete m_publisher;
+    // A run of the window's own goes first: its engine still reads the
+    // controls. Another's run reads the stored settings from now on.
+    if (m_ownRun)
+        m_ownRun.reset();
+    else
+        m_run->Detach(this);
 }
 
 void Main::Form_Load(const QString &commandLine)
 {
+    m_run->Start(commandLine);
+}
+
+void Main::Load(const StoredSettings &stored)
+{
+    m_loading = true;
     setWindowTitle(kProductName);
     ChooseBanner(AppExePath());
     // Placed before it is first shown, so that it appears in place and X11
     // window managers read the position as that of its frame.
     RestoreWindowPosition(this);
     InitAutostartCheck();
-    PersistSettings(1);
-    if (m_unloaded) // ended by a signal while the settings' message was shown
-        return;
-    HookTrayWindow([this] { ToggleMainWindow(); }, [this] { FollowTray(TrayMoment::TrayChanged); },
-                   [this](const QPoint &at) { ShowTrayMenu(at); });
-    const bool hiddenStart = IsAutostartCommand(commandLine) &&
-                             m_publisher->IsConfigurationComplete();
-    if (hiddenStart)
-        AppActiveChk->setCheckState(Qt::Checked);
-    // The icon tells the state from the start, inactive at a first start too.
-    if (m_stateTip.isEmpty())
-        m_publisher->ShowPublisherState();
-    AddTrayIcon(0, windowIcon(), kProductName);
-    UpdateTrayTip();
-    // Shown only once the start is known, so that a hidden start never shows it.
-    if (hiddenStart) {
-        m_trayWait.setInterval(TrayWaitMs(GetAppSetting(kTrayWaitSecondsKey, QString())));
-        FollowTray(TrayMoment::HiddenStart);
-    } else {
-        show();
-    }
-    Tick.start();
+    for (int i = 0; i < 7; ++i)
+        FtpTB[i]->setText(stored.ftp[i]);
+    InviteDialog()->SetTexts(stored.invite, stored.inviteSmtp);
+    InviteViaEmailChk->setCheckState(stored.inviteChecked ? Qt::Checked : Qt::Unchecked);
+    AccessTypOpt[stored.accessType & 1]->setChecked(true);
+    UpdateTypOpt[stored.updateType & 1]->setChecked(true);
+    PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
+    m_dnsNames = stored.dnsNames;
+    m_addressSource = stored.addressSource;
+    ShowDnsSummary();
+    m_advanced = {stored.notifications, stored.hook, stored.pageUrl, stored.addressSource};
+    m_loading = false;
+}
+
+void Main::TakeRunState(bool active)
+{
+    m_loading = true;
+    AppActiveChk->setCheckState(active ? Qt::Checked : Qt::Unchecked);
+    m_loading = false;
+    if (m_publisher->PublicationRunning())
+        Command1[ManualUpdate]->setText(tr("Abbrechen"));
+    SBar->setText(m_run->StatusText());
+    if (!m_run->StateIcon().isNull())
+        setWindowIcon(m_run->StateIcon());
+}
+
+void Main::ShowStatus(const QString &text)
+{
+    SBar->setText(text);
+}
+
+void Main::ShowState(StateImage image, const QString &tip)
+{
+    setWindowIcon(m_run->StateIcon());
+    emit PublisherStateShown(image, tip);
+}
+
+void Main::CloseInviteDialog()
+{
+    if (m_inviteDialog)
+        m_inviteDialog->done(QDialog::Rejected);
 }
 
 bool Main::IsAutostartCommand(const QString &commandLine)
@@ -166,59 +182,20 @@ void Main::ShowHelp(const QString &programFolder)
 
 bool Main::RequestClose(UnloadMode mode)
 {
-    if (m_unloaded)
-        return true;
-    if (!Form_QueryUnload(mode))
-        return false;
-    m_closeMode = mode;
-    Form_Unload();
-    return true;
+    return m_run->RequestClose(mode);
 }
 
-bool Main::Form_QueryUnload(UnloadMode mode)
+bool Main::Unloaded() const
 {
-    if (mode == FormControlMenu) {
-        HideMainWindow();
-        return false;
-    }
-    // The user's own "Ende" asked in ConfirmExit; a signal or the end of the
-    // session has nobody to answer, and the running publication is cancelled.
-    return true;
-}
-
-void Main::Form_Unload()
-{
-    m_unloaded = true;
-    PersistSettings(0);
-    if (m_inviteDialog)
-        m_inviteDialog->done(QDialog::Rejected);
-    Tick.stop();
-    m_publisher->EndOfRun();
-    DeleteTrayIcon(0);
-    UnhookTrayWindow();
-    QString error;
-    // One message for one fault: the settings' save has told of it already.
-    if (!SaveWindowPosition(this, &error) && !m_saveFailed)
-        ReportSaveFailure(error);
-    if (m_about)
-        m_about->close();
-    hide();
-    // A message box still open (a signal came while it waited) returns as if
-    // dismissed, also during the start-up, before the main loop runs.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QDialog *>(window);
-        if (dialog && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
-            dialog->reject();
-    }
-    QCoreApplication::quit();
+    return m_run->Unloaded();
 }
 
 void Main::closeEvent(QCloseEvent *event)
 {
     // The close box hides; everything else went through RequestClose.
     event->ignore();
-    if (!m_unloaded)
-        RequestClose(FormControlMenu);
+    if (!m_run->Unloaded())
+        m_run->RequestClose(FormControlMenu);
 }
 
 void Main::StopPublisher()
@@ -246,17 +223,17 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
 
 void Main::UseNotificationBus(const QString &address)
 {
-    m_notifications = std::make_unique<DesktopNotifications>(address);
+    m_run->UseNotificationBus(address);
 }
 
 void Main::ShowHistory()
 {
-    if (!m_history)
-        m_history = new HistoryDialog(m_followUp->historyPath, this);
-    m_history->Refresh(StatusText());
-    m_history->show();
-    m_history->raise();
-    m_history->activateWindow();
+    m_run->ShowHistory();
+}
+
+HistoryDialog *Main::History() const
+{
+    return m_run->History();
 }
 
 AdvancedDialog *Main::Advanced()
@@ -303,13 +280,10 @@ void Main::Command1_Click(Command1Button button)
         HideMainWindow();
         break;
     case Quit:
-        ConfirmExit();
+        m_run->ConfirmExit();
         break;
     case ManualUpdate:
-        if (m_publisher->PublicationRunning())
-            m_publisher->CancelByUser();
-        else
-            m_publisher->PublishCurrentIp(true);
+        m_run->ManualUpdate();
         break;
     case Info:
         ShowAbout();
@@ -326,21 +300,4 @@ void Main::Command1_Click(Command1Button button)
     default:
         break;
     }
-}
-
-void Main::ConfirmExit()
-{
-    // One question: during a publication the one that says what ending costs.
-    if (m_publisher->PublicationRunning()) {
-        if (MessageBox(tr("Die Veröffentlichung läuft noch. Jetzt abbrechen und beenden?"),
-                       MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes)
-            RequestClose(FormCode);
-        return;
-    }
-    const QString text =
-        tr("Wenn Sie %1 jetzt beenden, können Ihre Internetverbindungen").arg(kProductName) +
-        QChar(13) + tr("nicht mehr überwacht werden!") + QChar(13) + QChar(13) +
-        tr("Soll %1 wirklich beendet werden?").arg(kProductName);
-    if (MessageBox(text, MsgIcon::Question, MsgButtons::YesNo, MsgAnswer::No) == MsgAnswer::Yes)
-        RequestClose(FormCode);
 }

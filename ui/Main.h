@@ -15,11 +15,10 @@
 #include <memory>
 
 class DnsNamesDialog;
-class DesktopNotifications;
 class FollowUp;
 class HistoryDialog;
 class MailInviteDlg;
-class QAction;
+class MainRun;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -30,6 +29,9 @@ class QRadioButton;
 
 // The main window: configuration form, control panel and status display.
 // The engine reads its configuration from these controls when it needs it.
+// The engine, the tray icon and what they show live in a MainRun
+// (MainRun.h), which builds the window when it is first shown; a window made
+// on its own makes a run of its own, with the window from the start.
 // One class in files by subject: Main.cpp (construction, Form_Load, closing,
 // the buttons), MainLayout.cpp (the controls), MainTray.cpp (hiding into the
 // tray and coming back), MainSettings.cpp (loading, checking and saving the
@@ -39,9 +41,12 @@ class Main : public QWidget, public PublisherControls
 {
     Q_OBJECT
 
-    // The engine, made before the Tick that drives it.
+    std::unique_ptr<MainRun> m_ownRun; // made by a window made on its own
+    MainRun *m_run;
+    // The run's engine.
     InetCtrl *m_inet;
     Publisher *m_publisher;
+    FollowUp *m_followUp;
 
 public:
     // Why a close was requested: the user's close box, the program itself,
@@ -66,8 +71,13 @@ public:
         InviteSettings = 6, // "Einstellungen": the invitation dialog
     };
 
+    // A window with a run of its own.
     explicit Main(QWidget *parent = nullptr);
+    // The window of a run, built when the run first shows it.
+    explicit Main(MainRun &run);
     ~Main() override;
+
+    MainRun &Run() { return *m_run; }
 
     // Start-up with the program's command line (without the program name).
     void Form_Load(const QString &commandLine);
@@ -81,9 +91,13 @@ public:
     void BringForward();
     // "/AUTOSTART" and its spellings: the start at log-on.
     static bool IsAutostartCommand(const QString &commandLine);
-    // 1 load everything, 0 save the main window's settings, -1 save the
-    // invitation texts.
+    // 0 save the main window's settings, -1 save the invitation texts.
     void PersistSettings(int mode);
+    // Fills the controls from the stored settings and places the window, as
+    // before it is first shown.
+    void Load(const StoredSettings &stored);
+    // What the settings' load could not read, for a box; empty when all was read.
+    static QString LoadProblemText(const StoredSettings &stored);
     // Created hidden on first use; holds the invitation texts for the run.
     MailInviteDlg *InviteDialog();
     // Created hidden on first use; shows the DNS names when opened.
@@ -100,7 +114,7 @@ public:
     void ShowHelp(const QString &programFolder);
     QWidget *About() const { return m_about; }
     // The tray icon's menu, shown on a right click.
-    QMenu *TrayMenu() const { return m_trayMenu; }
+    QMenu *TrayMenu();
     void ShowTrayMenu(const QPoint &at);
 
     Publisher &Engine() { return *m_publisher; }
@@ -109,13 +123,13 @@ public:
     void ShowHistory();
     // "Erweitert": notifications, hook, the page's public URL; stored on OK.
     void ShowAdvanced();
-    HistoryDialog *History() const { return m_history; }
+    HistoryDialog *History() const;
     AdvancedDialog *Advanced();
     // Notifications through another D-Bus than the session's (for tests).
     void UseNotificationBus(const QString &address);
     InetCtrl &Inet() { return *m_inet; }
     QString StatusText() const;
-    bool Unloaded() const { return m_unloaded; }
+    bool Unloaded() const;
 
     // PublisherControls
     QString FtpText(FtpField field) const override;
@@ -151,7 +165,7 @@ public:
     QLabel *DnsNamesSummary = nullptr; // "keine", "1 Name", "2 Namen"
     QPushButton *DnsNamesBtn = nullptr;
     QPushButton *AdvancedBtn = nullptr;
-    PublisherTick Tick;
+    PublisherTick &Tick; // the run's
 
 signals:
     // Every state display, for the tray icon and for tests.
@@ -162,6 +176,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class MainRun;
+    // run: another's run; null for ownRun.
+    Main(std::unique_ptr<MainRun> ownRun, MainRun *run, QWidget *parent);
+    // What the run shows, shown here.
+    void ShowStatus(const QString &text);
+    void ShowState(StateImage image, const QString &tip);
+    // Takes over what the run kept before the window was built.
+    void TakeRunState(bool active);
+    void HideNow();
+    void ShowInFront();
+    void CloseInviteDialog();
     void BuildControls();
     void FitCaptions();
     void FitControlFrame(QGroupBox *frame);
@@ -174,12 +199,6 @@ private:
     // False when the focus must stay in the box.
     bool FtpTB_Validate(int index);
     void Command1_Click(Command1Button button);
-    void ConfirmExit();
-    void BuildTrayMenu();
-    // The icon's tip from the state and the status line as they are now.
-    void UpdateTrayTip();
-    // Moves the window as the tray allows (see NextWindowMove).
-    void FollowTray(TrayMoment moment);
     WindowView View() const;
     void MinimiseWhenShown();
     void MinimiseSoon();
@@ -188,23 +207,15 @@ private:
     // A text refused in a box: told once the edit is over.
     void TellRefusedText(const QString &why);
 
-    std::array<QIcon, 3> m_stateIcons; // inactive, active, updating
-    QMenu *m_trayMenu = nullptr;
-    QAction *m_trayToggle = nullptr; // "Fenster zeigen" or "Fenster ausblenden"
-    QString m_stateTip;              // as the engine last showed the state
-    QString m_addresses;             // as the last status text naming them
     QLabel *m_minutesLabel = nullptr;
     MailInviteDlg *m_inviteDialog = nullptr;
     QPointer<QWidget> m_about;
     bool m_autostartArmed = false; // the check box shows the entry until armed
-    bool m_unloaded = false;
-    QTimer m_trayWait;                  // a hidden start waiting for the tray
+    bool m_loading = false;        // the controls being filled: no reaction to it
     bool m_minimiseWhenExposed = false; // shown only to be minimised
-    UnloadMode m_closeMode = FormCode;  // why the window was unloaded
-    bool m_saveFailed = false;
     QString m_serverNameRefusal; // shown in the status line until corrected
-    // Stored keys the load could not decode, which no save writes.
-    QStringList m_unreadable;
+    // The run's: stored keys the load could not decode, which no save writes.
+    QStringList &m_unreadable;
     // As loaded or last confirmed in their dialog.
     QList<DnsName> m_dnsNames;
     AddressSourceChoice m_addressSource = AddressSourceChoice::Auto; // "config set address-source"
@@ -212,10 +223,6 @@ private:
     void ShowDnsSummary();
     // Stores the names confirmed in the dialog, when they changed.
     void TakeDnsNames(const QList<DnsName> &names);
-    // After each publication: its check, its history entry, the hook.
-    FollowUp *m_followUp = nullptr;
-    std::unique_ptr<DesktopNotifications> m_notifications;
-    HistoryDialog *m_history = nullptr;
     AdvancedDialog *m_advancedDialog = nullptr;
     AdvancedDialog::Values m_advanced;
 };

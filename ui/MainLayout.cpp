@@ -189,8 +189,10 @@ void Main::BuildControls()
     UpdateTypOpt[1]->setChecked(true);
     Command1[InviteSettings]->setEnabled(false);
 
-    connect(AppActiveChk, &QCheckBox::stateChanged, this,
-            [this] { m_publisher->ActiveSwitched(); });
+    connect(AppActiveChk, &QCheckBox::stateChanged, this, [this] {
+        if (!m_loading)
+            m_publisher->ActiveSwitched();
+    });
     // While a publication runs its button cancels it.
     connect(m_publisher, &Publisher::PublicationStarted, this,
             [this] { Command1[ManualUpdate]->setText(tr("Abbrechen")); });
@@ -202,7 +204,7 @@ void Main::BuildControls()
     for (QRadioButton *option :
          {AccessTypOpt[0], AccessTypOpt[1], UpdateTypOpt[0], UpdateTypOpt[1]}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
+            if (on && !m_loading)
                 m_publisher->SetStatusText(QString());
         });
     }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MailInviteDlg.h"
 #include "Main.h"
-#include "MessageBox.h"
-#include "NI_Public.h"
+#include "MainRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,27 +62,21 @@ QList<DnsName> Main::DnsNames() const
 
 void Main::SetStatusBarText(const QString &text)
 {
-    SBar->setText(text);
-    if (const QString addresses = AddressesInStatus(text); !addresses.isEmpty())
-        m_addresses = addresses;
-    UpdateTrayTip();
+    m_run->SetStatusBarText(text);
 }
 
 void Main::ShowStateImage(StateImage image, const QString &tip)
 {
-    setWindowIcon(m_stateIcons[int(image) - 1]);
-    m_stateTip = tip;
-    UpdateTrayTip();
-    emit PublisherStateShown(image, tip);
+    m_run->ShowStateImage(image, tip);
 }
 
 MsgAnswer Main::MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
                            MsgAnswer defaultAnswer)
 {
-    return ::MessageBox::Show(isVisible() ? this : nullptr, text, icon, buttons, defaultAnswer);
+    return m_run->MessageBox(text, icon, buttons, defaultAnswer);
 }
 
 void Main::Beep()
 {
-    QApplication::beep();
+    m_run->Beep();
 }

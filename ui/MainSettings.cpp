@@ -4,6 +4,7 @@
 #include "KQSAMMLUNG2DIVFU.h"
 #include "MailInviteDlg.h"
 #include "Main.h"
+#include "MainRun.h"
 #include "ServerName.h"
 #include "SettingKeys.h"
 #include "Settings.h"
@@ -48,42 +49,30 @@ QString UnreadableEntries(const QStringList &keys)
 
 } // namespace
 
+QString Main::LoadProblemText(const StoredSettings &stored)
+{
+    if (!stored.readProblem.isEmpty())
+        return tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
+               tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) + QChar(13) +
+               QChar(13) +
+               tr("Homeflag beginnt mit leeren Angaben und überschreibt die Datei "
+                  "nicht; Ihre Änderungen werden erst gespeichert, wenn sie wieder "
+                  "lesbar ist.");
+    if (!stored.unreadable.isEmpty())
+        return tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
+               tr("ist beschädigt. Diese Einträge lassen sich nicht lesen: %1.")
+                   .arg(UnreadableEntries(stored.unreadable)) +
+               QChar(13) + QChar(13) +
+               tr("Homeflag beginnt für diese Angaben mit der Voreinstellung und lässt "
+                  "sie in der Datei unverändert; was Sie daran ändern, wird nicht "
+                  "gespeichert. Berichtigen oder löschen Sie die Zeilen von Hand, "
+                  "während Homeflag nicht läuft.");
+    return {};
+}
+
 void Main::PersistSettings(int mode)
 {
-    if (mode == 1) {
-        const StoredSettings stored = LoadSettings();
-        for (int i = 0; i < 7; ++i)
-            FtpTB[i]->setText(stored.ftp[i]);
-        InviteDialog()->SetTexts(stored.invite, stored.inviteSmtp);
-        InviteViaEmailChk->setCheckState(stored.inviteChecked ? Qt::Checked : Qt::Unchecked);
-        AccessTypOpt[stored.accessType & 1]->setChecked(true);
-        UpdateTypOpt[stored.updateType & 1]->setChecked(true);
-        PassivChk->setCheckState(stored.passive ? Qt::Checked : Qt::Unchecked);
-        Tick.takeStored(stored);
-        m_unreadable = stored.unreadable;
-        m_dnsNames = stored.dnsNames;
-        m_addressSource = stored.addressSource;
-        ShowDnsSummary();
-        m_advanced = {stored.notifications, stored.hook, stored.pageUrl, stored.addressSource};
-        if (!stored.readProblem.isEmpty())
-            MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
-                           tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +
-                           QChar(13) + QChar(13) +
-                           tr("Homeflag beginnt mit leeren Angaben und überschreibt die Datei "
-                              "nicht; Ihre Änderungen werden erst gespeichert, wenn sie wieder "
-                              "lesbar ist."),
-                       MsgIcon::Exclamation, MsgButtons::Ok);
-        else if (!m_unreadable.isEmpty())
-            MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
-                           tr("ist beschädigt. Diese Einträge lassen sich nicht lesen: %1.")
-                               .arg(UnreadableEntries(m_unreadable)) +
-                           QChar(13) + QChar(13) +
-                           tr("Homeflag beginnt für diese Angaben mit der Voreinstellung und lässt "
-                              "sie in der Datei unverändert; was Sie daran ändern, wird nicht "
-                              "gespeichert. Berichtigen oder löschen Sie die Zeilen von Hand, "
-                              "während Homeflag nicht läuft."),
-                       MsgIcon::Exclamation, MsgButtons::Ok);
-    } else if (mode == 0) {
+    if (mode == 0) {
         StoredSettings current;
         for (int i = 0; i < 7; ++i)
             current.ftp[i] = FtpTB[i]->text();
@@ -109,18 +98,7 @@ void Main::PersistSettings(int mode)
 
 void Main::ReportSaveFailure(const QString &reason)
 {
-    m_saveFailed = true;
-    const QString text = tr("Die Einstellungen konnten nicht gespeichert werden:") + QChar(13) +
-                         AppSettingsPath() + QChar(13) + QStringLiteral("(") + reason +
-                         QStringLiteral(")");
-    // An end that nobody watches (a signal, the end of the session) must not
-    // wait for an answer.
-    if (m_unloaded && m_closeMode != FormCode) {
-        qWarning("%s: %s", qPrintable(kProductName),
-                 qPrintable(QString(text).replace(QChar(13), QLatin1Char(' '))));
-        return;
-    }
-    MessageBox(text, MsgIcon::Exclamation, MsgButtons::Ok);
+    m_run->ReportSaveFailure(reason);
 }
 
 void Main::TellRefusedText(const QString &why)

@@ -15,6 +15,7 @@
 #include "Language.h"
 #include "MailInviteDlg.h"
 #include "Main.h"
+#include "MainRun.h"
 #include "MessageBox.h"
 #include "NI_Private.h"
 #include "NI_Public.h"
@@ -27,6 +28,7 @@
 #include "TrayPolicy.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusArgument>
@@ -107,6 +109,9 @@ private slots:
     void hiddenStartXEmbedTrayLater();
     void hiddenStartStatusNotifierLater();
     void hiddenStartNoTray();
+    void hiddenStartBuildsWindowWhenShown();
+    void trayMenuBeforeWindow();
+    void secondStartShowsHiddenRun();
     void settingsFirstStart();
     void settingsLoad_data();
     void settingsLoad();
@@ -3009,6 +3014,113 @@ void TestMain::hiddenStartNoTray()
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowId(desktop) && Iconic(desktop, MainWindowId(desktop)),
                              10000);
     QVERIFY(NeverShownFor(desktop, 1000)); // stays minimised
+    EndProgram(program);
+}
+
+// A start into the tray holds the engine and the icon, not the window: the
+// engine reads the stored settings, and what it shows meanwhile is there
+// when the window is first shown, in place.
+void TestMain::hiddenStartBuildsWindowWhenShown()
+{
+    m_window.reset();
+    SaveCompleteFtpData();
+    SaveAppSetting(QStringLiteral("_Top"), 675);
+    SaveAppSetting(QStringLiteral("_Left"), 450);
+    SetTrayAvailableOverride(true);
+    MainRun run;
+    run.Start(QStringLiteral("/AUTOSTART"));
+    QVERIFY(!run.ExistingWindow());
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QVERIFY(run.AppActiveState() != 0);
+    QCOMPARE(run.FtpText(PublisherControls::ServerName), QStringLiteral("127.0.0.1:1"));
+    QVERIFY(run.Tick.isActive());
+
+    const QString status = QStringLiteral("Die aktuelle IP lautet 84.1.2.3, IP-Daten hochgeladen");
+    run.SetStatusBarText(status);
+    QCOMPARE(TrayIconTip(), QStringLiteral("Homeflag (aktiviert)\n") + status);
+    QVERIFY(!run.ExistingWindow());
+
+    run.ToggleMainWindow(); // a click on the icon
+    Main *window = run.ExistingWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible() && !window->isMinimized());
+    QCOMPARE(window->pos(), QPoint(30, 45));
+    QCOMPARE(window->StatusText(), status);
+    QCOMPARE(window->SBar->text(), status);
+    QCOMPARE(window->windowIcon().cacheKey(), run.StateIcon().cacheKey());
+    QVERIFY(window->AppActiveChk->isChecked());
+    QCOMPARE(window->FtpTB[PublisherControls::UserName]->text(), QStringLiteral("tester"));
+    QVERIFY(window->UpdateTypOpt[1]->isChecked() && window->AccessTypOpt[1]->isChecked());
+
+    // From now on the window is the one source, with its rules: an edit
+    // stops publishing.
+    window->FtpTB[PublisherControls::ServerName]->setText(QStringLiteral("127.0.0.1:2"));
+    QCOMPARE(run.FtpText(PublisherControls::ServerName), QStringLiteral("127.0.0.1:2"));
+    QCOMPARE(run.AppActiveState(), 0);
+    run.ToggleMainWindow();
+    QVERIFY(!window->isVisible());
+    run.ToggleMainWindow();
+    QCOMPARE(run.ExistingWindow(), window); // built once
+    QVERIFY(window->isVisible());
+    SetTrayAvailableOverride(std::nullopt);
+}
+
+// The icon's menu before the window exists: a publication now and the
+// history, neither of which builds the window.
+void TestMain::trayMenuBeforeWindow()
+{
+    m_window.reset();
+    SaveCompleteFtpData();
+    SetTrayAvailableOverride(true);
+    MainRun run;
+    run.Start(QStringLiteral("/AUTOSTART"));
+    QVERIFY(!run.ExistingWindow());
+    QSignalSpy ended(&run.Engine(), &Publisher::PublicationEnded);
+
+    run.ShowTrayMenu(QPoint(10, 10));
+    QVERIFY(run.TrayMenu()->isVisible());
+    run.TrayMenu()->actions().at(0)->trigger(); // "Man. &Update"
+    run.TrayMenu()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 15000);
+    const QString result = run.StatusText();
+    QVERIFY(!result.isEmpty());
+    QVERIFY(TrayIconTip()->contains(result.left(40)));
+
+    run.TrayMenu()->actions().at(2)->trigger(); // "&Verlauf..."
+    QVERIFY(run.History() && run.History()->isVisible());
+    QCOMPARE(run.History()->StatusShown(), result);
+    QVERIFY(!run.ExistingWindow());
+    QCOMPARE(QApplication::topLevelWidgets().size(), 2); // the menu and the history
+    run.History()->close();
+
+    run.TrayMenu()->actions().at(1)->trigger(); // "Fenster &zeigen"
+    QVERIFY(run.ExistingWindow() && run.ExistingWindow()->isVisible());
+    QCOMPARE(run.ExistingWindow()->StatusText(), result);
+    SetTrayAvailableOverride(std::nullopt);
+}
+
+// The real program started into the tray, which has not come: a second
+// start knocks, and the window, never built so far, is built and shown.
+void TestMain::secondStartShowsHiddenRun()
+{
+    if (const QString missing = MissingForDesktop(false); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("not installed: ") + missing));
+    Desktop desktop;
+    SessionBus bus;
+    QProcess program;
+    StartHidden(program, desktop, bus, 300);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(NeverShownFor(desktop, 1000));
+    QCOMPARE(MainWindowId(desktop), 0u);
+
+    QProcess second;
+    second.setProcessEnvironment(program.processEnvironment());
+    second.start(QStringLiteral(HOMEFLAG_EXE), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.visibleWindow(QStringLiteral("^Homeflag$")), 10000);
+    QVERIFY(!Iconic(desktop, MainWindowId(desktop)));
     EndProgram(program);
 }
 
