@@ -331,6 +331,12 @@ void UploadChild::Read()
             m_process->write(QByteArray(1, kAck));
         } else if (frame->kind == kResult) {
             m_result = DecodeResult(frame->payload);
+            // Delivered now, as the worker delivers it: the child's exit
+            // adds nothing to it.
+            if (m_result) {
+                Ended();
+                return;
+            }
         }
     }
     if (broken)
@@ -341,7 +347,10 @@ void UploadChild::Ended()
 {
     if (!m_busy || !m_process)
         return;
-    Read();
+    if (!m_result)
+        Read();
+    if (!m_busy || !m_process)
+        return;
     UploadResult result;
     if (m_result) {
         result = *m_result;
@@ -351,8 +360,16 @@ void UploadChild::Ended()
     }
     Delivery delivery = std::move(m_delivery);
     m_busy = false;
-    // Not inside its own signal.
-    m_process.release()->deleteLater();
+    // Not inside its own signal; one that still ends is reaped once it has.
+    QProcess *process = m_process.release();
+    QObject::disconnect(process, nullptr, m_context, nullptr);
+    process->closeWriteChannel();
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+    } else {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QTimer::singleShot(1000, process, [process] { process->kill(); });
+    }
     if (delivery)
         delivery(result, m_cancelled);
 }
