@@ -155,6 +155,7 @@ int RunUploadChild()
     // terminal, the stop of a service unit) must not cut that short.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGTERM, SIG_IGN);
+    UseBinaryStandardStreams();
 
     char header[kHeader];
     if (!ReadIn(header, kHeader))

@@ -29,6 +29,8 @@ QString UploadChildProgram();
 
 // The child's side; returns the process's exit code.
 int RunUploadChild();
+// The platform's part: standard input and output without any translation.
+void UseBinaryStandardStreams();
 
 // What goes through the pipes: a kind, the payload's length and the payload.
 struct UploadFrame
