@@ -18,6 +18,7 @@
 #include "SettingNames.h"
 #include "SettingsControls.h"
 #include "ShutdownSignals.h"
+#include "UploadChild.h"
 #include "common.h"
 
 #include <QCoreApplication>
@@ -189,6 +190,10 @@ int RunHeadless()
         KeepInstallationId(stored.installationId);
     LogUnreadable(stored);
 
+    // Each upload runs in a child process: libcurl and OpenSSL, loaded for
+    // an upload a day, would hold 7 MiB more than the whole service for the
+    // rest of its run, and OpenSSL stays mapped even after libcurl's unload.
+    RunUploadsInChild(QCoreApplication::applicationFilePath());
     Engine engine(stored, active);
     Publisher &publisher = engine.publisher;
     if (!active)

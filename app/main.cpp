@@ -6,6 +6,7 @@
 #include "NoDesktop.h"
 #include "SystemInfo.h"
 #include "Undumpable.h"
+#include "UploadChild.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Quillsoft Software"));
     // German on a German system, English everywhere else, as the window.
     const InterfaceLanguage language(DesktopLanguage());
+    // The service's upload, in the same language as its other texts.
+    if (arguments == QStringList{QString::fromLatin1(kUploadChildArgument)})
+        return RunUploadChild();
     // Read again for its texts, now in the interface's language.
     const Invocation invocation = ParseCommandLine(arguments);
     switch (invocation.mode) {

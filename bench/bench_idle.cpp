@@ -5,13 +5,20 @@
 // timer, and of "homeflag
 // --headless" beside a bare QCoreApplication with a network access manager,
 // the settings and a one-second timer: CPU time and peak RSS of each helper
-// over a run of 60 s (or the seconds given as the argument).
+// over a run of 60 s (or the seconds given as the argument). The service
+// once more after its first publication (a page to a local FTP server, the
+// address from a local IP-report stub), beside that floor with one libcurl
+// upload: their RSS at the end, a minute after the upload.
+#include "FtpServer.h"
+#include "HttpServer.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,6 +39,7 @@ struct Figures
     qint64 cpuNs = 0;    // the same time in ns, of the threads alive now
     int threads = 0;
     qint64 peakKiB = 0; // VmHWM of /proc/<pid>/status
+    qint64 rssKiB = 0;  // VmRSS, now
 };
 
 Figures ReadFigures(qint64 pid)
@@ -50,6 +58,8 @@ Figures ReadFigures(qint64 pid)
     for (const QByteArray &entry : status.readAll().split('\n')) {
         if (entry.startsWith("VmHWM:"))
             f.peakKiB = entry.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (entry.startsWith("VmRSS:"))
+            f.rssKiB = entry.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     // A tick is 10 ms, too coarse for a process that idles: the scheduler's
     // own count in ns, thread by thread, is the same time at full resolution.
@@ -189,6 +199,20 @@ private:
 // Complete FTP data, watch mode, dial-in and publishing on, written with the
 // program's own "config set": nothing is uploaded unless the adapter address
 // changes, and a failed upload to this server is fine.
+QString ConfigSet(const QProcessEnvironment &env, const QList<QStringList> &settings)
+{
+    for (const QStringList &setting : settings) {
+        QProcess config;
+        config.setProcessEnvironment(env);
+        config.start(QStringLiteral(HOMEFLAG_EXE),
+                     QStringList{QStringLiteral("config"), QStringLiteral("set")} + setting);
+        if (!config.waitForFinished(10000) || config.exitCode() != 0)
+            return QStringLiteral("config set ") + setting.join(QLatin1Char(' ')) +
+                   QStringLiteral(" failed: ") + QString::fromUtf8(config.readAllStandardError());
+    }
+    return {};
+}
+
 QString PrepareHeadless(const QProcessEnvironment &env, const QString &folder)
 {
     const QString wrapper = folder + QStringLiteral("/idle-wrapper.html");
@@ -204,16 +228,40 @@ QString PrepareHeadless(const QProcessEnvironment &env, const QString &folder)
                                          {QStringLiteral("update"), QStringLiteral("dialin")},
                                          {QStringLiteral("access"), QStringLiteral("dialin")},
                                          {QStringLiteral("active"), QStringLiteral("1")}};
-    for (const QStringList &setting : settings) {
-        QProcess config;
-        config.setProcessEnvironment(env);
-        config.start(QStringLiteral(HOMEFLAG_EXE),
-                     QStringList{QStringLiteral("config"), QStringLiteral("set")} + setting);
-        if (!config.waitForFinished(10000) || config.exitCode() != 0)
-            return QStringLiteral("config set ") + setting.join(QLatin1Char(' ')) +
-                   QStringLiteral(" failed: ") + QString::fromUtf8(config.readAllStandardError());
-    }
-    return {};
+    return ConfigSet(env, settings);
+}
+
+// Timer mode behind a router: the first tick publishes the address of the
+// IP-report stub to the FTP server, the next one is an hour away.
+auto PrepareAfterUpload(const QString &server, const QUrl &report)
+{
+    return [server, report](const QProcessEnvironment &env, const QString &folder) {
+        const QString wrapper = folder + QStringLiteral("/idle-wrapper.html");
+        QFile file(wrapper);
+        if (!file.open(QIODevice::WriteOnly) || file.write("<p>%IP%</p>\n") < 0)
+            return QStringLiteral("no wrapper file");
+        file.close();
+        const QString error =
+            ConfigSet(env, {{QStringLiteral("server"), server},
+                            {QStringLiteral("user"), QStringLiteral("tester")},
+                            {QStringLiteral("password"), QStringLiteral("secret")},
+                            {QStringLiteral("wrapper"), wrapper},
+                            {QStringLiteral("remote-name"), QStringLiteral("ip.html")},
+                            {QStringLiteral("update"), QStringLiteral("timer")},
+                            {QStringLiteral("interval"), QStringLiteral("60")},
+                            {QStringLiteral("access"), QStringLiteral("lan")},
+                            {QStringLiteral("address-source"), QStringLiteral("services")},
+                            {QStringLiteral("active"), QStringLiteral("1")}});
+        if (!error.isEmpty())
+            return error;
+        // Read-only for "config set": written into the file directly.
+        QSettings stored(env.value(QStringLiteral("XDG_CONFIG_HOME")) +
+                             QStringLiteral("/Quillsoft Software/Homeflag.conf"),
+                         QSettings::IniFormat);
+        stored.setValue(QStringLiteral("Homeflag/IpReportUrl"), report.toString());
+        stored.sync();
+        return stored.status() == QSettings::NoError ? QString() : QStringLiteral("no IpReportUrl");
+    };
 }
 
 struct Result
@@ -225,6 +273,7 @@ struct Result
     int threads = 0;
     double windowS = 0;
     double peakMiB = 0;
+    double rssMiB = 0;
 };
 
 } // namespace
@@ -238,6 +287,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+
+    FtpServer ftp;
+    HttpServer report(HttpServer::Reply{200, "203.0.113.9\n"});
+    if (const QString error = ftp.start(); !error.isEmpty()) {
+        std::fprintf(stderr, "FTP server: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (const QString error = report.start(); !error.isEmpty()) {
+        std::fprintf(stderr, "IP-report stub: %s\n", qPrintable(error));
+        return 1;
+    }
 
     // All at once: the machine's load during the run is the same for all.
     std::unique_ptr<Helper> helpers[] = {
@@ -253,8 +313,17 @@ int main(int argc, char *argv[])
                                  QStringLiteral("QCoreApplication+NAM+QSettings")),
         std::make_unique<Helper>(
             QStringLiteral("idle_homeflag"), QStringList{QStringLiteral("--built")},
-            QStringLiteral("Homeflag, window built, hidden"), QString(), nullptr)};
-    constexpr int kHelpers = 5;
+            QStringLiteral("Homeflag, window built, hidden"), QString(), nullptr),
+        std::make_unique<Helper>(QStringLiteral(HOMEFLAG_EXE),
+                                 QStringList{QStringLiteral("--headless")},
+                                 QStringLiteral("homeflag --headless (uploaded)"),
+                                 QStringLiteral("IP-Daten hochgeladen"),
+                                 PrepareAfterUpload(ftp.serverName(), report.url())),
+        std::make_unique<Helper>(
+            QStringLiteral("idle_curl_floor"),
+            QStringList{QStringLiteral("ftp://tester:secret@%1/floor.html").arg(ftp.serverName())},
+            QStringLiteral("the same + one libcurl upload"), QString(), nullptr)};
+    constexpr int kHelpers = 7;
     const auto fail = [](const Helper &helper, const QString &why) {
         std::fprintf(stderr, "%s: %s\n%s", qPrintable(helper.label()), qPrintable(why),
                      helper.errorOutput().constData());
@@ -296,6 +365,7 @@ int main(int argc, char *argv[])
                          qPrintable(r.label), first[i].threads, kWarmUpMs / 1000.0, last.threads);
         r.windowS = (lastMs - firstMs[i]) / 1000.0;
         r.peakMiB = last.peakKiB / 1024.0;
+        r.rssMiB = last.rssKiB / 1024.0;
         helpers[i].reset(); // terminated right after its figures were read
     }
 
@@ -304,11 +374,12 @@ int main(int argc, char *argv[])
                 "and, to the ns, from the threads'\n/proc/<pid>/task/*/schedstat; the ratio "
                 "uses the ns. Peak RSS: VmHWM of the whole run.\n",
                 seconds, kWarmUpMs / 1000.0, msPerTick);
-    std::printf("  %-32s %12s %9s %10s %8s %13s\n", "", "CPU ms ticks", "CPU ms", "% of core",
-                "threads", "peak RSS MiB");
+    std::printf("  %-32s %12s %9s %10s %8s %13s %8s\n", "", "CPU ms ticks", "CPU ms", "% of core",
+                "threads", "peak RSS MiB", "RSS MiB");
     for (const Result &r : results)
-        std::printf("  %-32s %12.0f %9.2f %10.4f %8d %13.1f\n", qPrintable(r.label), r.cpuMs,
-                    r.cpuExactMs, r.cpuExactMs / (r.windowS * 10.0), r.threads, r.peakMiB);
+        std::printf("  %-32s %12.0f %9.2f %10.4f %8d %13.1f %8.1f\n", qPrintable(r.label), r.cpuMs,
+                    r.cpuExactMs, r.cpuExactMs / (r.windowS * 10.0), r.threads, r.peakMiB,
+                    r.rssMiB);
     std::printf("  (Homeflag reported: %s; without a window: %s)\n", results[0].ready.constData(),
                 results[2].ready.constData());
     std::printf("  (Homeflag with its window built reported: %s)\n", results[4].ready.constData());
@@ -329,5 +400,12 @@ int main(int argc, char *argv[])
     };
     ratios("window:  ", 0, 1.15);
     ratios("headless:", 2, 1.2);
+    // The service between publications: its RSS at the end, a run after the
+    // upload, against the floor that uploaded with libcurl, and absolute.
+    const double uploadedRatio = results[5].rssMiB / results[6].rssMiB;
+    std::printf("  uploaded: RSS ratio: %.2f (target <= 1.20) %s\n", uploadedRatio,
+                uploadedRatio <= 1.2 ? "OK" : "MISSED");
+    std::printf("  uploaded: RSS: %.1f MiB (target <= 16.0) %s\n", results[5].rssMiB,
+                results[5].rssMiB <= 16.0 ? "OK" : "MISSED");
     return 0;
 }

@@ -28,7 +28,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     Adapters6_linux.cpp
     AddressChanges_linux.cpp
     CurlLib_posix.cpp
-    TransferSockets_posix.cpp)
+    TransferSockets_posix.cpp
+    UploadChild_posix.cpp)
   # Trays: a StatusNotifierItem on the session bus and the XEmbed tray of X11.
   find_package(X11 REQUIRED)
   set(UI_PLATFORM Notifications_dbus.cpp TrayBackend_linux.cpp TraySni.cpp TrayXEmbed.cpp)
@@ -54,7 +55,8 @@ elseif(WIN32)
     Adapters6_windows.cpp
     AddressChanges_windows.cpp
     CurlLib_windows.cpp
-    TransferSockets_windows.cpp)
+    TransferSockets_windows.cpp
+    UploadChild_windows.cpp)
   set(NET_PLATFORM_LIBRARIES iphlpapi ws2_32)
   # Qt's own tray icon; the window's module is a DLL beside the programs.
   set(UI_PLATFORM Notifications_other.cpp TrayBackend_windows.cpp)
@@ -79,7 +81,8 @@ elseif(UNIX)
     Adapters6_other.cpp
     AddressChanges_other.cpp
     CurlLib_posix.cpp
-    TransferSockets_posix.cpp)
+    TransferSockets_posix.cpp
+    UploadChild_posix.cpp)
   message(FATAL_ERROR
     "No tray icon and no loader for the window's module on ${CMAKE_SYSTEM_NAME} yet")
 else()

@@ -2,13 +2,15 @@
 #include "SimpleFtpMod.h"
 
 #include "CurlTransfer.h"
+#include "UploadChild.h"
 #include "UploadRun.h"
 
 struct FtpUpload::Impl
 {
-    explicit Impl(QObject *owner) : worker(owner) {}
+    explicit Impl(QObject *owner) : worker(owner), child(owner) {}
 
     TransferWorker worker;
+    UploadChild child; // where the uploads run in a child process
     FtpOutcome last;
 };
 
@@ -18,7 +20,7 @@ FtpUpload::~FtpUpload() = default;
 
 bool FtpUpload::running() const
 {
-    return d->worker.Busy();
+    return d->worker.Busy() || d->child.Busy();
 }
 
 FtpOutcome FtpUpload::outcome() const
@@ -35,6 +37,14 @@ void FtpUpload::start(const FtpJob &job)
         QMetaObject::invokeMethod(
             this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
     };
+    if (const QString program = UploadChildProgram(); !program.isEmpty()) {
+        d->child.Start(program, watched, [this](const UploadResult &done, bool cancelled) {
+            d->last = done.outcome;
+            if (!cancelled)
+                emit finished(done.result, done.status);
+        });
+        return;
+    }
     d->worker.Start([this, watched](TransferControl &control) -> TransferWorker::Delivery {
         QString status;
         FtpOutcome outcome;
@@ -52,11 +62,13 @@ void FtpUpload::cancel()
     // The first request lets the worker delete its temporary copy; a second
     // one stops that too.
     d->worker.Cancel();
+    d->child.Cancel();
 }
 
 void FtpUpload::wait(std::chrono::milliseconds limit)
 {
     d->worker.Wait(limit);
+    d->child.Wait(limit);
 }
 
 int16_t FtpUploadSingleFile(const QString &serverName, const QString &userName,

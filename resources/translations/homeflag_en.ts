@@ -835,6 +835,10 @@ Exit status 2: wrong usage.
         <source>Zeitüberschreitung: seit %1 s kamen keine Daten mehr an</source>
         <translation>Timed out: no data arrived for %1 s</translation>
     </message>
+    <message>
+        <source>Der Übertragungsprozess endete unerwartet</source>
+        <translation>The transfer process ended unexpectedly</translation>
+    </message>
 </context>
 <context>
     <name>History</name>

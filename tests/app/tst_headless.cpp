@@ -86,6 +86,7 @@ private slots:
     void serviceEndsOnLastAddress_data();
     void serviceEndsOnLastAddress();
     void servicePublishesOnTimer();
+    void serviceSurvivesItsUploadChild();
 
 private:
     bool Ip(const QString &command) const;
@@ -399,6 +400,8 @@ void TestHeadless::serviceFollowsAddressChanges()
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libQt6Core"));
     QVERIFY(!mapped.contains("libQt6Gui") && !mapped.contains("libQt6Widgets"));
+    // Its uploads ran in child processes that are gone.
+    QVERIFY(!mapped.contains("libcurl"));
 
     QVERIFY2(EndService(), qPrintable(m_log));
     QCOMPARE(SettingsBytes(), settings);
@@ -471,6 +474,44 @@ void TestHeadless::servicePublishesOnTimer()
     QVERIFY(StartService());
     QVERIFY2(WaitForPage("203.0.113.5", 75), qPrintable(m_log));
     QVERIFY2(EndService(), qPrintable(m_log));
+}
+
+// The upload's child process ends abnormally: the service says so, goes on,
+// and its next upload works.
+void TestHeadless::serviceSurvivesItsUploadChild()
+{
+    StoreSettings(QStringLiteral("secret"), false);
+    QVERIFY(StartService());
+    QVERIFY2(WaitForPage("203.0.113.5", 20), qPrintable(m_log));
+
+    // A server that accepts and never answers holds the next upload's child.
+    m_server->suspend();
+    QVERIFY(Ip(QStringLiteral("addr flush dev ifb0")));
+    QVERIFY(Ip(QStringLiteral("addr add 198.51.100.7/24 dev ifb0")));
+    const QString service = QString::number(m_service->processId());
+    QByteArray child;
+    for (const QDeadlineTimer deadline(20000); child.isEmpty() && !deadline.hasExpired();) {
+        m_service->waitForReadyRead(100);
+        CollectLog();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(service));
+        if (children.open(QIODevice::ReadOnly))
+            child = children.readAll().trimmed();
+    }
+    QVERIFY2(!child.isEmpty(), qPrintable(m_log));
+    QVERIFY(::kill(static_cast<pid_t>(child.split(' ').first().toInt()), SIGKILL) == 0);
+    const QString ended = QStringLiteral("Der Übertragungsprozess endete unerwartet");
+    for (const QDeadlineTimer deadline(20000); !m_log.contains(ended) && !deadline.hasExpired();) {
+        m_service->waitForReadyRead(200);
+        CollectLog();
+    }
+    QVERIFY2(m_log.contains(QStringLiteral("FTP-Upload-Problem: ") + ended), qPrintable(m_log));
+
+    m_server->resume();
+    QVERIFY(Ip(QStringLiteral("addr flush dev ifb0")));
+    QVERIFY(Ip(QStringLiteral("addr add 192.0.3.9/24 dev ifb0")));
+    QVERIFY2(WaitForPage("192.0.3.9", 30), qPrintable(m_log));
+    QVERIFY2(EndService(), qPrintable(m_log));
+    QVERIFY(!m_log.contains(QStringLiteral("secret")));
 }
 
 int main(int argc, char **argv)

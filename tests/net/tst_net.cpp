@@ -8,6 +8,7 @@
 #include "RemotePaths.h"
 #include "ServerName.h"
 #include "SimpleFtpMod.h"
+#include "UploadChild.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -116,6 +117,9 @@ private slots:
     void cancelledUpload();
     void errorMessages_data();
     void errorMessages();
+    void uploadChildFrames_data();
+    void uploadChildFrames();
+    void uploadChildMessages();
 
     void fetch_data();
     void fetch();
@@ -995,6 +999,85 @@ void TestNet::errorMessages()
         QVERIFY2(text.size() > operation.size() + 30, qPrintable(text));
     if (!reply.isEmpty())
         QVERIFY(text.endsWith("\r\n" + reply));
+}
+
+void TestNet::uploadChildFrames_data()
+{
+    const QByteArray one = EncodeFrame('P', "abc");
+    const QByteArray empty = EncodeFrame('A', {});
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("kinds"); // of the whole frames taken, in order
+    QTest::addColumn<QByteArray>("left");  // what stays for the next read
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("part of the header") << one.left(3) << QByteArray() << one.left(3) << false;
+    QTest::newRow("part of the payload") << one.left(6) << QByteArray() << one.left(6) << false;
+    QTest::newRow("one and the start of the next")
+        << one + empty.left(2) << QByteArray("P") << empty.left(2) << false;
+    QTest::newRow("two, one of them empty")
+        << empty + one << QByteArray("AP") << QByteArray() << false;
+    QByteArray huge("R\x7f\xff\xff\xff", 5);
+    QTest::newRow("a length beyond the bound") << huge << QByteArray() << huge << true;
+}
+
+// The pipes between the service and its upload's child carry frames that
+// may arrive in any pieces.
+void TestNet::uploadChildFrames()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, kinds);
+    QFETCH(QByteArray, left);
+    QFETCH(bool, broken);
+    QByteArray buffer = stream;
+    QByteArray taken;
+    bool stopped = false;
+    while (const std::optional<UploadFrame> frame = TakeFrame(buffer, &stopped)) {
+        taken += frame->kind;
+        QCOMPARE(frame->payload, frame->kind == 'P' ? QByteArray("abc") : QByteArray());
+    }
+    QCOMPARE(taken, kinds);
+    QCOMPARE(buffer, left);
+    QCOMPARE(stopped, broken);
+}
+
+// Every field of the job and of the result crosses to the child and back.
+void TestNet::uploadChildMessages()
+{
+    FtpJob job;
+    job.serverName = QStringLiteral("ftpes://example.org:2121");
+    job.userName = QStringLiteral("tester");
+    job.password = QStringLiteral("s\u00e9cret");
+    job.activeMode = false;
+    job.binary = false;
+    job.localFile = QStringLiteral("/tmp/page.html");
+    job.remoteDirectory = QStringLiteral("www");
+    job.remoteFileName = QStringLiteral("ip.html");
+    job.limits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2),
+                  std::chrono::milliseconds(3), std::chrono::milliseconds(4)};
+    job.trustedCertificate = QStringLiteral("AB:CD");
+    job.trustedPin = QStringLiteral("sha256//pin");
+    job.knownHostsFile = QStringLiteral("/home/u/.ssh/known_hosts");
+    job.acceptedHostKey = QStringLiteral("SHA256:key");
+    job.leftovers = {QStringLiteral("KQ1.tmp"), QStringLiteral("www/KQ2.tmp")};
+    const std::optional<FtpJob> back = DecodeJob(EncodeJob(job));
+    QVERIFY(back);
+    QCOMPARE(EncodeJob(*back), EncodeJob(job));
+    QCOMPARE(back->password, job.password);
+    QCOMPARE(back->limits.total, job.limits.total);
+    QVERIFY(!DecodeJob(EncodeJob(job).chopped(1)));
+
+    UploadResult result;
+    result.result = -1;
+    result.status = QStringLiteral("InternetConnect error code: 60");
+    result.outcome.trust = {
+        FtpTrust::ChangedHostKey,     QStringLiteral("host:22"), QStringLiteral("ssh-ed25519"),
+        QStringLiteral("SHA256:new"), QStringLiteral("pin"),     QStringLiteral("reason"),
+        QStringLiteral("SHA256:old"), QStringLiteral("ssh-rsa"), QStringLiteral("/k")};
+    result.outcome.leftovers = {QStringLiteral("KQ3.tmp")};
+    const std::optional<UploadResult> decoded = DecodeResult(EncodeResult(result));
+    QVERIFY(decoded);
+    QCOMPARE(EncodeResult(*decoded), EncodeResult(result));
+    QCOMPARE(decoded->outcome.trust.kind, FtpTrust::ChangedHostKey);
+    QCOMPARE(decoded->outcome.trust.knownHostsFile, QStringLiteral("/k"));
 }
 
 void TestNet::fetch_data()
