@@ -75,12 +75,19 @@ void HistoryDialog::Refresh(const QString &statusText)
             }
             if (entry.check != PageCheck::None)
                 parts << PageCheckText(entry.check);
+            for (const NameCheck &name : entry.names)
+                parts << NameCheckLine(name);
             result = parts.join(QStringLiteral("; "));
             break;
         }
         case HistoryEntry::Kind::Check:
             trigger = tr("Prüfung");
-            result = PageCheckText(entry.check);
+            QStringList parts;
+            if (entry.check != PageCheck::None)
+                parts << PageCheckText(entry.check);
+            for (const NameCheck &name : entry.names)
+                parts << NameCheckLine(name);
+            result = parts.join(QStringLiteral("; "));
             break;
         case HistoryEntry::Kind::Hook:
             trigger = tr("Hook");

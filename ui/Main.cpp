@@ -279,11 +279,12 @@ void Main::ShowAdvanced()
     QString error;
     // Written only when changed, so OK on a file without these keys adds none.
     if (m_advanced.notifications != before.notifications || m_advanced.hook != before.hook ||
-        m_advanced.pageUrl != before.pageUrl) {
+        m_advanced.pageUrl != before.pageUrl || m_advanced.dohUrl != before.dohUrl) {
         StoredSettings stored;
         stored.notifications = m_advanced.notifications;
         stored.hook = m_advanced.hook;
         stored.pageUrl = m_advanced.pageUrl;
+        stored.dohUrl = m_advanced.dohUrl;
         stored.unreadable = m_unreadable;
         if (!SaveAdvancedSettings(stored, &error))
             ReportSaveFailure(error);

@@ -64,7 +64,8 @@ void Main::PersistSettings(int mode)
         m_dnsNames = stored.dnsNames;
         m_addressSource = stored.addressSource;
         ShowDnsSummary();
-        m_advanced = {stored.notifications, stored.hook, stored.pageUrl, stored.addressSource};
+        m_advanced = {stored.notifications, stored.hook, stored.pageUrl, stored.addressSource,
+                      stored.dohUrl};
         if (!stored.readProblem.isEmpty())
             MessageBox(tr("Die Einstellungsdatei") + QChar(13) + AppSettingsPath() + QChar(13) +
                            tr("kann nicht gelesen werden (%1).").arg(stored.readProblem) +

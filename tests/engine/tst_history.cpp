@@ -188,18 +188,25 @@ void TestHistory::monitor_data()
     QTest::addColumn<bool>("byTimer");
     QTest::addColumn<bool>("pageUrlSet");
     QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("namesWrong");
     QTest::addColumn<int>("exitCode");
 
     // Every 5 minutes by the timer.
-    QTest::newRow("nothing on record") << false << 0 << false << true << false << false << 1;
-    QTest::newRow("fresh success") << true << 3 << true << true << false << false << 0;
-    QTest::newRow("a tick late and a retry") << true << 15 << true << true << false << false << 0;
-    QTest::newRow("failed") << true << 1 << false << true << false << false << 1;
-    QTest::newRow("stale") << true << 16 << true << true << false << false << 1;
+    QTest::newRow("nothing on record")
+        << false << 0 << false << true << false << false << false << 1;
+    QTest::newRow("fresh success") << true << 3 << true << true << false << false << false << 0;
+    QTest::newRow("a tick late and a retry")
+        << true << 15 << true << true << false << false << false << 0;
+    QTest::newRow("failed") << true << 1 << false << true << false << false << false << 1;
+    QTest::newRow("stale") << true << 16 << true << true << false << false << false << 1;
     QTest::newRow("old, but watching for changes")
-        << true << 60 * 24 * 30 << true << false << false << false << 0;
-    QTest::newRow("page URL set, not verified") << true << 1 << true << true << true << false << 1;
-    QTest::newRow("page URL set, verified") << true << 1 << true << true << true << true << 0;
+        << true << 60 * 24 * 30 << true << false << false << false << false << 0;
+    QTest::newRow("page URL set, not verified")
+        << true << 1 << true << true << true << false << false << 1;
+    QTest::newRow("page URL set, verified")
+        << true << 1 << true << true << true << true << false << 0;
+    QTest::newRow("a DNS name not as published")
+        << true << 1 << true << true << true << true << true << 1;
 }
 
 void TestHistory::monitor()
@@ -210,6 +217,7 @@ void TestHistory::monitor()
     QFETCH(bool, byTimer);
     QFETCH(bool, pageUrlSet);
     QFETCH(bool, verified);
+    QFETCH(bool, namesWrong);
     QFETCH(int, exitCode);
     const QDateTime now(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::utc());
     MonitorFacts facts;
@@ -220,6 +228,7 @@ void TestHistory::monitor()
     facts.intervalMinutes = 5;
     facts.pageUrlSet = pageUrlSet;
     facts.verified = verified;
+    facts.namesWrong = namesWrong;
     const MonitorVerdict verdict = JudgeMonitor(facts, now);
     QCOMPARE(verdict.exitCode, exitCode);
     QVERIFY(!verdict.reason.isEmpty());
@@ -276,12 +285,16 @@ void TestHistory::lineRoundTrip()
     entry.addressChanged = true;
     entry.check = PageCheck::Mismatch;
     entry.checkText = QStringLiteral("anders");
+    entry.names = {{QStringLiteral("heim.example.org"), PageCheck::Verified, QString()},
+                   {QStringLiteral("alt.example.org"), PageCheck::Mismatch,
+                    QStringLiteral("A zeigt 84.9.9.9 statt 84.1.2.3")}};
     const QByteArray line = HistoryLine(entry);
     QCOMPARE(line.count('\n'), 1);
     QVERIFY(line.endsWith('\n'));
     const std::optional<HistoryEntry> read = HistoryEntryFromLine(line.chopped(1));
     QVERIFY(read);
     QCOMPARE(HistoryLine(*read), line);
+    QCOMPARE(read->names, entry.names);
     QVERIFY(read->Failed());
     QVERIFY(!HistoryEntryFromLine(line.left(line.size() / 2)));
 }
