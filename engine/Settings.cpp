@@ -439,7 +439,9 @@ StoredSettings LoadSettings()
     s.notifications = stored(kNotificationsKey).value_or(QString()) != QLatin1String("0");
     s.hook = stored(kHookKey).value_or(QString());
     s.pageUrl = stored(kPageUrlKey).value_or(QString());
-    s.dohUrl = stored(kDohUrlKey).value_or(kDefaultDohUrl);
+    // Missing: the default; empty: the user switched the lookup off.
+    s.dohUrl = file.values.contains(kDohUrlKey) ? stored(kDohUrlKey).value_or(kDefaultDohUrl)
+                                                : kDefaultDohUrl;
 
     QStringList dnsKeys;
     for (auto it = file.values.cbegin(); it != file.values.cend(); ++it) {

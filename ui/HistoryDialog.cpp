@@ -80,7 +80,7 @@ void HistoryDialog::Refresh(const QString &statusText)
             result = parts.join(QStringLiteral("; "));
             break;
         }
-        case HistoryEntry::Kind::Check:
+        case HistoryEntry::Kind::Check: {
             trigger = tr("Prüfung");
             QStringList parts;
             if (entry.check != PageCheck::None)
@@ -89,6 +89,7 @@ void HistoryDialog::Refresh(const QString &statusText)
                 parts << NameCheckLine(name);
             result = parts.join(QStringLiteral("; "));
             break;
+        }
         case HistoryEntry::Kind::Hook:
             trigger = tr("Hook");
             result = tr("Ergebnis %1").arg(entry.hookExit);

@@ -75,6 +75,7 @@ private slots:
     void speaksTheSystemLanguage_data();
     void speaksTheSystemLanguage();
     void historyAfterPublish();
+    void dohUrlSwitchedOff();
     void statusExitCode_data();
     void statusExitCode();
     void logLine_data();
@@ -1544,6 +1545,21 @@ void TestCommands::historyAfterPublish()
     const Run status = Program({QStringLiteral("status")});
     QCOMPARE(status.exitCode, 1);
     QVERIFY2(status.out.contains(QStringLiteral("84.1.2.3")), qPrintable(status.out));
+}
+
+// The resolver is Cloudflare's until the user names another or none: an
+// empty value stays empty, it does not fall back to the default.
+void TestCommands::dohUrlSwitchedOff()
+{
+    QCOMPARE(LoadSettings().dohUrl, QStringLiteral("https://cloudflare-dns.com/dns-query"));
+    QCOMPARE(
+        Program({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("doh-url"), {}})
+            .exitCode,
+        0);
+    QCOMPARE(LoadSettings().dohUrl, QString());
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QVERIFY2(show.out.split(QLatin1Char('\n')).contains(QStringLiteral("doh-url=")),
+             qPrintable(show.out));
 }
 
 void TestCommands::statusExitCode_data()
