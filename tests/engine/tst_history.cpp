@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What follows a publication: its history, the hook, the check of the
 // page's public copy, and the decisions about events and `status`.
+#include "DnsOverHttps.h"
 #include "FakeControls.h"
 #include "FollowUp.h"
 #include "FtpServer.h"
 #include "History.h"
 #include "HttpServer.h"
+#include "NameCheck.h"
 #include "PageCheck.h"
 #include "PublicationEvent.h"
 #include "Publisher.h"
@@ -37,6 +39,26 @@ HistoryEntry Entry(int n)
     return entry;
 }
 
+// A resolver's reply for heim.example.org: RCODE and the addresses of the
+// asked type, each with a pointer to the question's name.
+ServiceReply ResolverReply(quint16 type, int rcode, const QList<QByteArray> &addresses)
+{
+    QByteArray message = DnsQuery(QStringLiteral("heim.example.org"), type);
+    message[2] = char(0x81);
+    message[3] = char(0x80 | rcode);
+    message[7] = char(addresses.size());
+    for (const QByteArray &address : addresses) {
+        message.append(QByteArray::fromHex("c00c"));
+        message.append(char(type >> 8)).append(char(type & 0xff));
+        message.append(QByteArray::fromHex("000100000e10")); // IN, 3600 s
+        message.append(char(0)).append(char(address.size())).append(address);
+    }
+    ServiceReply reply;
+    reply.status = 200;
+    reply.body = message;
+    return reply;
+}
+
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
@@ -47,6 +69,7 @@ QByteArray FileBytes(const QString &path)
 
 Q_DECLARE_METATYPE(PublicationEvent)
 Q_DECLARE_METATYPE(PageCheck)
+Q_DECLARE_METATYPE(ServiceReply)
 
 class TestHistory : public QObject
 {
@@ -62,6 +85,8 @@ private slots:
     void monitor();
     void publicCopy_data();
     void publicCopy();
+    void nameReply_data();
+    void nameReply();
     void lineRoundTrip();
     void bound();
     void crashMidWrite();
@@ -270,6 +295,68 @@ void TestHistory::publicCopy()
     QString text;
     QCOMPARE(JudgePublicCopy(reply, "<a href=\"http://84.1.2.3/\">\n", &text), check);
     QCOMPARE(text.isEmpty(), check == PageCheck::Verified);
+}
+
+void TestHistory::nameReply_data()
+{
+    QTest::addColumn<ServiceReply>("reply");
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<PageCheck>("check");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray v4 = QByteArray::fromHex("54010203");
+    const QByteArray old = QByteArray::fromHex("54090909");
+    const QByteArray v6 = QByteArray::fromHex("2a0104f8000000000000000000000001");
+    const QString published = QStringLiteral("84.1.2.3");
+    ServiceReply timedOut;
+    timedOut.timedOut = true;
+    ServiceReply refused;
+    refused.certificateRefused = true;
+    ServiceReply notFound;
+    notFound.status = 404;
+    using enum PageCheck;
+    QTest::newRow("the address") << ResolverReply(kDnsTypeA, 0, {v4}) << kDnsTypeA << published
+                                 << Verified << "";
+    QTest::newRow("IPv6 written otherwise") << ResolverReply(kDnsTypeAaaa, 0, {v6}) << kDnsTypeAaaa
+                                            << "2a01:04f8:0:0::1" << Verified << "";
+    QTest::newRow("the old one") << ResolverReply(kDnsTypeA, 0, {old}) << kDnsTypeA << published
+                                 << Mismatch << "A zeigt 84.9.9.9 statt 84.1.2.3";
+    QTest::newRow("the old one beside it")
+        << ResolverReply(kDnsTypeA, 0, {v4, old}) << kDnsTypeA << published << Mismatch
+        << "A zeigt 84.1.2.3, 84.9.9.9 statt 84.1.2.3";
+    QTest::newRow("no record") << ResolverReply(kDnsTypeAaaa, 0, {}) << kDnsTypeAaaa
+                               << "2a01:4f8::1" << Mismatch
+                               << "kein AAAA-Eintrag statt 2a01:4f8::1";
+    QTest::newRow("NXDOMAIN") << ResolverReply(kDnsTypeA, 3, {}) << kDnsTypeA << published
+                              << Mismatch << "den Namen gibt es dort nicht (NXDOMAIN)";
+    QTest::newRow("SERVFAIL") << ResolverReply(kDnsTypeA, 2, {}) << kDnsTypeA << published
+                              << Unreachable << "der Resolver meldet SERVFAIL";
+    QTest::newRow("garbage") << ResolverReply(kDnsTypeAaaa, 0, {}) << kDnsTypeA << published
+                             << Unreachable
+                             << "der Resolver sendet eine Antwort auf eine andere Frage";
+    QTest::newRow("no answer") << timedOut << kDnsTypeA << published << Unreachable
+                               << "keine Antwort des Resolvers in der Zeitgrenze";
+    QTest::newRow("refused certificate") << refused << kDnsTypeA << published << Unreachable
+                                         << "das Zertifikat des Resolvers ist nicht gültig";
+    QTest::newRow("HTTP error") << notFound << kDnsTypeA << published << Unreachable
+                                << "der Resolver antwortet mit HTTP-Status 404";
+}
+
+// What a resolver's reply means for the address published: only that one
+// address is a match; the resolver's own trouble is never a verdict on the
+// name.
+void TestHistory::nameReply()
+{
+    QFETCH(ServiceReply, reply);
+    QFETCH(quint16, type);
+    QFETCH(QString, published);
+    QFETCH(PageCheck, check);
+    QFETCH(QString, text);
+    const RecordCheck result =
+        JudgeNameReply(reply, QStringLiteral("heim.example.org"), type, published);
+    QCOMPARE(result.check, check);
+    QCOMPARE(result.text, text);
 }
 
 void TestHistory::lineRoundTrip()
