@@ -442,7 +442,9 @@ void TestTargets::namesChecked()
     FollowUp follow(*m_publisher, *m_controls, *m_inet);
     follow.historyPath = m_temp->filePath(QStringLiteral("state/homeflag/history.jsonl"));
     follow.recheckAfter = std::chrono::milliseconds(50);
-    follow.checkLimit = std::chrono::seconds(2);
+    // Short only where the resolver is meant not to answer in time.
+    if (first.value(QStringLiteral("delay")).toDouble() > 0)
+        follow.checkLimit = std::chrono::seconds(2);
     QList<bool> notified;
     connect(&follow, &FollowUp::Recorded, this, [&](const HistoryEntry &entry, bool notify) {
         notified << notify;
