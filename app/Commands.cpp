@@ -672,14 +672,29 @@ QString CheckLine(PageCheck check, const QString &text)
                           : PageCheckText(check) + QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
+QString NamesLine(const QList<NameCheck> &names)
+{
+    QStringList lines;
+    for (const NameCheck &name : names)
+        lines << NameCheckLine(name);
+    return lines.join(QStringLiteral("; "));
+}
+
 // One entry on one line, for people.
 QString HistoryText(const HistoryEntry &entry)
 {
     const QString time = LocalTime(entry.record.time);
     switch (entry.kind) {
-    case HistoryEntry::Kind::Check:
-        return CommandText::tr("%1  erneute Prüfung der Seite: %2")
-            .arg(time, CheckLine(entry.check, entry.checkText));
+    case HistoryEntry::Kind::Check: {
+        QStringList parts;
+        if (entry.check != PageCheck::None)
+            parts << CommandText::tr("erneute Prüfung der Seite: %1")
+                         .arg(CheckLine(entry.check, entry.checkText));
+        if (!entry.names.isEmpty())
+            parts
+                << CommandText::tr("erneute Prüfung der DNS-Namen: %1").arg(NamesLine(entry.names));
+        return time + QStringLiteral("  ") + parts.join(QStringLiteral("; "));
+    }
     case HistoryEntry::Kind::Hook:
         return entry.hookError.isEmpty()
                    ? CommandText::tr("%1  Hook: Ergebnis %2").arg(time).arg(entry.hookExit)
@@ -696,6 +711,9 @@ QString HistoryText(const HistoryEntry &entry)
     if (entry.check != PageCheck::None)
         line += QStringLiteral("; ") +
                 CommandText::tr("Seite: %1").arg(CheckLine(entry.check, entry.checkText));
+    if (!entry.names.isEmpty())
+        line +=
+            QStringLiteral("; ") + CommandText::tr("DNS-Prüfung: %1").arg(NamesLine(entry.names));
     if (entry.addressChanged)
         line += QStringLiteral("  ") + CommandText::tr("<- neue Adresse");
     return line;
@@ -735,8 +753,14 @@ int RunStatus(bool json)
     if (last) {
         facts.any = true;
         facts.time = last->record.time;
-        facts.succeeded = !last->Failed();
+        // The names' lookups have their own verdict.
+        HistoryEntry publication = *last;
+        publication.names.clear();
+        facts.succeeded = !publication.Failed();
         facts.verified = last->check == PageCheck::Verified;
+        facts.namesWrong =
+            std::any_of(last->names.cbegin(), last->names.cend(),
+                        [](const NameCheck &name) { return name.check != PageCheck::Verified; });
     }
     const MonitorVerdict verdict = JudgeMonitor(facts, QDateTime::currentDateTimeUtc());
     QTextStream out(stdout);
@@ -764,6 +788,10 @@ int RunStatus(bool json)
             out << CommandText::tr("Prüfung der Seite: %1")
                        .arg(CheckLine(last->check, last->checkText))
                 << Qt::endl;
+        if (!last->names.isEmpty())
+            out << CommandText::tr("Prüfung der DNS-Namen:") << Qt::endl;
+        for (const NameCheck &name : last->names)
+            out << QStringLiteral("  ") << NameCheckLine(name) << Qt::endl;
         if (record.nextTry.isValid())
             out << CommandText::tr("Nächster Versuch: %1").arg(LocalTime(record.nextTry))
                 << Qt::endl;

@@ -59,7 +59,7 @@ void DnsTarget::Start(const QString &ipv4, const QString &ipv6, bool manual)
     m_manual = manual;
     m_next = 0;
     m_texts.clear();
-    m_result = {TargetResult::Kind::NothingToDo, {}, false, {}};
+    m_result = {TargetResult::Kind::NothingToDo, {}, false, {}, {}};
     // Read anew each time: another run of the program may have sent meanwhile.
     m_states = ReadDnsState(StatePath);
     QMetaObject::invokeMethod(
@@ -110,6 +110,9 @@ void DnsTarget::Next()
             Note(name, TargetResult::Kind::NothingToDo,
                  plan.reason.isEmpty() ? QCoreApplication::translate("DnsSchedule", "unverändert")
                                        : plan.reason);
+            // Nothing sent: looked up only when the user asked for the update.
+            if (m_manual)
+                Published(name);
             break;
         case DnsStep::SendLater:
             Note(name, TargetResult::Kind::Later, plan.reason, false, plan.at);
@@ -144,9 +147,11 @@ void DnsTarget::Sent(const DnsResult &result)
     switch (result.outcome) {
     case DnsOutcome::Updated:
         Note(name, TargetResult::Kind::Succeeded, text);
+        Published(name);
         break;
     case DnsOutcome::Unchanged:
         Note(name, TargetResult::Kind::NothingToDo, text);
+        Published(name);
         break;
     case DnsOutcome::Stopped:
         Note(name, TargetResult::Kind::Failed, text);
@@ -174,4 +179,17 @@ void DnsTarget::Note(const DnsName &name, TargetResult::Kind kind, const QString
     m_result.retry = m_result.retry || retry;
     if (due.isValid() && (!m_result.due.isValid() || due < m_result.due))
         m_result.due = due;
+}
+
+void DnsTarget::Published(const DnsName &name)
+{
+    // What the provider confirmed, this time or before: the world should see it.
+    const DnsNameState state = m_states.value(DnsStateKey(name));
+    PublishedName published{name.hostname, {}, {}};
+    if (name.keepA && state.a.confirmed)
+        published.ipv4 = state.a.address;
+    if (name.keepAAAA && state.aaaa.confirmed)
+        published.ipv6 = state.aaaa.address;
+    if (!published.ipv4.isEmpty() || !published.ipv6.isEmpty())
+        m_result.names.append(published);
 }

@@ -44,6 +44,8 @@ private:
     // One name's share of the result.
     void Note(const DnsName &name, TargetResult::Kind kind, const QString &text, bool retry = false,
               const QDateTime &due = {});
+    // The name's addresses as its provider holds them now, for their check.
+    void Published(const DnsName &name);
 
     const QList<DnsName> m_names;
     InetCtrl &m_client;

@@ -7,12 +7,26 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 struct FollowUpText
 {
     Q_DECLARE_TR_FUNCTIONS(FollowUp)
 };
+
+bool Bad(PageCheck check)
+{
+    return check == PageCheck::Mismatch || check == PageCheck::Unreachable;
+}
+
+// The page or a name is not seen as it went up.
+bool CheckFailed(const HistoryEntry &entry)
+{
+    return Bad(entry.check) || std::any_of(entry.names.cbegin(), entry.names.cend(),
+                                           [](const NameCheck &name) { return Bad(name.check); });
+}
 
 } // namespace
 
@@ -24,17 +38,24 @@ std::chrono::milliseconds FollowUp::HookLimitDefault()
 FollowUp::FollowUp(Publisher &publisher, PublisherControls &controls, InetCtrl &inet,
                    QObject *parent)
     : QObject(parent), historyPath(HistoryFilePath()), m_publisher(publisher), m_controls(controls),
-      m_verifier(inet)
+      m_verifier(inet), m_names(inet)
 {
     m_recheck.setSingleShot(true);
     connect(&publisher, &Publisher::PublicationRecorded, this, &FollowUp::Published);
-    connect(&m_verifier, &PageVerifier::finished, this, &FollowUp::Checked);
+    connect(&m_verifier, &PageVerifier::finished, this, &FollowUp::PageChecked);
+    connect(&m_names, &NameVerifier::finished, this, &FollowUp::NamesChecked);
     connect(&m_recheck, &QTimer::timeout, this, &FollowUp::Recheck);
 }
 
 bool FollowUp::Busy() const
 {
-    return m_checking || m_rechecking || m_hooks > 0;
+    return m_round || m_hooks > 0;
+}
+
+QUrl FollowUp::Resolver() const
+{
+    const QUrl url(m_controls.DohUrl().trimmed());
+    return url.isValid() ? url : QUrl();
 }
 
 void FollowUp::Published(const PublicationRecord &record)
@@ -43,48 +64,61 @@ void FollowUp::Published(const PublicationRecord &record)
         return;
     // A newer publication replaces whatever was still being checked.
     m_recheck.stop();
-    if (m_checking || m_rechecking) {
+    if (m_round) {
         m_verifier.cancel();
-        m_rechecking = false;
-        if (m_checking)
-            Conclude(*std::exchange(m_checking, std::nullopt));
+        m_names.cancel();
+        const Round round = *std::exchange(m_round, std::nullopt);
+        if (!round.again)
+            Conclude(round.entry);
     }
-    HistoryEntry entry;
-    entry.record = record;
+    m_staleTtl = 0;
+    Round round;
+    round.entry.record = record;
     const QUrl url(m_controls.PageUrl().trimmed());
-    if (!record.page.isEmpty() && url.isValid() && !url.isEmpty()) {
-        m_checking = entry;
-        m_verifier.start(url, record.page, checkLimit); // goes on in Checked
+    round.page = !record.page.isEmpty() && url.isValid() && !url.isEmpty();
+    const QUrl resolver = Resolver();
+    round.names = !record.names.isEmpty() && !resolver.isEmpty();
+    if (!round.page && !round.names) {
+        Conclude(round.entry);
         return;
     }
-    Conclude(entry);
+    m_round = round;
+    // Both go on in PageChecked and NamesChecked, from the event loop.
+    if (round.page)
+        m_verifier.start(url, record.page, checkLimit);
+    if (round.names)
+        m_names.start(resolver, record.names, checkLimit);
 }
 
-void FollowUp::Checked(PageCheck check, const QString &text)
+void FollowUp::PageChecked(PageCheck check, const QString &text)
 {
-    if (m_rechecking) {
-        m_rechecking = false;
-        HistoryEntry entry;
-        entry.kind = HistoryEntry::Kind::Check;
-        entry.record.time = QDateTime::currentDateTimeUtc();
-        entry.check = check;
-        entry.checkText = text;
-        Append(entry);
-        m_publisher.SetStatusText(StatusWithCheck(m_lastStatus, check, text));
-        const bool before = m_last.Failed();
-        m_last.check = check;
-        m_last.checkText = text;
-        entry.event = EventOf(before, false, m_last.Failed());
-        emit Recorded(entry, before && !m_last.Failed());
-        MaybeIdle();
+    if (!m_round || !m_round->page)
         return;
-    }
-    if (!m_checking)
+    m_round->page = false;
+    m_round->entry.check = check;
+    m_round->entry.checkText = text;
+    RoundDone();
+}
+
+void FollowUp::NamesChecked(const QList<NameCheck> &names, quint32 staleTtl)
+{
+    if (!m_round || !m_round->names)
         return;
-    HistoryEntry entry = *std::exchange(m_checking, std::nullopt);
-    entry.check = check;
-    entry.checkText = text;
-    Conclude(entry);
+    m_round->names = false;
+    m_round->entry.names = names;
+    m_staleTtl = staleTtl;
+    RoundDone();
+}
+
+void FollowUp::RoundDone()
+{
+    if (m_round->page || m_round->names)
+        return;
+    const Round round = *std::exchange(m_round, std::nullopt);
+    if (round.again)
+        Rechecked(round.entry);
+    else
+        Conclude(round.entry);
 }
 
 void FollowUp::Conclude(HistoryEntry entry)
@@ -97,15 +131,19 @@ void FollowUp::Conclude(HistoryEntry entry)
         AddressesChanged(previous.has_value(), previous ? previous->record.ipv4 : QString(),
                          previous ? previous->record.ipv6 : QString(), record.ipv4, record.ipv6);
     entry.event = EventOf(previousFailed, entry.addressChanged, entry.Failed());
-    if (entry.check != PageCheck::None) {
-        entry.record.status = StatusWithCheck(record.status, entry.check, entry.checkText);
+    if (entry.check != PageCheck::None || !entry.names.isEmpty()) {
+        entry.record.status = StatusWithChecks(record.status, entry);
         m_publisher.SetStatusText(entry.record.status);
     }
     Append(entry);
     m_last = entry;
-    // A copy that is not there yet may only be late: once more after a while.
-    if (entry.check == PageCheck::Mismatch || entry.check == PageCheck::Unreachable)
-        m_recheck.start(recheckAfter);
+    // A copy or a name that is not there yet may only be late: once more
+    // after a while. A resolver's old answer lasts for its TTL.
+    if (CheckFailed(entry)) {
+        const auto stale = std::chrono::milliseconds(std::chrono::seconds(m_staleTtl));
+        m_recheck.start(
+            std::max(recheckAfter, std::min(stale, std::chrono::milliseconds(kLongestNameWait))));
+    }
     emit Recorded(entry, Notifies(entry.event, previousFailed));
     RunHook(entry);
     MaybeIdle();
@@ -113,13 +151,47 @@ void FollowUp::Conclude(HistoryEntry entry)
 
 void FollowUp::Recheck()
 {
+    Round round;
+    round.again = true;
+    round.entry.kind = HistoryEntry::Kind::Check;
     const QUrl url(m_controls.PageUrl().trimmed());
-    if (m_last.record.page.isEmpty() || !url.isValid() || url.isEmpty())
+    round.page =
+        Bad(m_last.check) && !m_last.record.page.isEmpty() && url.isValid() && !url.isEmpty();
+    QList<PublishedName> names;
+    for (const PublishedName &name : std::as_const(m_last.record.names)) {
+        for (const NameCheck &check : std::as_const(m_last.names)) {
+            if (check.hostname == name.hostname && Bad(check.check))
+                names << name;
+        }
+    }
+    const QUrl resolver = Resolver();
+    round.names = !names.isEmpty() && !resolver.isEmpty();
+    if (!round.page && !round.names)
         return;
-    m_rechecking = true;
-    m_verifier.start(url, m_last.record.page, checkLimit); // goes on in Checked
+    m_round = round;
+    if (round.page)
+        m_verifier.start(url, m_last.record.page, checkLimit);
+    if (round.names)
+        m_names.start(resolver, names, checkLimit);
 }
 
+void FollowUp::Rechecked(HistoryEntry entry)
+{
+    entry.record.time = QDateTime::currentDateTimeUtc();
+    const bool before = m_last.Failed();
+    if (entry.check != PageCheck::None) {
+        m_last.check = entry.check;
+        m_last.checkText = entry.checkText;
+    }
+    MergeNameChecks(m_last.names, entry.names);
+    // For the notification: the status line as it reads now.
+    entry.record.status = StatusWithChecks(m_lastStatus, m_last);
+    Append(entry);
+    m_publisher.SetStatusText(entry.record.status);
+    entry.event = EventOf(before, false, m_last.Failed());
+    emit Recorded(entry, before && !m_last.Failed());
+    MaybeIdle();
+}
 void FollowUp::RunHook(const HistoryEntry &entry)
 {
     const QStringList command = HookCommand(m_controls.Hook());
@@ -159,10 +231,30 @@ void FollowUp::MaybeIdle()
         emit Idle();
 }
 
-QString FollowUp::StatusWithCheck(const QString &status, PageCheck check, const QString &text) const
+QString StatusWithChecks(const QString &status, const HistoryEntry &entry)
 {
-    if (check == PageCheck::Verified)
-        return status + QStringLiteral(", ") + PageCheckText(check);
-    return status + QStringLiteral(" - ") +
-           FollowUpText::tr("Warnung: %1 (%2)").arg(PageCheckText(check), text);
+    QString line = status;
+    QStringList warnings;
+    if (entry.check == PageCheck::Verified)
+        line += QStringLiteral(", ") + PageCheckText(entry.check);
+    else if (entry.check != PageCheck::None)
+        warnings << FollowUpText::tr("Warnung: %1 (%2)")
+                        .arg(PageCheckText(entry.check), entry.checkText);
+    PageCheck worst = PageCheck::Verified;
+    QStringList problems;
+    for (const NameCheck &name : entry.names) {
+        if (name.check == PageCheck::Verified)
+            continue;
+        if (worst != PageCheck::Mismatch)
+            worst = name.check;
+        problems << name.hostname + QStringLiteral(": ") + name.text;
+    }
+    if (!entry.names.isEmpty() && problems.isEmpty())
+        line += QStringLiteral(", ") + FollowUpText::tr("DNS geprüft");
+    else if (!problems.isEmpty())
+        warnings << FollowUpText::tr("Warnung: %1 (%2)")
+                        .arg(NameCheckText(worst), problems.join(QStringLiteral("; ")));
+    for (const QString &warning : std::as_const(warnings))
+        line += QStringLiteral(" - ") + warning;
+    return line;
 }

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 struct HistoryText
@@ -82,7 +84,11 @@ QList<QByteArray> Lines(const QByteArray &bytes)
 
 bool HistoryEntry::Failed() const
 {
-    if (check == PageCheck::Mismatch || check == PageCheck::Unreachable)
+    const auto bad = [](PageCheck c) {
+        return c == PageCheck::Mismatch || c == PageCheck::Unreachable;
+    };
+    if (bad(check) || std::any_of(names.cbegin(), names.cend(),
+                                  [&bad](const NameCheck &name) { return bad(name.check); }))
         return true;
     for (const PublicationRecord::TargetOutcome &target : record.targets) {
         if (target.result == Result::Failed)
@@ -120,6 +126,14 @@ QByteArray HistoryLine(const HistoryEntry &entry)
     if (entry.kind != HistoryEntry::Kind::Hook && entry.check != PageCheck::None) {
         json.insert(QStringLiteral("check"), WordOf(kChecks, entry.check));
         json.insert(QStringLiteral("checkText"), entry.checkText);
+    }
+    if (entry.kind != HistoryEntry::Kind::Hook && !entry.names.isEmpty()) {
+        QJsonArray names;
+        for (const NameCheck &name : entry.names)
+            names.append(QJsonObject{{QStringLiteral("name"), name.hostname},
+                                     {QStringLiteral("check"), WordOf(kChecks, name.check)},
+                                     {QStringLiteral("text"), name.text}});
+        json.insert(QStringLiteral("names"), names);
     }
     if (entry.kind == HistoryEntry::Kind::Hook) {
         json.insert(QStringLiteral("event"), EventWord(entry.event));
@@ -167,6 +181,13 @@ std::optional<HistoryEntry> HistoryEntryFromLine(const QByteArray &line)
     entry.check =
         ValueOf(kChecks, json.value(QStringLiteral("check")).toString()).value_or(PageCheck::None);
     entry.checkText = json.value(QStringLiteral("checkText")).toString();
+    for (const QJsonValue &value : json.value(QStringLiteral("names")).toArray()) {
+        const QJsonObject name = value.toObject();
+        entry.names.append({name.value(QStringLiteral("name")).toString(),
+                            ValueOf(kChecks, name.value(QStringLiteral("check")).toString())
+                                .value_or(PageCheck::None),
+                            name.value(QStringLiteral("text")).toString()});
+    }
     entry.hookExit = json.value(QStringLiteral("hookExit")).toInt();
     entry.hookError = json.value(QStringLiteral("hookError")).toString();
     return entry;
@@ -208,6 +229,19 @@ bool AppendHistory(const QString &path, const HistoryEntry &entry, QString *reas
     return ReplaceSettingsFile(path, kept.join('\n') + '\n', reason);
 }
 
+void MergeNameChecks(QList<NameCheck> &names, const QList<NameCheck> &later)
+{
+    for (const NameCheck &name : later) {
+        const auto same = std::find_if(names.begin(), names.end(), [&name](const NameCheck &n) {
+            return n.hostname == name.hostname;
+        });
+        if (same != names.end())
+            *same = name;
+        else
+            names.append(name);
+    }
+}
+
 std::optional<HistoryEntry> LastPublication(const QList<HistoryEntry> &entries)
 {
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
@@ -215,10 +249,15 @@ std::optional<HistoryEntry> LastPublication(const QList<HistoryEntry> &entries)
             continue;
         HistoryEntry last = entries[i];
         for (qsizetype j = i + 1; j < entries.size(); ++j) {
-            if (entries[j].kind == HistoryEntry::Kind::Check) {
+            if (entries[j].kind != HistoryEntry::Kind::Check)
+                continue;
+            // A later check looks again at what was wrong: the page, the
+            // names, or both.
+            if (entries[j].check != PageCheck::None) {
                 last.check = entries[j].check;
                 last.checkText = entries[j].checkText;
             }
+            MergeNameChecks(last.names, entries[j].names);
         }
         return last;
     }
@@ -268,4 +307,27 @@ QString PageCheckText(PageCheck check)
         break;
     }
     return HistoryText::tr("öffentliche Seite nicht abrufbar");
+}
+
+QString NameCheckLine(const NameCheck &name)
+{
+    QString line = name.hostname + QStringLiteral(": ") + NameCheckText(name.check);
+    if (!name.text.isEmpty())
+        line += QStringLiteral(" (") + name.text + QLatin1Char(')');
+    return line;
+}
+
+QString NameCheckText(PageCheck check)
+{
+    switch (check) {
+    case PageCheck::None:
+        return {};
+    case PageCheck::Verified:
+        return HistoryText::tr("geprüft");
+    case PageCheck::Mismatch:
+        return HistoryText::tr("DNS-Name zeigt eine andere Adresse");
+    case PageCheck::Unreachable:
+        break;
+    }
+    return HistoryText::tr("DNS-Prüfung nicht möglich");
 }

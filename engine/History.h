@@ -19,7 +19,17 @@ enum class PageCheck
     Unreachable // no answer, an error status or a refused certificate
 };
 
-// One line of the history: a publication, a later check of its page, or
+// What a DNS-over-HTTPS resolver told of one name after its publication.
+struct NameCheck
+{
+    QString hostname;
+    PageCheck check = PageCheck::None; // Mismatch: another address or none
+    QString text;                      // why, in German; empty when verified
+
+    friend bool operator==(const NameCheck &, const NameCheck &) = default;
+};
+
+// One line of the history: a publication, a later check of its page or names, or
 // what the hook did after it.
 struct HistoryEntry
 {
@@ -35,6 +45,7 @@ struct HistoryEntry
     bool addressChanged = false;
     PageCheck check = PageCheck::None; // a publication and a check
     QString checkText;
+    QList<NameCheck> names; // a publication and a check: its names' lookups
     int hookExit = 0; // a hook: its exit status, -1 when it did not end by itself
     QString hookError;
 
@@ -60,10 +71,19 @@ QList<HistoryEntry> ReadHistory(const QString &path);
 bool AppendHistory(const QString &path, const HistoryEntry &entry, QString *reason = nullptr,
                    int bound = kHistoryBound);
 
-// The last publication, with what a later check found of its page.
+// Replaces the checks of the names that were looked at again.
+void MergeNameChecks(QList<NameCheck> &names, const QList<NameCheck> &later);
+
+// The last publication, with what a later check found of its page and names.
 std::optional<HistoryEntry> LastPublication(const QList<HistoryEntry> &entries);
 
 // For the window and `history`: a short German word for each.
 QString TriggerText(PublicationRecord::Trigger trigger);
 QString TargetResultText(PublicationRecord::TargetOutcome::Result result);
 QString PageCheckText(PageCheck check);
+// The same for a name's check: "geprüft", "DNS-Name zeigt eine andere
+// Adresse", "DNS-Prüfung nicht möglich".
+QString NameCheckText(PageCheck check);
+// One name's check on one line: "heim.dedyn.io: geprüft", or the verdict
+// and why.
+QString NameCheckLine(const NameCheck &name);

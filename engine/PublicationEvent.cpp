@@ -82,6 +82,8 @@ MonitorVerdict JudgeMonitor(const MonitorFacts &facts, const QDateTime &now)
         return {1, EventText::tr("Die letzte Veröffentlichung ist fehlgeschlagen")};
     if (facts.pageUrlSet && !facts.verified)
         return {1, EventText::tr("Die öffentliche Seite zeigt nicht, was hochgeladen wurde")};
+    if (facts.namesWrong)
+        return {1, EventText::tr("Ein DNS-Name zeigt nicht die veröffentlichte Adresse")};
     // Watching for changes publishes only on a change: any age is fine.
     if (facts.byTimer && facts.intervalMinutes > 0 &&
         facts.time.secsTo(now) > qint64(2 * facts.intervalMinutes + kLateMinutes) * 60)

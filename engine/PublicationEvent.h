@@ -34,7 +34,8 @@ PublicationEvent EventOf(bool previousFailed, bool addressChanged, bool failedNo
 bool Notifies(PublicationEvent event, bool previousFailed);
 
 // For `status`: 0 when the last publication succeeded, its page's public
-// copy was found as uploaded where a page URL is set, and it is not older
+// copy was found as uploaded where a page URL is set, its DNS names were
+// found with the addresses published where looked up, and it is not older
 // than the timer allows; 1 otherwise, with the reason in German.
 struct MonitorVerdict
 {
@@ -48,6 +49,7 @@ struct MonitorFacts
     bool succeeded = false;
     bool pageUrlSet = false;
     bool verified = false;
+    bool namesWrong = false; // a DNS name was not found as published
     bool byTimer = false;
     int intervalMinutes = 0;
 };

@@ -6,6 +6,18 @@
 #include <QList>
 #include <QString>
 
+// A DNS name whose provider took or confirmed its addresses in a
+// publication: what the world should see now. An address is empty where the
+// name keeps no such record or the provider did not confirm it.
+struct PublishedName
+{
+    QString hostname;
+    QString ipv4;
+    QString ipv6;
+
+    friend bool operator==(const PublishedName &, const PublishedName &) = default;
+};
+
 // What one finished publication did, as the publisher reports it once at its
 // end: for the history, the hook, the notifications and `status`. It never
 // holds a password.
@@ -43,4 +55,6 @@ struct PublicationRecord
     QDateTime nextTry;      // the retry schedule's next try, when one is due
     // The page as it went up; only in memory, for the check of the public copy.
     QByteArray page;
+    // The names to look up afterwards; only in memory, like the page.
+    QList<PublishedName> names;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PageGen.h"
+#include "PublicationRecord.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,6 +24,8 @@ struct TargetResult
     QString text;
     bool retry = false; // Failed: the retry schedule tries it again
     QDateTime due;      // Later, or a pause the other side asked for
+    // The names whose provider holds their addresses now, for their check.
+    QList<PublishedName> names;
 };
 
 // A step after the address is learned, with its own result: the publication

@@ -870,6 +870,7 @@ PublicationRecord Publisher::RecordOf(const Publication &publication) const
         if (publication.started) {
             const TargetResult &result = publication.namesResult;
             names.reason = result.text;
+            record.names = result.names;
             switch (result.kind) {
             case TargetResult::Kind::Succeeded:
                 names.result = Outcome::Result::Ok;

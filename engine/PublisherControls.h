@@ -96,6 +96,9 @@ public:
     // arguments, and the page's public URL to check it at; none by default.
     virtual QString Hook() const { return {}; }
     virtual QString PageUrl() const { return {}; }
+    // The DNS-over-HTTPS resolver the names are looked up at after their
+    // publication; empty: no lookup.
+    virtual QString DohUrl() const { return {}; }
 
     virtual void SetStatusBarText(const QString &text) = 0;
     // A status text with its kind; the window shows every kind alike.

@@ -41,10 +41,13 @@ inline const QString kDnsNameKeyPrefix = QStringLiteral("DnsName_");
 inline const QString kAddressSourceKey = QStringLiteral("AddressSource");
 // The advanced settings (SaveAdvancedSettings), readable: desktop
 // notifications 0 or 1 (missing: on), the program run after each
-// publication with its arguments, the page's public URL to check it at.
+// publication with its arguments, the page's public URL to check it at, the
+// DNS-over-HTTPS resolver the DNS names are looked up at (missing: the
+// public default, empty: no lookup).
 inline const QString kNotificationsKey = QStringLiteral("Notifications");
 inline const QString kHookKey = QStringLiteral("Hook");
 inline const QString kPageUrlKey = QStringLiteral("PageUrl");
+inline const QString kDohUrlKey = QStringLiteral("DohUrl");
 
 // "Publisher aktiv" of the run without a window, 0 or 1 (StoredPublisherActive).
 inline const QString kActiveKey = QStringLiteral("Aktiv");

@@ -35,7 +35,7 @@ const QStringList kInviteNames = {
     QStringLiteral("invite-recipients"), QStringLiteral("invite-message")};
 const QString kSmtpName = QStringLiteral("invite-smtp");
 const QStringList kAdvancedNames = {QStringLiteral("notifications"), QStringLiteral("hook"),
-                                    QStringLiteral("page-url")};
+                                    QStringLiteral("page-url"), QStringLiteral("doh-url")};
 const QString kSourceName = QStringLiteral("address-source");
 const QStringList kSwitchNames = {QStringLiteral("access"), kSourceName,
                                   QStringLiteral("update"), QStringLiteral("passive"),
@@ -111,6 +111,7 @@ QList<NamedSetting> ShownSettings(const StoredSettings &s, bool active)
     shown.append({kAdvancedNames[0], bit(s.notifications)});
     shown.append({kAdvancedNames[1], s.hook});
     shown.append({kAdvancedNames[2], s.pageUrl});
+    shown.append({kAdvancedNames[3], s.dohUrl});
     for (NamedSetting &setting : shown)
         setting.value = ShownOnOneLine(setting.value);
     return shown;
@@ -157,6 +158,12 @@ bool ApplySetting(StoredSettings &s, bool &active, const QString &name, const QS
         if (const QString problem = PageUrlProblem(value); !problem.isEmpty())
             return refuse(problem);
         s.pageUrl = value;
+        return true;
+    }
+    if (name == QLatin1String("doh-url")) {
+        if (const QString problem = DohUrlProblem(value); !problem.isEmpty())
+            return refuse(problem);
+        s.dohUrl = value;
         return true;
     }
     if (name == QLatin1String("wrapper") && !value.isEmpty()) {
@@ -341,6 +348,8 @@ QString StoredKeyOfSetting(const QString &name)
         return kHookKey;
     if (name == QLatin1String("page-url"))
         return kPageUrlKey;
+    if (name == QLatin1String("doh-url"))
+        return kDohUrlKey;
     return {};
 }
 

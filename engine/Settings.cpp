@@ -439,6 +439,9 @@ StoredSettings LoadSettings()
     s.notifications = stored(kNotificationsKey).value_or(QString()) != QLatin1String("0");
     s.hook = stored(kHookKey).value_or(QString());
     s.pageUrl = stored(kPageUrlKey).value_or(QString());
+    // Missing: the default; empty: the user switched the lookup off.
+    s.dohUrl = file.values.contains(kDohUrlKey) ? stored(kDohUrlKey).value_or(kDefaultDohUrl)
+                                                : kDefaultDohUrl;
 
     QStringList dnsKeys;
     for (auto it = file.values.cbegin(); it != file.values.cend(); ++it) {
@@ -540,7 +543,8 @@ bool SaveAdvancedSettings(const StoredSettings &s, QString *errorText)
     return SaveAppSettings(
         Readable({{kNotificationsKey, s.notifications ? QStringLiteral("1") : QStringLiteral("0")},
                   {kHookKey, TrimBlanks(s.hook)},
-                  {kPageUrlKey, TrimBlanks(s.pageUrl)}},
+                  {kPageUrlKey, TrimBlanks(s.pageUrl)},
+                  {kDohUrlKey, TrimBlanks(s.dohUrl)}},
                  s.unreadable),
         errorText);
 }
@@ -558,6 +562,22 @@ QString PageUrlProblem(const QString &typed)
                                            "Die öffentliche Adresse der Seite ist eine http- oder "
                                            "https-Adresse ohne Benutzer und Passwort, etwa "
                                            "https://example.org/heim.html.");
+    return {};
+}
+
+QString DohUrlProblem(const QString &typed)
+{
+    const QString text = TrimBlanks(typed);
+    if (text.isEmpty())
+        return {};
+    // Plain HTTP would let anyone on the way answer in the resolver's name.
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.scheme() != QLatin1String("https") ||
+        !url.userInfo().isEmpty() || url.hasFragment())
+        return QCoreApplication::translate("Settings",
+                                           "Der DNS-over-HTTPS-Resolver ist eine https-Adresse "
+                                           "ohne Benutzer und Passwort, etwa %1.")
+            .arg(kDefaultDohUrl);
     return {};
 }
 

@@ -31,6 +31,11 @@ std::optional<QString> UnscrambleChecked(const QString &text);
 // One rule for the window and the command line.
 QString StoredTextProblem(const QString &text, bool severalLines = false);
 
+// The public DNS-over-HTTPS resolver the names are looked up at unless the
+// user names another: Cloudflare's, which passes no part of the asker's
+// address on to the names' servers (no EDNS Client Subnet).
+inline const QString kDefaultDohUrl = QStringLiteral("https://cloudflare-dns.com/dns-query");
+
 // The stored configuration, copied into and out of the main window.
 struct StoredSettings
 {
@@ -59,6 +64,7 @@ struct StoredSettings
     bool notifications = true;
     QString hook;    // a program and its arguments, no shell
     QString pageUrl; // where the page can be fetched from the internet
+    QString dohUrl = kDefaultDohUrl; // where the names are looked up; empty: not at all
 };
 
 // A DNS name as typed, in the form it is stored and sent: blanks and a
@@ -94,10 +100,13 @@ StoredSettings LoadSettings();
 // those in s.unreadable left out. False with the reason in *errorText when
 // the file was not written.
 bool SaveMainSettings(const StoredSettings &s, QString *errorText = nullptr);
-// Stores "Notifications", "Hook" and "PageUrl".
+// Stores "Notifications", "Hook", "PageUrl" and "DohUrl".
 bool SaveAdvancedSettings(const StoredSettings &s, QString *errorText = nullptr);
 // Why a page URL cannot be checked, in German; empty when it can (or is empty).
 QString PageUrlProblem(const QString &url);
+// Why a resolver URL cannot be used, in German; empty when it can (or is
+// empty, which switches the lookup off).
+QString DohUrlProblem(const QString &url);
 // Stores "InviteData" only.
 bool SaveInviteSettings(const std::array<QString, 4> &invite, QString *errorText = nullptr);
 // Stores "InviteData" and "InviteSmtp", the outgoing mail server, both

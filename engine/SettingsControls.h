@@ -38,6 +38,7 @@ public:
     QList<DnsName> DnsNames() const override;
     QString Hook() const override { return m_settings.hook; }
     QString PageUrl() const override { return m_settings.pageUrl; }
+    QString DohUrl() const override { return m_settings.dohUrl; }
     void SetStatusBarText(const QString &text) override;
     void ReportStatus(const QString &text, StatusKind kind) override;
     void ShowStateImage(StateImage image, const QString &tip) override;

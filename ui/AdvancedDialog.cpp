@@ -15,8 +15,8 @@
 
 AdvancedDialog::AdvancedDialog(QWidget *parent)
     : QDialog(parent), NotificationsChk(new QCheckBox(tr("&Benachrichtigungen des Desktops"))),
-      HookTB(new QLineEdit), PageUrlTB(new QLineEdit), AddressSourceCB(new QComboBox),
-      m_problem(new QLabel)
+      HookTB(new QLineEdit), PageUrlTB(new QLineEdit), DohUrlTB(new QLineEdit),
+      AddressSourceCB(new QComboBox), m_problem(new QLabel)
 {
     setWindowTitle(tr("Erweitert"));
     HookTB->setPlaceholderText(tr("/pfad/zum/programm --argument"));
@@ -26,6 +26,10 @@ AdvancedDialog::AdvancedDialog(QWidget *parent)
     PageUrlTB->setPlaceholderText(QStringLiteral("https://example.org/heim.html"));
     PageUrlTB->setToolTip(tr("Nach jedem Upload wird die Seite von dort geholt und mit dem "
                              "Hochgeladenen verglichen."));
+    DohUrlTB->setPlaceholderText(tr("leer: DNS-Namen nicht prüfen"));
+    DohUrlTB->setToolTip(tr("Nach jeder Veröffentlichung werden die DNS-Namen bei diesem "
+                            "DNS-over-HTTPS-Resolver nachgeschlagen und mit der veröffentlichten "
+                            "Adresse verglichen."));
     AddressSourceCB->addItems({tr("Router, sonst IP-Dienste"), tr("Nur der Router"),
                                tr("Nur IP-Dienste")});
     AddressSourceCB->setToolTip(tr("Bei \"Über Netzwerk (LAN) oder DSL\": wen Homeflag nach der "
@@ -38,6 +42,7 @@ AdvancedDialog::AdvancedDialog(QWidget *parent)
     form->addRow(NotificationsChk);
     form->addRow(tr("&Hook:"), HookTB);
     form->addRow(tr("Öffentliche &Adresse der Seite:"), PageUrlTB);
+    form->addRow(tr("&DNS-Namen prüfen über:"), DohUrlTB);
     form->addRow(tr("Adresse hinter dem &Router von:"), AddressSourceCB);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -59,6 +64,7 @@ void AdvancedDialog::SetValues(const Values &values)
     NotificationsChk->setChecked(values.notifications);
     HookTB->setText(values.hook);
     PageUrlTB->setText(values.pageUrl);
+    DohUrlTB->setText(values.dohUrl);
     AddressSourceCB->setCurrentIndex(int(values.addressSource));
     m_problem->hide();
 }
@@ -66,7 +72,7 @@ void AdvancedDialog::SetValues(const Values &values)
 AdvancedDialog::Values AdvancedDialog::GetValues() const
 {
     return {NotificationsChk->isChecked(), HookTB->text().trimmed(), PageUrlTB->text().trimmed(),
-            AddressSourceChoice(AddressSourceCB->currentIndex())};
+            AddressSourceChoice(AddressSourceCB->currentIndex()), DohUrlTB->text().trimmed()};
 }
 
 QString AdvancedDialog::Problem() const
@@ -76,7 +82,8 @@ QString AdvancedDialog::Problem() const
     bool active = false;
     QString reason;
     if (!ApplySetting(probe, active, QStringLiteral("hook"), HookTB->text(), &reason) ||
-        !ApplySetting(probe, active, QStringLiteral("page-url"), PageUrlTB->text(), &reason))
+        !ApplySetting(probe, active, QStringLiteral("page-url"), PageUrlTB->text(), &reason) ||
+        !ApplySetting(probe, active, QStringLiteral("doh-url"), DohUrlTB->text(), &reason))
         return reason;
     return {};
 }

@@ -23,6 +23,7 @@ public:
         QString hook;
         QString pageUrl;
         AddressSourceChoice addressSource = AddressSourceChoice::Auto;
+        QString dohUrl; // empty: the names are not looked up
     };
 
     explicit AdvancedDialog(QWidget *parent = nullptr);
@@ -37,6 +38,7 @@ public:
     QCheckBox *NotificationsChk = nullptr;
     QLineEdit *HookTB = nullptr;
     QLineEdit *PageUrlTB = nullptr;
+    QLineEdit *DohUrlTB = nullptr;
     QComboBox *AddressSourceCB = nullptr; // in the order of AddressSourceChoice
 
 signals:

@@ -75,13 +75,21 @@ void HistoryDialog::Refresh(const QString &statusText)
             }
             if (entry.check != PageCheck::None)
                 parts << PageCheckText(entry.check);
+            for (const NameCheck &name : entry.names)
+                parts << NameCheckLine(name);
             result = parts.join(QStringLiteral("; "));
             break;
         }
-        case HistoryEntry::Kind::Check:
+        case HistoryEntry::Kind::Check: {
             trigger = tr("Prüfung");
-            result = PageCheckText(entry.check);
+            QStringList parts;
+            if (entry.check != PageCheck::None)
+                parts << PageCheckText(entry.check);
+            for (const NameCheck &name : entry.names)
+                parts << NameCheckLine(name);
+            result = parts.join(QStringLiteral("; "));
             break;
+        }
         case HistoryEntry::Kind::Hook:
             trigger = tr("Hook");
             result = tr("Ergebnis %1").arg(entry.hookExit);

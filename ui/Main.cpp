@@ -80,7 +80,8 @@ void Main::Load(const StoredSettings &stored)
     m_dnsNames = stored.dnsNames;
     m_addressSource = stored.addressSource;
     ShowDnsSummary();
-    m_advanced = {stored.notifications, stored.hook, stored.pageUrl, stored.addressSource};
+    m_advanced = {stored.notifications, stored.hook, stored.pageUrl, stored.addressSource,
+                  stored.dohUrl};
     m_loading = false;
 }
 
@@ -256,11 +257,12 @@ void Main::ShowAdvanced()
     QString error;
     // Written only when changed, so OK on a file without these keys adds none.
     if (m_advanced.notifications != before.notifications || m_advanced.hook != before.hook ||
-        m_advanced.pageUrl != before.pageUrl) {
+        m_advanced.pageUrl != before.pageUrl || m_advanced.dohUrl != before.dohUrl) {
         StoredSettings stored;
         stored.notifications = m_advanced.notifications;
         stored.hook = m_advanced.hook;
         stored.pageUrl = m_advanced.pageUrl;
+        stored.dohUrl = m_advanced.dohUrl;
         stored.unreadable = m_unreadable;
         if (!SaveAdvancedSettings(stored, &error))
             ReportSaveFailure(error);

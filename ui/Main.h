@@ -143,6 +143,7 @@ public:
     QList<DnsName> DnsNames() const override;
     QString Hook() const override { return m_advanced.hook; }
     QString PageUrl() const override { return m_advanced.pageUrl; }
+    QString DohUrl() const override { return m_advanced.dohUrl; }
     void SetStatusBarText(const QString &text) override;
     void ShowStateImage(StateImage image, const QString &tip) override;
     MsgAnswer MessageBox(const QString &text, MsgIcon icon, MsgButtons buttons,

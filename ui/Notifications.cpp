@@ -25,7 +25,10 @@ QString Addresses(const PublicationRecord &record)
 NotificationText NotificationFor(const HistoryEntry &entry)
 {
     if (entry.kind == HistoryEntry::Kind::Check)
-        return {NotifyText::tr("Die Seite ist jetzt öffentlich sichtbar"), entry.record.status};
+        return {entry.check == PageCheck::None
+                    ? NotifyText::tr("Die DNS-Namen zeigen jetzt die neue Adresse")
+                    : NotifyText::tr("Die Seite ist jetzt öffentlich sichtbar"),
+                entry.record.status};
     switch (entry.event) {
     case PublicationEvent::Changed:
         return {NotifyText::tr("Neue Adresse veröffentlicht"), Addresses(entry.record)};

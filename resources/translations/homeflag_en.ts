@@ -59,6 +59,18 @@
         <source>Adresse hinter dem &amp;Router von:</source>
         <translation>Address behind the &amp;router from:</translation>
     </message>
+    <message>
+        <source>leer: DNS-Namen nicht prüfen</source>
+        <translation>empty: do not check DNS names</translation>
+    </message>
+    <message>
+        <source>Nach jeder Veröffentlichung werden die DNS-Namen bei diesem DNS-over-HTTPS-Resolver nachgeschlagen und mit der veröffentlichten Adresse verglichen.</source>
+        <translation>After each publication the DNS names are looked up at this DNS-over-HTTPS resolver and compared with the published address.</translation>
+    </message>
+    <message>
+        <source>&amp;DNS-Namen prüfen über:</source>
+        <translation>Check &amp;DNS names via:</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -158,7 +170,8 @@ Namen für config:
   invite-sender, invite-password, invite-recipients, invite-message,
   invite-smtp (Postausgangsserver, z. B. smtps://mail.example.org),
   notifications (1 | 0), hook (Programm und Argumente, nach jeder Veröffentlichung),
-  page-url (öffentliche Adresse der Seite, zur Prüfung nach dem Upload)
+  page-url (öffentliche Adresse der Seite, zur Prüfung nach dem Upload),
+  doh-url (DNS-over-HTTPS-Resolver zur Prüfung der DNS-Namen; leer: keine)
   active schaltet das automatische Veröffentlichen des Dienstes (--headless); das Fenster
   beginnt wie bisher mit &quot;Publisher aktiv&quot; aus, außer beim Autostart.
   config set ist nicht möglich, solange Homeflag (Fenster oder Dienst) läuft.
@@ -213,7 +226,8 @@ Names for config:
   invite-sender, invite-password, invite-recipients, invite-message,
   invite-smtp (outgoing mail server, e.g. smtps://mail.example.org),
   notifications (1 | 0), hook (program and arguments, after every publication),
-  page-url (public address of the page, checked after the upload)
+  page-url (public address of the page, checked after the upload),
+  doh-url (DNS-over-HTTPS resolver for the check of the DNS names; empty: none)
   active switches the service&apos;s automatic publishing (--headless); the window
   starts with &quot;Publishing on&quot; off as before, except on autostart.
   config set is not possible while Homeflag (window or service) is running.
@@ -374,10 +388,6 @@ Exit status 2: wrong usage.
         <translation>The password or token is missing: --secret - reads it from standard input.</translation>
     </message>
     <message>
-        <source>%1  erneute Prüfung der Seite: %2</source>
-        <translation>%1  page checked again: %2</translation>
-    </message>
-    <message>
         <source>%1  Hook: Ergebnis %2</source>
         <translation>%1  hook: exit status %2</translation>
     </message>
@@ -416,6 +426,22 @@ Exit status 2: wrong usage.
     <message>
         <source>Homeflag ist noch nicht eingerichtet, es fehlt: %1. Einstellen mit &quot;homeflag config set NAME WERT&quot; (das Passwort mit &quot;homeflag config set password -&quot;) oder einen DNS-Namen mit &quot;homeflag dns add&quot;, dann &quot;homeflag config set active 1&quot; und &quot;systemctl --user restart homeflag&quot;.</source>
         <translation>Homeflag is not set up yet; missing: %1. Set it with &quot;homeflag config set NAME VALUE&quot; (the password with &quot;homeflag config set password -&quot;) or add a DNS name with &quot;homeflag dns add&quot;, then &quot;homeflag config set active 1&quot; and &quot;systemctl --user restart homeflag&quot;.</translation>
+    </message>
+    <message>
+        <source>erneute Prüfung der Seite: %1</source>
+        <translation>page checked again: %1</translation>
+    </message>
+    <message>
+        <source>erneute Prüfung der DNS-Namen: %1</source>
+        <translation>DNS names checked again: %1</translation>
+    </message>
+    <message>
+        <source>DNS-Prüfung: %1</source>
+        <translation>DNS check: %1</translation>
+    </message>
+    <message>
+        <source>Prüfung der DNS-Namen:</source>
+        <translation>Check of the DNS names:</translation>
     </message>
 </context>
 <context>
@@ -580,6 +606,29 @@ Exit status 2: wrong usage.
     <message>
         <source>Teste %1 ...</source>
         <translation>Testing %1 ...</translation>
+    </message>
+</context>
+<context>
+    <name>DnsOverHttps</name>
+    <message>
+        <source>eine beschädigte Antwort</source>
+        <translation>a damaged reply</translation>
+    </message>
+    <message>
+        <source>eine Antwort über 64 KB</source>
+        <translation>a reply over 64 KB</translation>
+    </message>
+    <message>
+        <source>eine Antwort auf eine andere Frage</source>
+        <translation>a reply to another question</translation>
+    </message>
+    <message>
+        <source>eine abgeschnittene Antwort</source>
+        <translation>a truncated reply</translation>
+    </message>
+    <message>
+        <source>eine CNAME-Schleife</source>
+        <translation>a CNAME loop</translation>
     </message>
 </context>
 <context>
@@ -748,6 +797,10 @@ Exit status 2: wrong usage.
         <source>Warnung: %1 (%2)</source>
         <translation>Warning: %1 (%2)</translation>
     </message>
+    <message>
+        <source>DNS geprüft</source>
+        <translation>DNS verified</translation>
+    </message>
 </context>
 <context>
     <name>FtpUpload</name>
@@ -885,6 +938,14 @@ Exit status 2: wrong usage.
     <message>
         <source>öffentliche Seite nicht abrufbar</source>
         <translation>public page not reachable</translation>
+    </message>
+    <message>
+        <source>DNS-Name zeigt eine andere Adresse</source>
+        <translation>DNS name shows another address</translation>
+    </message>
+    <message>
+        <source>DNS-Prüfung nicht möglich</source>
+        <translation>DNS check not possible</translation>
     </message>
 </context>
 <context>
@@ -1475,6 +1536,53 @@ Exit status 2: wrong usage.
     </message>
 </context>
 <context>
+    <name>NameCheck</name>
+    <message>
+        <source>keine Antwort des Resolvers in der Zeitgrenze</source>
+        <translation>no answer from the resolver within the time limit</translation>
+    </message>
+    <message>
+        <source>das Zertifikat des Resolvers ist nicht gültig</source>
+        <translation>the resolver&apos;s certificate is not valid</translation>
+    </message>
+    <message>
+        <source>keine Verbindung zum Resolver</source>
+        <translation>no connection to the resolver</translation>
+    </message>
+    <message>
+        <source>der Resolver antwortet mit HTTP-Status %1</source>
+        <translation>the resolver answers with HTTP status %1</translation>
+    </message>
+    <message>
+        <source>die Antwort des Resolvers ist zu groß</source>
+        <translation>the resolver&apos;s reply is too large</translation>
+    </message>
+    <message>
+        <source>den Namen gibt es dort nicht (NXDOMAIN)</source>
+        <translation>the name does not exist there (NXDOMAIN)</translation>
+    </message>
+    <message>
+        <source>der Resolver meldet %1</source>
+        <translation>the resolver reports %1</translation>
+    </message>
+    <message>
+        <source>der Resolver sendet %1</source>
+        <translation>the resolver sends %1</translation>
+    </message>
+    <message>
+        <source>kein %1-Eintrag statt %2</source>
+        <translation>no %1 record instead of %2</translation>
+    </message>
+    <message>
+        <source>%1 zeigt %2 statt %3</source>
+        <translation>%1 shows %2 instead of %3</translation>
+    </message>
+    <message>
+        <source>kein gültiger DNS-Name</source>
+        <translation>not a valid DNS name</translation>
+    </message>
+</context>
+<context>
     <name>Notifications</name>
     <message>
         <source>Die Seite ist jetzt öffentlich sichtbar</source>
@@ -1491,6 +1599,10 @@ Exit status 2: wrong usage.
     <message>
         <source>Veröffentlichen klappt wieder</source>
         <translation>Publishing works again</translation>
+    </message>
+    <message>
+        <source>Die DNS-Namen zeigen jetzt die neue Adresse</source>
+        <translation>The DNS names now show the new address</translation>
     </message>
 </context>
 <context>
@@ -1583,6 +1695,10 @@ Exit status 2: wrong usage.
     <message>
         <source>In Ordnung</source>
         <translation>All right</translation>
+    </message>
+    <message>
+        <source>Ein DNS-Name zeigt nicht die veröffentlichte Adresse</source>
+        <translation>A DNS name does not show the published address</translation>
     </message>
 </context>
 <context>
@@ -2100,6 +2216,10 @@ Exit status 2: wrong usage.
     <message>
         <source>Die öffentliche Adresse der Seite ist eine http- oder https-Adresse ohne Benutzer und Passwort, etwa https://example.org/heim.html.</source>
         <translation>The public address of the page is an http or https address without user and password, such as https://example.org/heim.html.</translation>
+    </message>
+    <message>
+        <source>Der DNS-over-HTTPS-Resolver ist eine https-Adresse ohne Benutzer und Passwort, etwa %1.</source>
+        <translation>The DNS-over-HTTPS resolver is an https address without user and password, such as %1.</translation>
     </message>
 </context>
 <context>

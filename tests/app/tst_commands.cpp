@@ -75,6 +75,7 @@ private slots:
     void speaksTheSystemLanguage_data();
     void speaksTheSystemLanguage();
     void historyAfterPublish();
+    void dohUrlSwitchedOff();
     void statusExitCode_data();
     void statusExitCode();
     void logLine_data();
@@ -519,6 +520,14 @@ void TestCommands::setting_data()
                                               << "https://ich:geheim@example.org/heim.html"
                                               << ""
                                               << "";
+    QTest::newRow("own resolver") << "doh-url"
+                                  << "https://dns.example.net/dns-query"
+                                  << "https://dns.example.net/dns-query"
+                                  << "dohurl=https://dns.example.net/dns-query";
+    QTest::newRow("resolver over plain HTTP") << "doh-url"
+                                              << "http://dns.example.net/dns-query"
+                                              << ""
+                                              << "";
     QTest::newRow("unknown name") << "colour"
                                   << "blau"
                                   << ""
@@ -578,6 +587,8 @@ void TestCommands::setting()
         QCOMPARE(loaded.hook, expected);
     else if (field == QLatin1String("pageurl"))
         QCOMPARE(loaded.pageUrl, expected);
+    else if (field == QLatin1String("dohurl"))
+        QCOMPARE(loaded.dohUrl, expected);
     QCOMPARE(loaded.ftp[2], name == QLatin1String("user") ? value : QStringLiteral("vorher"));
 
     const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
@@ -631,6 +642,7 @@ void TestCommands::shownAsTheWindowSavedIt()
                                   QStringLiteral("notifications=1"),
                                   QStringLiteral("hook="),
                                   QStringLiteral("page-url="),
+                                  QStringLiteral("doh-url=https://cloudflare-dns.com/dns-query"),
                                   QString()};
     QCOMPARE(show.out.split(QLatin1Char('\n')), expected);
     QVERIFY(!show.out.contains(QStringLiteral("Passw0rt")) && !show.out.contains("MailGeheim"));
@@ -1535,19 +1547,49 @@ void TestCommands::historyAfterPublish()
     QVERIFY2(status.out.contains(QStringLiteral("84.1.2.3")), qPrintable(status.out));
 }
 
+// The resolver is Cloudflare's until the user names another or none: an
+// empty value stays empty, it does not fall back to the default.
+void TestCommands::dohUrlSwitchedOff()
+{
+    QCOMPARE(LoadSettings().dohUrl, QStringLiteral("https://cloudflare-dns.com/dns-query"));
+    QCOMPARE(
+        Program({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("doh-url"), {}})
+            .exitCode,
+        0);
+    QCOMPARE(LoadSettings().dohUrl, QString());
+    const Run show = Program({QStringLiteral("config"), QStringLiteral("show")});
+    QVERIFY2(show.out.split(QLatin1Char('\n')).contains(QStringLiteral("doh-url=")),
+             qPrintable(show.out));
+}
+
 void TestCommands::statusExitCode_data()
 {
     QTest::addColumn<int>("minutesAgo");
     QTest::addColumn<bool>("failed");
     QTest::addColumn<QString>("check"); // of the page, where a page URL is set
+    QTest::addColumn<QString>("names"); // the DNS name's lookup, then a later one
     QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("fresh success") << 2 << false << "" << 0;
-    QTest::newRow("failure") << 2 << true << "" << 1;
-    QTest::newRow("stale") << 60 << false << "" << 1;
-    QTest::newRow("page checked") << 2 << false << "verified" << 0;
-    QTest::newRow("page differs") << 2 << false << "mismatch" << 1;
-    QTest::newRow("page differed, then checked again") << 2 << false << "mismatch verified" << 0;
+    QTest::newRow("fresh success") << 2 << false << ""
+                                   << "" << 0;
+    QTest::newRow("failure") << 2 << true << ""
+                             << "" << 1;
+    QTest::newRow("stale") << 60 << false << ""
+                           << "" << 1;
+    QTest::newRow("page checked") << 2 << false << "verified"
+                                  << "" << 0;
+    QTest::newRow("page differs") << 2 << false << "mismatch"
+                                  << "" << 1;
+    QTest::newRow("page differed, then checked again") << 2 << false << "mismatch verified"
+                                                       << "" << 0;
+    QTest::newRow("name checked") << 2 << false << ""
+                                  << "verified" << 0;
+    QTest::newRow("name differs") << 2 << false << "verified"
+                                  << "mismatch" << 1;
+    QTest::newRow("resolver not reachable") << 2 << false << ""
+                                            << "unreachable" << 1;
+    QTest::newRow("name differed, then checked again") << 2 << false << "verified"
+                                                       << "mismatch verified" << 0;
 }
 
 // "status" judges what the running program wrote, every 5 minutes by the
@@ -1557,6 +1599,7 @@ void TestCommands::statusExitCode()
     QFETCH(int, minutesAgo);
     QFETCH(bool, failed);
     QFETCH(QString, check);
+    QFETCH(QString, names);
     QFETCH(int, exitCode);
     StoredSettings stored;
     stored.ftp[6] = QStringLiteral("5");
@@ -1576,27 +1619,45 @@ void TestCommands::statusExitCode()
                              failed ? PublicationRecord::TargetOutcome::Result::Failed
                                     : PublicationRecord::TargetOutcome::Result::Ok,
                              QString()}};
+    const auto checkOf = [](const QString &word) {
+        return word == QLatin1String("verified")   ? PageCheck::Verified
+               : word == QLatin1String("mismatch") ? PageCheck::Mismatch
+                                                   : PageCheck::Unreachable;
+    };
+    const QString host = QStringLiteral("heim.example.org");
     const QStringList checks = check.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList nameChecks = names.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!checks.isEmpty())
-        entry.check =
-            checks.first() == QLatin1String("verified") ? PageCheck::Verified : PageCheck::Mismatch;
+        entry.check = checkOf(checks.first());
+    if (!nameChecks.isEmpty())
+        entry.names = {{host, checkOf(nameChecks.first()), QString()}};
     QVERIFY(AppendHistory(path, entry));
-    if (checks.size() > 1) {
+    // The second look is at what was not right only.
+    if (checks.size() > 1 || nameChecks.size() > 1) {
         HistoryEntry later;
         later.kind = HistoryEntry::Kind::Check;
         later.record.time = entry.record.time.addSecs(60);
-        later.check = PageCheck::Verified;
+        if (checks.size() > 1)
+            later.check = checkOf(checks.last());
+        if (nameChecks.size() > 1)
+            later.names = {{host, checkOf(nameChecks.last()), QString()}};
         QVERIFY(AppendHistory(path, later));
     }
 
     const Run status = Program({QStringLiteral("status")});
     QCOMPARE(status.exitCode, exitCode);
     QVERIFY2(status.out.contains(QStringLiteral("84.1.2.3")), qPrintable(status.out));
+    if (!nameChecks.isEmpty())
+        QVERIFY2(status.out.contains(QStringLiteral("  heim.example.org: ") +
+                                     NameCheckText(checkOf(nameChecks.last()))),
+                 qPrintable(status.out));
     const Run json = Program({QStringLiteral("status"), QStringLiteral("--json")});
     QCOMPARE(json.exitCode, exitCode);
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(object.value("ok").toBool(), exitCode == 0);
     QVERIFY(!object.value("reason").toString().isEmpty());
+    if (!nameChecks.isEmpty())
+        QCOMPARE(object.value("names")[0]["check"].toString(), nameChecks.last());
 }
 
 // A line of the service's log: into the journal with the priority it reads

@@ -24,6 +24,7 @@ public:
     QList<DnsName> names;
     QString hook;
     QString pageUrl;
+    QString dohUrl;
 
     QStringList statusTexts;
     QList<StateImage> images;
@@ -46,6 +47,7 @@ public:
     QList<DnsName> DnsNames() const override { return names; }
     QString Hook() const override { return hook; }
     QString PageUrl() const override { return pageUrl; }
+    QString DohUrl() const override { return dohUrl; }
 
     void SetStatusBarText(const QString &text) override { statusTexts << text; }
     void ShowStateImage(StateImage image, const QString &tip) override

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What follows a publication: its history, the hook, the check of the
 // page's public copy, and the decisions about events and `status`.
+#include "DnsOverHttps.h"
 #include "FakeControls.h"
 #include "FollowUp.h"
 #include "FtpServer.h"
 #include "History.h"
 #include "HttpServer.h"
+#include "NameCheck.h"
 #include "PageCheck.h"
 #include "PublicationEvent.h"
 #include "Publisher.h"
@@ -37,6 +39,26 @@ HistoryEntry Entry(int n)
     return entry;
 }
 
+// A resolver's reply for heim.example.org: RCODE and the addresses of the
+// asked type, each with a pointer to the question's name.
+ServiceReply ResolverReply(quint16 type, int rcode, const QList<QByteArray> &addresses)
+{
+    QByteArray message = DnsQuery(QStringLiteral("heim.example.org"), type);
+    message[2] = char(0x81);
+    message[3] = char(0x80 | rcode);
+    message[7] = char(addresses.size());
+    for (const QByteArray &address : addresses) {
+        message.append(QByteArray::fromHex("c00c"));
+        message.append(char(type >> 8)).append(char(type & 0xff));
+        message.append(QByteArray::fromHex("000100000e10")); // IN, 3600 s
+        message.append(char(0)).append(char(address.size())).append(address);
+    }
+    ServiceReply reply;
+    reply.status = 200;
+    reply.body = message;
+    return reply;
+}
+
 QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
@@ -47,6 +69,7 @@ QByteArray FileBytes(const QString &path)
 
 Q_DECLARE_METATYPE(PublicationEvent)
 Q_DECLARE_METATYPE(PageCheck)
+Q_DECLARE_METATYPE(ServiceReply)
 
 class TestHistory : public QObject
 {
@@ -62,6 +85,8 @@ private slots:
     void monitor();
     void publicCopy_data();
     void publicCopy();
+    void nameReply_data();
+    void nameReply();
     void lineRoundTrip();
     void bound();
     void crashMidWrite();
@@ -188,18 +213,25 @@ void TestHistory::monitor_data()
     QTest::addColumn<bool>("byTimer");
     QTest::addColumn<bool>("pageUrlSet");
     QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("namesWrong");
     QTest::addColumn<int>("exitCode");
 
     // Every 5 minutes by the timer.
-    QTest::newRow("nothing on record") << false << 0 << false << true << false << false << 1;
-    QTest::newRow("fresh success") << true << 3 << true << true << false << false << 0;
-    QTest::newRow("a tick late and a retry") << true << 15 << true << true << false << false << 0;
-    QTest::newRow("failed") << true << 1 << false << true << false << false << 1;
-    QTest::newRow("stale") << true << 16 << true << true << false << false << 1;
+    QTest::newRow("nothing on record")
+        << false << 0 << false << true << false << false << false << 1;
+    QTest::newRow("fresh success") << true << 3 << true << true << false << false << false << 0;
+    QTest::newRow("a tick late and a retry")
+        << true << 15 << true << true << false << false << false << 0;
+    QTest::newRow("failed") << true << 1 << false << true << false << false << false << 1;
+    QTest::newRow("stale") << true << 16 << true << true << false << false << false << 1;
     QTest::newRow("old, but watching for changes")
-        << true << 60 * 24 * 30 << true << false << false << false << 0;
-    QTest::newRow("page URL set, not verified") << true << 1 << true << true << true << false << 1;
-    QTest::newRow("page URL set, verified") << true << 1 << true << true << true << true << 0;
+        << true << 60 * 24 * 30 << true << false << false << false << false << 0;
+    QTest::newRow("page URL set, not verified")
+        << true << 1 << true << true << true << false << false << 1;
+    QTest::newRow("page URL set, verified")
+        << true << 1 << true << true << true << true << false << 0;
+    QTest::newRow("a DNS name not as published")
+        << true << 1 << true << true << true << true << true << 1;
 }
 
 void TestHistory::monitor()
@@ -210,6 +242,7 @@ void TestHistory::monitor()
     QFETCH(bool, byTimer);
     QFETCH(bool, pageUrlSet);
     QFETCH(bool, verified);
+    QFETCH(bool, namesWrong);
     QFETCH(int, exitCode);
     const QDateTime now(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::utc());
     MonitorFacts facts;
@@ -220,6 +253,7 @@ void TestHistory::monitor()
     facts.intervalMinutes = 5;
     facts.pageUrlSet = pageUrlSet;
     facts.verified = verified;
+    facts.namesWrong = namesWrong;
     const MonitorVerdict verdict = JudgeMonitor(facts, now);
     QCOMPARE(verdict.exitCode, exitCode);
     QVERIFY(!verdict.reason.isEmpty());
@@ -263,6 +297,68 @@ void TestHistory::publicCopy()
     QCOMPARE(text.isEmpty(), check == PageCheck::Verified);
 }
 
+void TestHistory::nameReply_data()
+{
+    QTest::addColumn<ServiceReply>("reply");
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QString>("published");
+    QTest::addColumn<PageCheck>("check");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray v4 = QByteArray::fromHex("54010203");
+    const QByteArray old = QByteArray::fromHex("54090909");
+    const QByteArray v6 = QByteArray::fromHex("2a0104f8000000000000000000000001");
+    const QString published = QStringLiteral("84.1.2.3");
+    ServiceReply timedOut;
+    timedOut.timedOut = true;
+    ServiceReply refused;
+    refused.certificateRefused = true;
+    ServiceReply notFound;
+    notFound.status = 404;
+    using enum PageCheck;
+    QTest::newRow("the address") << ResolverReply(kDnsTypeA, 0, {v4}) << kDnsTypeA << published
+                                 << Verified << "";
+    QTest::newRow("IPv6 written otherwise") << ResolverReply(kDnsTypeAaaa, 0, {v6}) << kDnsTypeAaaa
+                                            << "2a01:04f8:0:0::1" << Verified << "";
+    QTest::newRow("the old one") << ResolverReply(kDnsTypeA, 0, {old}) << kDnsTypeA << published
+                                 << Mismatch << "A zeigt 84.9.9.9 statt 84.1.2.3";
+    QTest::newRow("the old one beside it")
+        << ResolverReply(kDnsTypeA, 0, {v4, old}) << kDnsTypeA << published << Mismatch
+        << "A zeigt 84.1.2.3, 84.9.9.9 statt 84.1.2.3";
+    QTest::newRow("no record") << ResolverReply(kDnsTypeAaaa, 0, {}) << kDnsTypeAaaa
+                               << "2a01:4f8::1" << Mismatch
+                               << "kein AAAA-Eintrag statt 2a01:4f8::1";
+    QTest::newRow("NXDOMAIN") << ResolverReply(kDnsTypeA, 3, {}) << kDnsTypeA << published
+                              << Mismatch << "den Namen gibt es dort nicht (NXDOMAIN)";
+    QTest::newRow("SERVFAIL") << ResolverReply(kDnsTypeA, 2, {}) << kDnsTypeA << published
+                              << Unreachable << "der Resolver meldet SERVFAIL";
+    QTest::newRow("garbage") << ResolverReply(kDnsTypeAaaa, 0, {}) << kDnsTypeA << published
+                             << Unreachable
+                             << "der Resolver sendet eine Antwort auf eine andere Frage";
+    QTest::newRow("no answer") << timedOut << kDnsTypeA << published << Unreachable
+                               << "keine Antwort des Resolvers in der Zeitgrenze";
+    QTest::newRow("refused certificate") << refused << kDnsTypeA << published << Unreachable
+                                         << "das Zertifikat des Resolvers ist nicht gültig";
+    QTest::newRow("HTTP error") << notFound << kDnsTypeA << published << Unreachable
+                                << "der Resolver antwortet mit HTTP-Status 404";
+}
+
+// What a resolver's reply means for the address published: only that one
+// address is a match; the resolver's own trouble is never a verdict on the
+// name.
+void TestHistory::nameReply()
+{
+    QFETCH(ServiceReply, reply);
+    QFETCH(quint16, type);
+    QFETCH(QString, published);
+    QFETCH(PageCheck, check);
+    QFETCH(QString, text);
+    const RecordCheck result =
+        JudgeNameReply(reply, QStringLiteral("heim.example.org"), type, published);
+    QCOMPARE(result.check, check);
+    QCOMPARE(result.text, text);
+}
+
 void TestHistory::lineRoundTrip()
 {
     HistoryEntry entry = Entry(1);
@@ -276,12 +372,16 @@ void TestHistory::lineRoundTrip()
     entry.addressChanged = true;
     entry.check = PageCheck::Mismatch;
     entry.checkText = QStringLiteral("anders");
+    entry.names = {{QStringLiteral("heim.example.org"), PageCheck::Verified, QString()},
+                   {QStringLiteral("alt.example.org"), PageCheck::Mismatch,
+                    QStringLiteral("A zeigt 84.9.9.9 statt 84.1.2.3")}};
     const QByteArray line = HistoryLine(entry);
     QCOMPARE(line.count('\n'), 1);
     QVERIFY(line.endsWith('\n'));
     const std::optional<HistoryEntry> read = HistoryEntryFromLine(line.chopped(1));
     QVERIFY(read);
     QCOMPARE(HistoryLine(*read), line);
+    QCOMPARE(read->names, entry.names);
     QVERIFY(read->Failed());
     QVERIFY(!HistoryEntryFromLine(line.left(line.size() / 2)));
 }

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The targets of a publication, the page and the DNS names, against a real
 // FTP server and the DNS stub on loopback, the names' state in a temporary
-// XDG_STATE_HOME.
+// XDG_STATE_HOME; the names' check at the DNS-over-HTTPS stub.
 #include "DnsStub.h"
+#include "DohStub.h"
 #include "FakeControls.h"
+#include "FollowUp.h"
+#include "FreePorts.h"
 #include "FtpServer.h"
 #include "InetCtrl.h"
 #include "Publisher.h"
@@ -12,6 +15,7 @@
 #include "TestCertificates.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +52,8 @@ private slots:
     void retryRunsOnlyTheFailedTarget();
     void stoppedUntilTheSettingsChange();
     void restartAndFlappingAddress();
+    void namesChecked_data();
+    void namesChecked();
 
 private:
     // The own DynDNS2 server at the stub, keeping the given records.
@@ -371,6 +377,118 @@ void TestTargets::restartAndFlappingAddress()
     }
     QCOMPARE(Sent(),
              (QStringList{kUpdate + "84.1.2.3", kUpdate + "84.1.2.5", kUpdate + "84.1.2.10"}));
+}
+
+void TestTargets::namesChecked_data()
+{
+    QTest::addColumn<QJsonObject>("first");  // the resolver's table after the update
+    QTest::addColumn<QJsonObject>("second"); // a minute later
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("check"); // PageCheck
+    QTest::addColumn<int>("recheck");
+    QTest::addColumn<QString>("warning");
+
+    const auto table = [](const QJsonObject &names, double delay = 0) {
+        return QJsonObject{{"names", names}, {"delay", delay}};
+    };
+    const QJsonObject current = table({{kHost, QJsonObject{{"A", QJsonArray{"84.1.2.3"}}}}});
+    const QJsonObject old =
+        table({{kHost, QJsonObject{{"A", QJsonArray{"84.9.9.9"}}, {"ttl", 0}}}});
+    const QJsonObject alias =
+        table({{kHost, QJsonObject{{"CNAME", "edge.example.net"}}},
+               {"edge.example.net", QJsonObject{{"A", QJsonArray{"84.1.2.3"}}}}});
+    const int verified = int(PageCheck::Verified);
+    const int mismatch = int(PageCheck::Mismatch);
+    const int unreachable = int(PageCheck::Unreachable);
+    const QString other = QStringLiteral("DNS-Name zeigt eine andere Adresse (heim.example.org: "
+                                         "A zeigt 84.9.9.9 statt 84.1.2.3)");
+    QTest::newRow("as published") << current << QJsonObject() << true << verified
+                                  << int(PageCheck::None) << QString();
+    QTest::newRow("through a CNAME")
+        << alias << QJsonObject() << true << verified << int(PageCheck::None) << QString();
+    QTest::newRow("an old address, then the new one")
+        << old << current << true << mismatch << verified << other;
+    QTest::newRow("an old address both times")
+        << old << old << true << mismatch << mismatch << other;
+    QTest::newRow("resolver unreachable")
+        << current << current << false << unreachable << unreachable
+        << QStringLiteral("DNS-Prüfung nicht möglich (heim.example.org: keine Verbindung zum "
+                          "Resolver)");
+    QTest::newRow("no answer in time")
+        << table({}, 30) << table({}, 30) << true << unreachable << unreachable
+        << QStringLiteral("DNS-Prüfung nicht möglich (heim.example.org: keine Antwort des "
+                          "Resolvers in der Zeitgrenze)");
+}
+
+// After the update the name is looked up at the resolver: the address the
+// provider took is "geprüft"; another is told and looked up once more; a
+// resolver that cannot be asked is said so, never taken for a match.
+void TestTargets::namesChecked()
+{
+    QFETCH(QJsonObject, first);
+    QFETCH(QJsonObject, second);
+    QFETCH(bool, reachable);
+    QFETCH(int, check);
+    QFETCH(int, recheck);
+    QFETCH(QString, warning);
+    DohStub resolver(m_certs.certFile(TestCertificates::Signed),
+                     m_certs.keyFile(TestCertificates::Signed));
+    QVERIFY(resolver.setTable(first));
+    QCOMPARE(resolver.start(), QString());
+    m_controls->names = {Name(QStringLiteral("A"))};
+    m_controls->dohUrl = reachable
+                             ? resolver.url().toString()
+                             : QStringLiteral("https://127.0.0.1:%1/dns-query").arg(FreePort());
+    FollowUp follow(*m_publisher, *m_controls, *m_inet);
+    follow.historyPath = m_temp->filePath(QStringLiteral("state/homeflag/history.jsonl"));
+    follow.recheckAfter = std::chrono::milliseconds(50);
+    // Short only where the resolver is meant not to answer in time.
+    if (first.value(QStringLiteral("delay")).toDouble() > 0)
+        follow.checkLimit = std::chrono::seconds(2);
+    QList<bool> notified;
+    connect(&follow, &FollowUp::Recorded, this, [&](const HistoryEntry &entry, bool notify) {
+        notified << notify;
+        if (entry.kind == HistoryEntry::Kind::Publication)
+            QVERIFY(resolver.setTable(second));
+    });
+
+    Publish(false);
+    QCOMPARE(Sent(), QStringList{kUpdate + QStringLiteral("84.1.2.3")});
+    const qsizetype rounds = second.isEmpty() ? 1 : 2;
+    QTRY_COMPARE_WITH_TIMEOUT(ReadHistory(follow.historyPath).size(), rounds, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!follow.Busy(), 15000);
+
+    const QList<HistoryEntry> entries = ReadHistory(follow.historyPath);
+    QCOMPARE(entries.size(), rounds);
+    QCOMPARE(entries[0].names.size(), 1);
+    QCOMPARE(entries[0].names[0].hostname, kHost);
+    QCOMPARE(int(entries[0].names[0].check), check);
+    const QString status = entries[0].record.status;
+    if (reachable) {
+        const QList<DohStub::Query> queries = resolver.queries();
+        QCOMPARE(queries.size(), rounds);
+        for (const DohStub::Query &query : queries) {
+            QCOMPARE(query.method, QStringLiteral("POST"));
+            QCOMPARE(query.type, QStringLiteral("application/dns-message"));
+            QCOMPARE(query.name, kHost);
+            QCOMPARE(query.qtype, QStringLiteral("A"));
+        }
+    }
+    if (check == int(PageCheck::Verified)) {
+        QVERIFY2(status.endsWith(QStringLiteral(", DNS geprüft")), qPrintable(status));
+        QCOMPARE(entries[0].event, PublicationEvent::Changed);
+        return;
+    }
+    QVERIFY2(status.contains(QStringLiteral(" - Warnung: ") + warning), qPrintable(status));
+    QVERIFY2(!status.contains(QStringLiteral("geprüft")), qPrintable(status));
+    QCOMPARE(entries[0].event, PublicationEvent::Failed);
+    QCOMPARE(entries[1].kind, HistoryEntry::Kind::Check);
+    QCOMPARE(int(entries[1].names.value(0).check), recheck);
+    // Told once as it fails, once more only when it came right.
+    QCOMPARE(notified, (QList<bool>{true, recheck == int(PageCheck::Verified)}));
+    QCOMPARE(int(LastPublication(entries)->names.value(0).check), recheck);
+    QCOMPARE(m_controls->lastStatus().contains(QStringLiteral("DNS geprüft")),
+             recheck == int(PageCheck::Verified));
 }
 
 int RunTargetTests(int argc, char **argv)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "DnsOverHttps.h"
 #include "DnsProvider.h"
 #include "DnsProviders.h"
 #include "DnsStub.h"
@@ -74,6 +75,45 @@ DnsName StubName(const QString &provider, const QString &hostname, const QUrl &b
     return name;
 }
 
+// Pieces of DNS messages, written out by hand as a resolver would send them.
+QByteArray Name(const QByteArray &dotted)
+{
+    QByteArray out;
+    for (const QByteArray &label : dotted.split('.'))
+        out += char(label.size()) + label;
+    return out + '\0';
+}
+
+QByteArray Bytes16(int value)
+{
+    QByteArray bytes;
+    bytes.append(char(value >> 8)).append(char(value & 0xff));
+    return bytes;
+}
+
+QByteArray Pointer(int at)
+{
+    return Bytes16(0xc000 | at);
+}
+
+QByteArray Record(const QByteArray &owner, int type, quint32 ttl, const QByteArray &data)
+{
+    return owner + Bytes16(type) + Bytes16(1) + Bytes16(int(ttl >> 16)) +
+           Bytes16(int(ttl & 0xffff)) + Bytes16(int(data.size())) + data;
+}
+
+// The reply to DnsQuery(name, type): its flags (0x8180 and the RCODE: a
+// reply, recursion), the count of answers, then the answers as given. The
+// question's name starts at 12, as every answer's pointer to it says.
+QByteArray DnsReply(const QString &name, quint16 type, int flags, int count,
+                    const QByteArray &answers)
+{
+    QByteArray message = DnsQuery(name, type);
+    message.replace(2, 2, Bytes16(flags));
+    message.replace(6, 2, Bytes16(count));
+    return message + answers;
+}
+
 } // namespace
 
 class TestDns : public QObject
@@ -93,6 +133,9 @@ private slots:
     void dynDns2Requests_data();
     void dynDns2Requests();
     void everyProviderMade();
+    void dohQuery();
+    void dohReplies_data();
+    void dohReplies();
 
     void dynDns2AgainstStub_data();
     void dynDns2AgainstStub();
@@ -680,6 +723,137 @@ void TestDns::cancelledUpdateEndsSilently()
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(Outcome(finished.first().first().value<DnsResult>().outcome), "updated");
+}
+
+// The query is the well-known example of DNS over HTTPS for www.example.com.
+void TestDns::dohQuery()
+{
+    QCOMPARE(DnsQuery(QStringLiteral("www.example.com."), kDnsTypeA),
+             QByteArray::fromBase64("AAABAAABAAAAAAAAA3d3dwdleGFtcGxlA2NvbQAAAQAB",
+                                    QByteArray::Base64UrlEncoding));
+    QCOMPARE(DnsQuery(QStringLiteral("a..example.com"), kDnsTypeA), QByteArray());
+}
+
+void TestDns::dohReplies_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("kind"); // DnsAnswer::Kind
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<int>("ttl");
+
+    const QString host = QStringLiteral("heim.example.org");
+    // The question holds "heim.example.org" from 12 to 30, its type and class
+    // up to 34: the first answer starts there.
+    const QByteArray v4 = QByteArray::fromHex("54010203");  // 84.1.2.3
+    const QByteArray old = QByteArray::fromHex("54090909"); // 84.9.9.9
+    const QByteArray v6 = QByteArray::fromHex("2a0104f8000000000000000000000001");
+    const int ok = 0x8180;
+    const auto records = int(DnsAnswer::Kind::Records);
+    const auto noName = int(DnsAnswer::Kind::NoName);
+    const auto serverError = int(DnsAnswer::Kind::ServerError);
+    const auto unreadable = int(DnsAnswer::Kind::Unreadable);
+    const QByteArray self = Record(Pointer(12), kDnsTypeA, 60, v4);
+
+    QTest::newRow("one address") << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 1, self) << records
+                                 << QStringList{"84.1.2.3"} << 60;
+    QTest::newRow("two addresses, the lesser TTL")
+        << kDnsTypeA
+        << DnsReply(host, kDnsTypeA, ok, 2, self + Record(Pointer(12), kDnsTypeA, 30, old))
+        << records << QStringList{"84.1.2.3", "84.9.9.9"} << 30;
+    QTest::newRow("AAAA, its name in full and in upper case")
+        << kDnsTypeAaaa
+        << DnsReply(host, kDnsTypeAaaa, ok, 1,
+                    Record(Name("HEIM.Example.ORG"), kDnsTypeAaaa, 60, v6))
+        << records << QStringList{"2a01:4f8::1"} << 60;
+    // heim -> edge.example.net (written out at 46) -> cdn. + "example.net"
+    // inside the first target (at 51); the addresses belong to cdn, written
+    // at 46 + 18 + 12.
+    const QByteArray first = Record(Pointer(12), kDnsTypeCname, 300, Name("edge.example.net"));
+    const QByteArray second = Record(Pointer(46), kDnsTypeCname, 300,
+                                     QByteArray("\x03"
+                                                "cdn",
+                                                4) +
+                                         Pointer(51));
+    const QByteArray cdnA = Record(Pointer(76), kDnsTypeA, 20, v4);
+    QTest::newRow("CNAME chain through compressed names")
+        << kDnsTypeA
+        << DnsReply(host, kDnsTypeA, ok, 4,
+                    first + second + Record(Pointer(46), kDnsTypeA, 5, old) + cdnA)
+        << records << QStringList{"84.1.2.3"} << 20;
+    QTest::newRow("no record of the type")
+        << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 0, {}) << records << QStringList{} << 0;
+    QTest::newRow("another name's address only")
+        << kDnsTypeA
+        << DnsReply(host, kDnsTypeA, ok, 1, Record(Name("alt.example.org"), kDnsTypeA, 60, old))
+        << records << QStringList{} << 0;
+    QTest::newRow("NXDOMAIN") << kDnsTypeA << DnsReply(host, kDnsTypeA, ok | 3, 0, {}) << noName
+                              << QStringList{} << 0;
+    QTest::newRow("SERVFAIL") << kDnsTypeA << DnsReply(host, kDnsTypeA, ok | 2, 0, {})
+                              << serverError << QStringList{} << 0;
+    QTest::newRow("truncated") << kDnsTypeA << DnsReply(host, kDnsTypeA, ok | 0x0200, 1, self)
+                               << unreadable << QStringList{} << 0;
+    QTest::newRow("a pointer to itself")
+        << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 1, Record(Pointer(34), kDnsTypeA, 60, v4))
+        << unreadable << QStringList{} << 0;
+    // At 34 a label "x" and a pointer to 34 again: a loop through a label.
+    QTest::newRow("a pointer back into its own name")
+        << kDnsTypeA
+        << DnsReply(host, kDnsTypeA, ok, 1,
+                    Record(QByteArray("\x01x", 2) + Pointer(34), kDnsTypeA, 60, v4))
+        << unreadable << QStringList{} << 0;
+    QTest::newRow("a pointer past the end")
+        << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 1, Record(Pointer(900), kDnsTypeA, 60, v4))
+        << unreadable << QStringList{} << 0;
+    QTest::newRow("a pointer cut in half")
+        << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 1, QByteArray(1, char(0xc0))) << unreadable
+        << QStringList{} << 0;
+    QTest::newRow("record longer than the message")
+        << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 1, self.chopped(2)) << unreadable
+        << QStringList{} << 0;
+    QTest::newRow("fewer answers than counted")
+        << kDnsTypeA << DnsReply(host, kDnsTypeA, ok, 2, self) << unreadable << QStringList{} << 0;
+    QTest::newRow("an A record of 5 bytes")
+        << kDnsTypeA
+        << DnsReply(host, kDnsTypeA, ok, 1, Record(Pointer(12), kDnsTypeA, 60, v4 + 'x'))
+        << unreadable << QStringList{} << 0;
+    QTest::newRow("CNAME loop") << kDnsTypeA
+                                << DnsReply(host, kDnsTypeA, ok, 2,
+                                            Record(Pointer(12), kDnsTypeCname, 60,
+                                                   Name("alt.example.org")) +
+                                                Record(Pointer(46), kDnsTypeCname, 60, Pointer(12)))
+                                << unreadable << QStringList{} << 0;
+    QTest::newRow("the reply to another name")
+        << kDnsTypeA << DnsReply(QStringLiteral("alt.example.org"), kDnsTypeA, ok, 0, {})
+        << unreadable << QStringList{} << 0;
+    QTest::newRow("the reply to another type")
+        << kDnsTypeA << DnsReply(host, kDnsTypeAaaa, ok, 0, {}) << unreadable << QStringList{} << 0;
+    QTest::newRow("a query, not a reply")
+        << kDnsTypeA << DnsQuery(host, kDnsTypeA) << unreadable << QStringList{} << 0;
+    QTest::newRow("an HTML page") << kDnsTypeA << QByteArray("<html><body>Anmelden</body></html>")
+                                  << unreadable << QStringList{} << 0;
+    QTest::newRow("shorter than a header")
+        << kDnsTypeA << QByteArray(5, '\0') << unreadable << QStringList{} << 0;
+    QTest::newRow("over 64 KB") << kDnsTypeA
+                                << DnsReply(host, kDnsTypeA, ok, 1, self + QByteArray(65536, '\0'))
+                                << unreadable << QStringList{} << 0;
+}
+
+// What a resolver's reply says of the asked name's addresses; whatever the
+// bytes, it ends and says no more than they hold.
+void TestDns::dohReplies()
+{
+    QFETCH(quint16, type);
+    QFETCH(QByteArray, message);
+    QFETCH(int, kind);
+    QFETCH(QStringList, addresses);
+    QFETCH(int, ttl);
+    const DnsAnswer answer = ReadDnsReply(message, QStringLiteral("heim.example.org"), type);
+    QCOMPARE(int(answer.kind), kind);
+    QCOMPARE(answer.addresses, addresses);
+    QCOMPARE(int(answer.ttl), ttl);
+    QCOMPARE(answer.problem.isEmpty(),
+             kind == int(DnsAnswer::Kind::Records) || kind == int(DnsAnswer::Kind::NoName));
 }
 
 QTEST_GUILESS_MAIN(TestDns)
