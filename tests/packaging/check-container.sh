@@ -5,9 +5,9 @@
 # a temporary overlay), installs the package built from BUILD_DIR, and runs
 # the user unit of a lingering user, with its sandbox, against FTP servers
 # in a network namespace of the test's own: an unset-up service warns, a stop
-# ends a hung request, the page goes up over IPv4 and IPv6 and again after an
-# adapter's address changes, kill -9 is followed by a restart, and the user
-# reads it all in the journal with its priorities.
+# ends a hung request, the page goes up over IPv4 and IPv6 as the adapter's
+# address changes, kill -9 is followed by a restart, and the user reads it
+# all in the journal with its priorities.
 #   Usage (as root): check-container.sh BUILD_DIR VERSION SUPPORT_DIR
 # The root: $HOMEFLAG_CONTAINER_ROOT, else /var/tmp/homeflag-pkg/root.
 # Exit 77 (skipped) without root rights, systemd-nspawn, that root or pyftpdlib.
@@ -17,12 +17,14 @@ root=${HOMEFLAG_CONTAINER_ROOT:-/var/tmp/homeflag-pkg/root}
 
 skip() { echo "$*: skipped"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "not root"
-for tool in systemd-nspawn nsenter ip python3; do
+for tool in systemd-nspawn nsenter ip; do
   command -v "$tool" >/dev/null || skip "$tool not found (Debian packages systemd-container, util-linux, iproute2)"
 done
 [ -x "$root/usr/bin/systemctl" ] && [ -d "$root/home/homeuser" ] ||
   skip "no container root at $root (tests/packaging/make-container-root.sh makes one)"
-python3 -c 'import pyftpdlib' 2>/dev/null || skip "pyftpdlib not found (Debian package python3-pyftpdlib)"
+# Debian's Python, whatever else PATH names first.
+python=/usr/bin/python3
+"$python" -c 'import pyftpdlib' 2>/dev/null || skip "pyftpdlib not found (Debian package python3-pyftpdlib)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/homeflag-ct.XXXXXX")
 ns=homeflag-ct-$$
@@ -60,7 +62,7 @@ deb=homeflag_$version-1_$(dpkg --print-architecture).deb
 # address, which the service publishes.
 ip netns add "$ns"
 ip -n "$ns" link set lo up
-ip -n "$ns" link add hf0 type dummy
+ip -n "$ns" link add hf0 type ifb
 ip -n "$ns" addr add 203.0.113.5/24 dev hf0
 ip -n "$ns" link set hf0 up
 # background NAME COMMAND...: started in that network, its pid kept for the end.
@@ -75,10 +77,10 @@ port_of() {
   sed -n 's/^PORT //p' "$work/$1.out"
 }
 mkdir "$work/ftp4" "$work/ftp6"
-background ftp4 python3 "$support/ftpserver.py" --home "$work/ftp4" --log "$work/ftp4.log"
-background ftp6 python3 "$support/ftpserver.py" --home "$work/ftp6" --log "$work/ftp6.log" --host ::1
+background ftp4 "$python" "$support/ftpserver.py" --home "$work/ftp4" --log "$work/ftp4.log"
+background ftp6 "$python" "$support/ftpserver.py" --home "$work/ftp6" --log "$work/ftp6.log" --host ::1
 # A server that takes the connection and never answers: a hung request.
-background silent python3 -c '
+background silent "$python" -c '
 import socket, sys, time
 s = socket.socket()
 s.bind(("127.0.0.1", 0))
@@ -150,9 +152,11 @@ unit stop homeflag
 set_up "ftp://127.0.0.1:$ftp4"
 unit start homeflag
 until_true 60 page_says ftp4 203.0.113.5 || fail "no page over IPv4: $(journal -n 20)"
-ip -n "$ns" addr replace 203.0.113.6/24 dev hf0
+# Another network, not a second address in the same one: deleting a
+# network's first address takes the others of it along.
+ip -n "$ns" addr add 198.51.100.6/24 dev hf0
 ip -n "$ns" addr del 203.0.113.5/24 dev hf0
-until_true 60 page_says ftp4 203.0.113.6 || fail "no page after the address changed: $(journal -n 20)"
+until_true 60 page_says ftp4 198.51.100.6 || fail "no page after the address changed: $(journal -n 20)"
 first=$(property MainPID)
 inside kill -9 "$first"
 restarted() { [ "$(property NRestarts)" = 1 ] && [ "$(property ActiveState)" = active ]; }
@@ -160,16 +164,16 @@ until_true 60 restarted ||
   fail "no restart after kill -9: $(unit status homeflag)"
 [ "$(property MainPID)" != "$first" ] || fail "kill -9: still process $first"
 
-# Over IPv6.
+# Over IPv6: another server gets the page at the start.
 unit stop homeflag
 set_up "ftp://[::1]:$ftp6"
 unit start homeflag
-until_true 60 page_says ftp6 203.0.113.6 || fail "no page over IPv6: $(journal -n 20)"
+until_true 60 page_says ftp6 198.51.100.6 || fail "no page over IPv6: $(journal -n 20)"
 unit stop homeflag
 
 # The user's own journal: uploads as information, the missing settings as a
 # warning; status shows the unit's last lines.
-journal -p 6..6 | grep -q 203.0.113.6 || fail "no upload at information priority: $(journal)"
+journal -p 6..6 | grep -q 198.51.100.6 || fail "no upload at information priority: $(journal)"
 unit status homeflag >"$work/status" 2>&1 || true
 grep -q 'homeflag.service' "$work/status" || fail "systemctl --user status: $(cat "$work/status")"
 
