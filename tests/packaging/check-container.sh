@@ -6,8 +6,9 @@
 # the user unit of a lingering user, with its sandbox, against FTP servers
 # in a network namespace of the test's own: an unset-up service warns, a stop
 # ends a hung request, the page goes up over IPv4 and IPv6 as the adapter's
-# address changes, kill -9 is followed by a restart, and the user reads it
-# all in the journal with its priorities.
+# address changes, kill -9 is followed by a restart, an upgrade restarts and
+# a removal stops it, and the user reads it all in the journal with its
+# priorities.
 #   Usage (as root): check-container.sh BUILD_DIR VERSION SUPPORT_DIR
 # The root: $HOMEFLAG_CONTAINER_ROOT, else /var/tmp/homeflag-pkg/root.
 # Exit 77 (skipped) without root rights, systemd-nspawn, that root or pyftpdlib.
@@ -169,7 +170,15 @@ unit stop homeflag
 set_up "ftp://[::1]:$ftp6"
 unit start homeflag
 until_true 60 page_says ftp6 198.51.100.6 || fail "no page over IPv6: $(journal -n 20)"
-unit stop homeflag
+
+# The package's own scripts: a reinstall (as an upgrade) restarts the
+# running service, a removal stops it, so a removed program uploads no more.
+before=$(property MainPID)
+inside dpkg -i "/mnt/homeflag/$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "reinstall"; }
+[ "$(property ActiveState)" = active ] && [ "$(property MainPID)" != "$before" ] ||
+  fail "an upgrade did not restart the service: $(property ActiveState), process $(property MainPID)"
+inside dpkg -r homeflag >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "removal"; }
+[ "$(property ActiveState)" = inactive ] || fail "the service runs on after a removal: $(property ActiveState)"
 
 # The user's own journal: uploads as information, the missing settings as a
 # warning; status shows the unit's last lines.

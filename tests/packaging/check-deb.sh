@@ -125,9 +125,10 @@ done
 
 # Running user services are stopped on removal and restarted on upgrade.
 dpkg-deb -e "$server" "$work/control"
-grep -q 'deb-systemd-invoke --user stop homeflag.service' "$work/control/prerm" 2>/dev/null ||
+# (server_container runs them.)
+grep -q 'systemctl --user stop homeflag.service' "$work/control/prerm" 2>/dev/null ||
   fail "homeflag: prerm does not stop the users' services"
-grep -q 'deb-systemd-invoke --user restart homeflag.service' "$work/control/postinst" 2>/dev/null ||
+grep -q 'systemctl --user try-restart homeflag.service' "$work/control/postinst" 2>/dev/null ||
   fail "homeflag: postinst does not restart the users' services"
 
 # No error, no warning and no missing hardening; a package that closes no
