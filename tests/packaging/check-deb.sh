@@ -4,8 +4,8 @@
 # their control data, that together they carry exactly what "cmake --install"
 # installs, each file in one of them, that the server's package "homeflag"
 # needs no Qt GUI library (by its dependencies and by what its files link),
-# the files a user and the desktop look for, and that lintian finds no error
-# and no missing hardening.
+# the files a user and the desktop look for, and that lintian finds no error,
+# no warning of ours and no missing hardening.
 #   Usage: check-deb.sh BUILD_DIR VERSION LIBDIR
 # (LIBDIR relative to the prefix, as GNUInstallDirs gives it)
 # Exit 77 (skipped) where the Debian tools are missing.
@@ -125,17 +125,21 @@ done
 
 # Running user services are stopped on removal and restarted on upgrade.
 dpkg-deb -e "$server" "$work/control"
-grep -q 'deb-systemd-invoke --user stop homeflag.service' "$work/control/prerm" 2>/dev/null ||
+# (server_container runs them.)
+grep -q 'systemctl --user stop homeflag.service' "$work/control/prerm" 2>/dev/null ||
   fail "homeflag: prerm does not stop the users' services"
-grep -q 'deb-systemd-invoke --user restart homeflag.service' "$work/control/postinst" 2>/dev/null ||
+grep -q 'systemctl --user try-restart homeflag.service' "$work/control/postinst" 2>/dev/null ||
   fail "homeflag: postinst does not restart the users' services"
 
-# Errors and missing hardening; other warnings (no bug closed) are accepted.
+# No error, no warning and no missing hardening; a package that closes no
+# bug in the archive's bug tracker is the one warning accepted.
 for deb in "$server" "$desktop"; do
   lintian --display-info "$deb" >"$deb.lintian" 2>&1 || true
-  if grep -q '^E:\|hardening' "$deb.lintian"; then
+  grep '^[EW]:\|hardening' "$deb.lintian" | grep -v ' initial-upload-closes-no-bugs ' \
+    >"$deb.lintian.found" || true
+  if [ -s "$deb.lintian.found" ]; then
     fail "lintian on $(basename "$deb"):"
-    grep '^E:\|hardening' "$deb.lintian"
+    cat "$deb.lintian.found"
   fi
 done
 

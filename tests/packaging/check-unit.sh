@@ -34,14 +34,17 @@ fi
 echo "unit verified"
 
 # The sandbox the README describes, as systemd rates it: the system strict,
-# the home folder read-only (the unit's own folders excepted), and no worse
-# an exposure than these settings give (5.4 of 10 for a user service, where
-# the kernel's own settings and capabilities count against it).
+# the home folder read-only (the unit's own folders excepted), no
+# capabilities, no devices, and no worse an exposure than these settings give
+# (1.9 of 10 for a user service; the network it needs and the settings that
+# stop it in a container count against it).
 out=$(XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
-        systemd-analyze security --user --offline=true --threshold=54 "$unit" 2>&1) ||
-  { echo "$out"; echo "FAIL: exposure above 5.4"; exit 1; }
+        systemd-analyze security --user --offline=true --threshold=19 "$unit" 2>&1) ||
+  { echo "$out"; echo "FAIL: exposure above 1.9"; exit 1; }
 for line in 'ProtectHome=.*has read-only access to home' '✓ ProtectSystem=.*strict read-only' \
-            '✓ PrivateTmp=' '✓ NoNewPrivileges=' '✓ RestrictAddressFamilies=~AF_PACKET'; do
+            '✓ PrivateTmp=' '✓ NoNewPrivileges=' '✓ RestrictAddressFamilies=~AF_PACKET' \
+            '✓ CapabilityBoundingSet=~CAP_SYS_ADMIN' '✓ PrivateDevices=' \
+            '✓ SystemCallFilter=~@privileged'; do
   printf '%s\n' "$out" | grep -q "$line" ||
     { echo "$out"; echo "FAIL: not as described: $line"; exit 1; }
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""FTP server for the tests: one virtual user in a given home, on 127.0.0.1
+"""FTP server for the tests: one virtual user in a given home, on 127.0.0.1 (or --host)
 with a free port, which it prints as "PORT <n>" once it listens. With --tls
 explicit a client must AUTH TLS and PROT P before it logs in and transfers;
 with --tls implicit TLS starts with the first byte of the control connection."""
@@ -16,6 +16,7 @@ from pyftpdlib.servers import FTPServer
 
 args = argparse.ArgumentParser()
 args.add_argument("--home", required=True)
+args.add_argument("--host", default="127.0.0.1", help="the loopback address to listen on")
 args.add_argument("--user", default="tester")
 args.add_argument("--password", default="secret")
 args.add_argument("--perm", default="elradfmw")
@@ -193,6 +194,6 @@ else:
 
 if opts.tls != "none":
     handler.get_ssl_context()  # a bad certificate ends the server here, not at the first client
-server = FTPServer(("127.0.0.1", 0), handler)
+server = FTPServer((opts.host, 0), handler)
 print("PORT %d" % server.address[1], flush=True)
 server.serve_forever(handle_exit=True)
