@@ -28,6 +28,22 @@ bool CheckFailed(const HistoryEntry &entry)
                                            [](const NameCheck &name) { return Bad(name.check); });
 }
 
+// Right after an update a resolver mostly still answers from its cache: a
+// name seen with another address, and nothing else wrong, is likely late.
+bool OnlyNamesLate(const HistoryEntry &entry)
+{
+    const bool targetFailed =
+        std::any_of(entry.record.targets.cbegin(), entry.record.targets.cend(),
+                    [](const PublicationRecord::TargetOutcome &t) {
+                        return t.result == PublicationRecord::TargetOutcome::Result::Failed;
+                    });
+    return !targetFailed && !Bad(entry.check) &&
+           std::any_of(entry.names.cbegin(), entry.names.cend(),
+                       [](const NameCheck &name) { return name.check == PageCheck::Mismatch; }) &&
+           std::none_of(entry.names.cbegin(), entry.names.cend(),
+                        [](const NameCheck &name) { return name.check == PageCheck::Unreachable; });
+}
+
 } // namespace
 
 std::chrono::milliseconds FollowUp::HookLimitDefault()
@@ -137,6 +153,15 @@ void FollowUp::Conclude(HistoryEntry entry)
     }
     Append(entry);
     m_last = entry;
+    m_held.reset();
+    bool notify = Notifies(entry.event, previousFailed);
+    // The user hears of such a name only when the second look finds it so
+    // too, and otherwise of the publication as it went.
+    if (!previousFailed && OnlyNamesLate(entry)) {
+        m_held = entry;
+        m_held->event = EventOf(false, entry.addressChanged, false);
+        notify = false;
+    }
     // A copy or a name that is not there yet may only be late: once more
     // after a while. A resolver's old answer lasts for its TTL.
     if (CheckFailed(entry)) {
@@ -144,7 +169,7 @@ void FollowUp::Conclude(HistoryEntry entry)
         m_recheck.start(
             std::max(recheckAfter, std::min(stale, std::chrono::milliseconds(kLongestNameWait))));
     }
-    emit Recorded(entry, Notifies(entry.event, previousFailed));
+    emit Recorded(entry, notify);
     RunHook(entry);
     MaybeIdle();
 }
@@ -189,7 +214,19 @@ void FollowUp::Rechecked(HistoryEntry entry)
     Append(entry);
     m_publisher.SetStatusText(entry.record.status);
     entry.event = EventOf(before, false, m_last.Failed());
-    emit Recorded(entry, before && !m_last.Failed());
+    bool notify = before && !m_last.Failed();
+    if (m_held) {
+        HistoryEntry held = *std::exchange(m_held, std::nullopt);
+        held.record.status = entry.record.status;
+        if (m_last.Failed())
+            held.event = PublicationEvent::Failed;
+        notify = Notifies(held.event, false);
+        // Told as the publication, not as a check that came right.
+        emit Recorded(held, notify);
+        MaybeIdle();
+        return;
+    }
+    emit Recorded(entry, notify);
     MaybeIdle();
 }
 void FollowUp::RunHook(const HistoryEntry &entry)

@@ -82,4 +82,6 @@ private:
     HistoryEntry m_last;    // the last publication, for its later check
     QString m_lastStatus;   // its status line as the publisher left it
     int m_hooks = 0;        // running
+    // A publication whose notification waits for the names' second look.
+    std::optional<HistoryEntry> m_held;
 };

@@ -446,8 +446,11 @@ void TestTargets::namesChecked()
     if (first.value(QStringLiteral("delay")).toDouble() > 0)
         follow.checkLimit = std::chrono::seconds(2);
     QList<bool> notified;
+    QList<PublicationEvent> told;
     connect(&follow, &FollowUp::Recorded, this, [&](const HistoryEntry &entry, bool notify) {
         notified << notify;
+        if (notify)
+            told << entry.event;
         if (entry.kind == HistoryEntry::Kind::Publication)
             QVERIFY(resolver.setTable(second));
     });
@@ -484,8 +487,17 @@ void TestTargets::namesChecked()
     QCOMPARE(entries[0].event, PublicationEvent::Failed);
     QCOMPARE(entries[1].kind, HistoryEntry::Kind::Check);
     QCOMPARE(int(entries[1].names.value(0).check), recheck);
-    // Told once as it fails, once more only when it came right.
-    QCOMPARE(notified, (QList<bool>{true, recheck == int(PageCheck::Verified)}));
+    if (check == int(PageCheck::Mismatch)) {
+        // A resolver's old answer may be its cache: the user hears only what
+        // the second look finds, the new address or the failure.
+        QCOMPARE(notified, (QList<bool>{false, true}));
+        QCOMPARE(told, QList<PublicationEvent>{recheck == int(PageCheck::Verified)
+                                                   ? PublicationEvent::Changed
+                                                   : PublicationEvent::Failed});
+    } else {
+        // Told once as it fails, once more only when it came right.
+        QCOMPARE(notified, (QList<bool>{true, recheck == int(PageCheck::Verified)}));
+    }
     QCOMPARE(int(LastPublication(entries)->names.value(0).check), recheck);
     QCOMPARE(m_controls->lastStatus().contains(QStringLiteral("DNS geprüft")),
              recheck == int(PageCheck::Verified));
