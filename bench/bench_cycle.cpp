@@ -359,6 +359,13 @@ int Measure(TemporaryHome &temp, const DelayLine *line)
         int syns = handshakes();
         if (!RunCycle(publisher, controls, ours))
             return 1;
+        // The session's QUIT follows the result: counted with the cycle, and
+        // out of curl's way.
+        QElapsedTimer quit;
+        quit.start();
+        while (ftp.commands().value(ftp.commands().size() - 1) != QStringLiteral("QUIT") &&
+               quit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         ourCommands.push_back(ftp.commands().size() - commands);
         ourHandshakes.push_back(handshakes() - syns);
         // The page file alone, as the cycle makes and deletes it.
