@@ -318,6 +318,18 @@ int main(int argc, char *argv[])
             std::printf("  %s\n", label);
             Ours(job);
             PrintCommands("ours", server, seen);
+            // An FtpUpload that has stored the page before keeps its bits.
+            FtpUpload again;
+            Threaded(again, job);
+            seen = server.commands().size();
+            Threaded(again, job);
+            QElapsedTimer quit;
+            quit.start();
+            while (server.commands().value(server.commands().size() - 1) !=
+                       QStringLiteral("QUIT") &&
+                   quit.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            PrintCommands("ours again", server, seen);
             Curl(args, environment);
             PrintCommands("curl", server, seen);
         };

@@ -400,6 +400,12 @@ void Publisher::StartPublication(bool manual, const AdapterLook &adapter, int ta
     // Only an IPv4 address learned behind a router can be a shared one.
     if (!publication.needs.ipv4 || !publication.settings.lanAccess)
         SetLineWarning({});
+    // Behind a router the address takes a few round trips: the FTP session
+    // opens meanwhile where a page follows the address. Without one it is
+    // closed again (EndPublication).
+    if ((publication.targets & PageTarget) && publication.settings.lanAccess &&
+        FileExists(publication.settings.wrapperFile))
+        m_upload->prepare(UploadJob());
     if (!publication.needs.ipv4) {
         LearnIPv6(); // a page with only %IP6% does without IPv4
         return;
@@ -643,6 +649,11 @@ void Publisher::PublishIpPage(const QString &address, const QString &address6)
 
 void Publisher::StartUpload()
 {
+    m_upload->start(UploadJob()); // goes on in UploadFinished
+}
+
+FtpJob Publisher::UploadJob() const
+{
     const Publication &publication = *m_publication;
     const PublicationSettings &settings = publication.settings;
     FtpJob job;
@@ -673,7 +684,7 @@ void Publisher::StartUpload()
     job.keepLeftovers = [server = job.serverName](const QStringList &paths) {
         KeepLeftovers(server, paths);
     };
-    m_upload->start(job); // goes on in UploadFinished
+    return job;
 }
 
 bool Publisher::AcceptedTrust(const FtpTrust &trust)
@@ -832,6 +843,8 @@ void Publisher::EndPublication()
 {
     if (!m_publication)
         return;
+    // A session opened for a page that did not come.
+    m_upload->release();
     m_lastSucceeded = m_publication->started ? m_publication->succeeded : m_publication->pageOk;
     if (m_lastSucceeded)
         m_changeSeenWhileOff = false;

@@ -189,6 +189,8 @@ private:
     // No IPv4 (or IPv6) address could be learned: says so, tried again.
     void AddressMissing(bool ipv6, const QString &why);
     void StartUpload();
+    // The upload of the running publication's page.
+    FtpJob UploadJob() const;
     // Asks about a refused server on a manual update, once; true when the
     // user now trusts it.
     bool AcceptedTrust(const FtpTrust &trust);

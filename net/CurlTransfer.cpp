@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -171,6 +172,21 @@ QString LibraryMessage(int32_t code)
 
 struct TransferWorker::Impl
 {
+    // The owner joins the worker thread before it goes, so it is alive here.
+    void Post(quint64 g, Delivery delivery)
+    {
+        QMetaObject::invokeMethod(
+            context,
+            [this, g, delivery = std::move(delivery)] {
+                if (g != generation)
+                    return;
+                busy = false;
+                if (delivery)
+                    delivery(cancelled);
+            },
+            Qt::QueuedConnection);
+    }
+
     struct Pending
     {
         Job job;
@@ -203,18 +219,14 @@ struct TransferWorker::Impl
             pending.reset();
             working = true;
             lock.unlock();
+            bool delivered = false;
+            next.control->deliver = [this, &delivered, g = next.generation](Delivery early) {
+                if (!std::exchange(delivered, true))
+                    Post(g, std::move(early));
+            };
             Delivery delivery = next.job(*next.control);
-            // The owner joins this thread before it goes, so it is alive here.
-            QMetaObject::invokeMethod(
-                context,
-                [this, g = next.generation, delivery = std::move(delivery)] {
-                    if (g != generation)
-                        return;
-                    busy = false;
-                    if (delivery)
-                        delivery(cancelled);
-                },
-                Qt::QueuedConnection);
+            if (!delivered)
+                Post(next.generation, std::move(delivery));
             lock.lock();
             working = false;
             changed.notify_all();
@@ -248,6 +260,12 @@ void TransferWorker::Start(Job job)
     Curl();
     if (!d->thread.joinable())
         d->thread = std::thread([this] { d->Work(); });
+    // A job that delivered early may still say goodbye to its server: it
+    // ends now, so that this one need not wait for it.
+    if (d->control) {
+        d->control->stop = TransferControl::Stop;
+        d->control->sockets.ShutDownAll();
+    }
     d->control = std::make_shared<TransferControl>();
     d->cancelled = false;
     d->busy = true;

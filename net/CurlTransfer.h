@@ -30,6 +30,10 @@ struct TransferControl
     };
     std::atomic<int> stop{Run};
     TransferSockets sockets;
+    // Set by TransferWorker: hands the result to the owner before the job
+    // ends, so that a goodbye to the server keeps nobody waiting. Once at
+    // most; the job's own result is then dropped.
+    std::function<void(std::function<void(bool cancelled)>)> deliver;
 };
 
 // The watch over a perform that sends a body: it ends the perform when no

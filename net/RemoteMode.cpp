@@ -66,3 +66,11 @@ UploadMethod ChooseUploadMethod(const PageFacts &facts)
     // as for a plain upload.
     return UploadMethod::InPlace;
 }
+
+PageMemory KnownAfter(const PageMemory &memory, std::chrono::seconds age)
+{
+    PageMemory known = memory;
+    if (age < std::chrono::seconds::zero() || age >= kKeptModeFor)
+        known.mode.reset();
+    return known;
+}

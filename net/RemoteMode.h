@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 // The permission bits of a file on the server, from what servers report.
@@ -42,3 +43,21 @@ enum class UploadMethod
 };
 
 UploadMethod ChooseUploadMethod(const PageFacts &facts);
+
+// What an upload learned about the page and its server that the next upload
+// of the same page in this run takes as known, so that it asks less.
+struct PageMemory
+{
+    // The page's bits, where the last upload gave them to a copy renamed over
+    // it: the next one stores its copy with them without asking.
+    std::optional<int> mode;
+    // Whether the server's MLST names the bits only after OPTS MLST.
+    std::optional<bool> mlstNeedsOptions;
+};
+
+// Bits kept this long are asked for again, so that a change made on the
+// server by other means is taken within a day.
+inline constexpr std::chrono::hours kKeptModeFor{24};
+
+// What is still known of memory kept for this long.
+PageMemory KnownAfter(const PageMemory &memory, std::chrono::seconds age);

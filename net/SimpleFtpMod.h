@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "RemoteMode.h"
 #include "RemotePaths.h"
 #include "TransferLimits.h"
 #include "UploadTexts.h"
@@ -71,6 +72,8 @@ struct FtpJob
     // Called on the upload's thread with the whole percent of the page sent,
     // whenever it changes.
     std::function<void(int percent)> progress;
+    // What an earlier upload of this page learned (FtpUpload fills it in).
+    PageMemory known;
 };
 
 // What an upload reports beside its result and status text.
@@ -78,13 +81,18 @@ struct FtpOutcome
 {
     FtpTrust trust;        // set when a server was refused for want of trust
     QStringList leftovers; // temporary files still on the server after this session
+    PageMemory learned;    // for the next upload of the same page
 };
+
+class PageHandoff;
 
 // FtpUploadSingleFile beside the event loop: a worker thread owns the
 // transfer, start() returns at once and finished reports the result and the
 // status text ("OK" or the error text) on the caller's thread. The page is
 // stored under a temporary name and renamed over the remote name, so neither
-// a failure nor cancel() leaves a partial page under that name.
+// a failure nor cancel() leaves a partial page under that name. What an
+// upload learns about the page is kept for the next one to the same page
+// for as long as the object lives.
 class FtpUpload : public QObject
 {
     Q_OBJECT
@@ -97,7 +105,15 @@ public:
     explicit FtpUpload(QObject *parent = nullptr);
     ~FtpUpload() override;
 
+    // Stores job.localFile. After prepare() with the same job it goes on in
+    // the session opened there.
     void start(const FtpJob &job);
+    // Opens the session ahead of the page, while the caller still learns the
+    // address: connects, logs in and learns the page; job.localFile is not
+    // read. start() then only stores the page, release() closes the session
+    // (QUIT) when no page follows. running() is true meanwhile.
+    void prepare(const FtpJob &job);
+    void release();
     // True from start() until finished, and while a cancelled upload still
     // deletes its temporary copy.
     bool running() const;
@@ -118,6 +134,8 @@ signals:
     void progress(int percent);
 
 private:
+    void Begin(const FtpJob &job, const std::shared_ptr<PageHandoff> &handoff);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

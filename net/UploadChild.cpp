@@ -89,6 +89,28 @@ std::optional<UploadFrame> TakeFrame(QByteArray &buffer, bool *broken)
     return frame;
 }
 
+namespace {
+
+// What an earlier upload learned about the page travels with the job, and
+// what this one learned comes back, so the parent keeps it across children.
+QDataStream &operator<<(QDataStream &out, const PageMemory &memory)
+{
+    return out << memory.mode.has_value() << qint32(memory.mode.value_or(0))
+               << memory.mlstNeedsOptions.has_value() << memory.mlstNeedsOptions.value_or(false);
+}
+
+QDataStream &operator>>(QDataStream &in, PageMemory &memory)
+{
+    bool hasMode = false, hasOptions = false, options = false;
+    qint32 mode = 0;
+    in >> hasMode >> mode >> hasOptions >> options;
+    memory.mode = hasMode ? std::optional<int>(mode) : std::nullopt;
+    memory.mlstNeedsOptions = hasOptions ? std::optional<bool>(options) : std::nullopt;
+    return in;
+}
+
+} // namespace
+
 QByteArray EncodeJob(const FtpJob &job)
 {
     QByteArray bytes;
@@ -98,7 +120,7 @@ QByteArray EncodeJob(const FtpJob &job)
         << qint64(job.limits.connect.count()) << qint64(job.limits.response.count())
         << qint64(job.limits.lowSpeed.count()) << qint64(job.limits.total.count())
         << job.trustedCertificate << job.trustedPin << job.knownHostsFile << job.acceptedHostKey
-        << job.leftovers;
+        << job.leftovers << job.known;
     return bytes;
 }
 
@@ -110,7 +132,7 @@ std::optional<FtpJob> DecodeJob(const QByteArray &payload)
     in >> job.serverName >> job.userName >> job.password >> job.activeMode >> job.binary >>
         job.localFile >> job.remoteDirectory >> job.remoteFileName >> connect >> response >>
         lowSpeed >> total >> job.trustedCertificate >> job.trustedPin >> job.knownHostsFile >>
-        job.acceptedHostKey >> job.leftovers;
+        job.acceptedHostKey >> job.leftovers >> job.known;
     if (in.status() != QDataStream::Ok || !in.atEnd())
         return std::nullopt;
     job.limits.connect = std::chrono::milliseconds(connect);
@@ -127,7 +149,7 @@ QByteArray EncodeResult(const UploadResult &r)
     const FtpTrust &t = r.outcome.trust;
     out << qint16(r.result) << r.status << qint32(t.kind) << t.server << t.subject << t.fingerprint
         << t.pin << t.reason << t.oldFingerprint << t.oldSubject << t.knownHostsFile
-        << r.outcome.leftovers;
+        << r.outcome.leftovers << r.outcome.learned;
     return bytes;
 }
 
@@ -139,7 +161,8 @@ std::optional<UploadResult> DecodeResult(const QByteArray &payload)
     qint16 result = -1;
     qint32 kind = 0;
     in >> result >> r.status >> kind >> t.server >> t.subject >> t.fingerprint >> t.pin >>
-        t.reason >> t.oldFingerprint >> t.oldSubject >> t.knownHostsFile >> r.outcome.leftovers;
+        t.reason >> t.oldFingerprint >> t.oldSubject >> t.knownHostsFile >> r.outcome.leftovers >>
+        r.outcome.learned;
     if (in.status() != QDataStream::Ok || !in.atEnd() || kind < FtpTrust::None ||
         kind > FtpTrust::RevokedHostKey)
         return std::nullopt;

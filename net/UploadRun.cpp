@@ -35,19 +35,53 @@ UploadRun::UploadRun(const FtpJob &job, TransferControl &control, QString &statu
 
 UploadRun::~UploadRun() = default;
 
-int16_t UploadRun::Run()
+int16_t UploadRun::Run(const std::function<std::optional<QString>()> &page)
 {
     m_outcome = FtpOutcome{};
     m_outcome.leftovers = m_job.leftovers;
-    const auto keepAtEnd = qScopeGuard([this] { Keep(m_outcome.leftovers); });
-    if (!Open() || !LearnPage())
+    m_mlstNeedsOptions = m_job.known.mlstNeedsOptions;
+    const auto keepAtEnd = qScopeGuard([this] {
+        Keep(m_outcome.leftovers);
+        m_outcome.learned.mlstNeedsOptions = m_mlstNeedsOptions;
+    });
+    const bool ready = Open() && LearnPage();
+    if (ready)
+        ResolveFolder();
+    if (page) {
+        // The copy's name on record while the page is awaited, not on its way.
+        if (ready)
+            Keep({OnRecord(m_paths.Temp())});
+        // Waiting for the page counts against no limit of the session.
+        QElapsedTimer waiting;
+        waiting.start();
+        const std::optional<QString> file = page();
+        m_waitTime += std::chrono::milliseconds(waiting.elapsed());
+        if (!file)
+            return -1;
+        m_file.setFileName(*file);
+    }
+    if (!ready)
         return -1;
-    ResolveFolder();
+    if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly)) {
+        FailWith(CURLE_READ_ERROR, kOpPut);
+        return -1;
+    }
 
     // Step 2: the page goes up.
-    const UploadMethod method = ChooseUploadMethod(m_facts);
-    if (!(method == UploadMethod::InPlace ? StoreInPlaceOnly() : StoreThroughCopy(method)))
+    UploadMethod method = ChooseUploadMethod(m_facts);
+    bool stored = method == UploadMethod::InPlace ? StoreInPlaceOnly() : StoreThroughCopy(method);
+    if (!stored && m_relearn) {
+        // The server refused what the last upload left: asked anew, from the start.
+        m_relearn = false;
+        if (!AskPage())
+            return -1;
+        method = ChooseUploadMethod(m_facts);
+        stored = method == UploadMethod::InPlace ? StoreInPlaceOnly() : StoreThroughCopy(method);
+    }
+    if (!stored)
         return -1;
+    if (m_renamedWithMode)
+        m_outcome.learned.mode = m_facts.mode;
     m_status = QStringLiteral("Uploaded ") + m_job.remoteFileName;
     m_status = QStringLiteral("Disonnected");
     m_status = QStringLiteral("OK");
@@ -74,7 +108,8 @@ bool UploadRun::Open()
         return FailWith(CURLE_BAD_FUNCTION_ARGUMENT, kOpPut);
     if (!IsRemoteFileName(m_job.remoteFileName))
         return FailWith(CURLE_URL_MALFORMAT, kOpPut);
-    if (!m_file.open(QIODevice::ReadOnly))
+    // A session opened ahead of its page opens the file once it is there.
+    if (!m_job.localFile.isEmpty() && !m_file.open(QIODevice::ReadOnly))
         return FailWith(CURLE_READ_ERROR, kOpPut);
 
     m_session = std::make_unique<UploadSession>(*m_api, m_job, *m_address, m_control);
@@ -102,8 +137,11 @@ bool UploadRun::LearnPage()
             learn.quote << "*DELE " + TextToAnsi(leftover);
         if (!m_job.remoteDirectory.isEmpty())
             learn.quote << "CWD " + TextToAnsi(m_job.remoteDirectory);
-        learn.quote << "*OPTS MLST type;unix.mode;"
-                    << "*MLST " + TextToAnsi(m_job.remoteFileName);
+        // Bits that the last upload gave the page need no asking.
+        m_factsKept = m_job.known.mode.has_value();
+        m_asked = TextToAnsi(m_job.remoteFileName);
+        if (!m_factsKept)
+            learn.quote << MlstCommands(m_mlstNeedsOptions.value_or(false));
     }
     CURLcode code = Perform(learn);
     if (code == CURLE_PEER_FAILED_VERIFICATION && !m_sftp && !TrustCertificate(learn, code))
@@ -177,12 +215,40 @@ void UploadRun::ReadPageFacts()
     }
     m_paths =
         PathsFor(m_job.remoteDirectory, m_job.remoteFileName, m_session->EntryPath(), m_paths.temp);
-    const FtpReply *mlst = m_transcript.Find(QStringLiteral("MLST"));
-    if (mlst && mlst->Code() == 250) {
+    if (m_factsKept) {
         m_facts.existence = PageFacts::Present;
-        for (const QString &line : mlst->lines) {
+        m_facts.mode = m_job.known.mode;
+        return;
+    }
+    ReadFtpFacts();
+}
+
+// From the reply to MLST (m_asked), else from STAT.
+void UploadRun::ReadFtpFacts()
+{
+    const FtpReply *mlst = m_transcript.Find(QStringLiteral("MLST"));
+    const auto readMode = [this](const FtpReply &reply) {
+        for (const QString &line : reply.lines) {
             if (!m_facts.mode)
                 m_facts.mode = ModeFromFacts(line);
+        }
+    };
+    if (mlst && mlst->Code() == 250) {
+        m_facts.existence = PageFacts::Present;
+        readMode(*mlst);
+        if (!m_facts.mode && !m_mlstNeedsOptions.value_or(false)) {
+            // The bits are not among the server's own facts: asked for.
+            UploadRequest again = RequestFor({});
+            again.quote = MlstCommands(true);
+            if (Perform(again) == CURLE_OK) {
+                if (const FtpReply *reply = m_transcript.Find(QStringLiteral("MLST"));
+                    reply && reply->Code() == 250)
+                    readMode(*reply);
+            }
+            // Where even that names none, OPTS MLST is of no use.
+            m_mlstNeedsOptions = m_facts.mode.has_value();
+        } else if (!m_mlstNeedsOptions) {
+            m_mlstNeedsOptions = false;
         }
     } else if (mlst && (mlst->Code() == 550 || mlst->Code() == 450)) {
         m_facts.existence = PageFacts::Missing;
@@ -202,6 +268,32 @@ void UploadRun::ReadPageFacts()
             }
         }
     }
+}
+
+// The kept bits were refused: the page as it is now, on the session's
+// connection, named as the later steps name it.
+bool UploadRun::AskPage()
+{
+    m_facts = {};
+    m_asked = m_paths.Page();
+    UploadRequest ask = RequestFor({});
+    ask.quote = m_enterDir + MlstCommands(m_mlstNeedsOptions.value_or(false));
+    ask.freshConnection = m_fresh;
+    const CURLcode code = Perform(ask);
+    if (Cancelled())
+        return FailWith(CURLE_ABORTED_BY_CALLBACK, m_transcript.phase);
+    if (code != CURLE_OK)
+        return FailWith(code, m_transcript.phase);
+    ReadFtpFacts();
+    return true;
+}
+
+QList<QByteArray> UploadRun::MlstCommands(bool options) const
+{
+    QList<QByteArray> commands;
+    if (options)
+        commands << "*OPTS MLST type;unix.mode;";
+    return commands << "*MLST " + m_asked;
 }
 
 // Without the login folder the paths stay relative: a fresh connection that
@@ -248,6 +340,7 @@ bool UploadRun::StoreThroughCopy(UploadMethod method)
     m_copyOnRecord = OnRecord(m_paths.Temp());
     Keep({m_copyOnRecord});
     CURLcode code = Perform(store);
+    m_renamedWithMode = code == CURLE_OK && method == UploadMethod::RenameWithMode && !m_sftp;
     // What the server may hold besides the page: the copy once its STOR
     // went out, even one answered with an error, and the old page while it
     // lies aside. Each stays on record until it is known to be gone.
@@ -289,6 +382,19 @@ bool UploadRun::StoreThroughCopy(UploadMethod method)
                                 m_sftp ? (phase == UploadPhase::Connect ? kOpConnect : kOpPut)
                                        : Operation(phase),
                                 m_sftp ? QString() : reply);
+        } else if (m_factsKept) {
+            // Refused with the bits the last upload left: the page may have
+            // changed since, and is asked about anew.
+            m_factsKept = false;
+            if (copyRefused)
+                m_copyMayExist = false;
+            if (m_copyMayExist)
+                m_copyMayExist = !RemoveTemporary(m_paths.Temp(), false, Remaining(), m_job.limits,
+                                                  TransferControl::Cancel);
+            if (!Cancelled()) {
+                m_relearn = true;
+                return false;
+            }
         } else {
             if (copyRefused)
                 m_copyMayExist = false;
@@ -433,7 +539,8 @@ UploadRequest UploadRun::RequestFor(const QByteArray &path) const
 std::chrono::milliseconds UploadRun::Remaining() const
 {
     return std::max(std::chrono::milliseconds(1000),
-                    m_job.limits.total - std::chrono::milliseconds(m_clock.elapsed()) + m_bodyTime);
+                    m_job.limits.total - std::chrono::milliseconds(m_clock.elapsed()) + m_bodyTime +
+                        m_waitTime);
 }
 
 bool UploadRun::Cancelled() const

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,8 +32,10 @@ public:
     UploadRun(const UploadRun &) = delete;
     UploadRun &operator=(const UploadRun &) = delete;
 
-    // 0 with statusText "OK", or -1 with the error text in statusText.
-    int16_t Run();
+    // 0 with statusText "OK", or -1 with the error text in statusText. With
+    // page, the session opens before the page is there: page() waits for its
+    // local file, or for nothing when no page follows (-1, nothing stored).
+    int16_t Run(const std::function<std::optional<QString>()> &page = {});
 
 private:
     // The steps; false ends the upload, with the status text saying why.
@@ -44,6 +47,9 @@ private:
 
     // What the steps do on the way.
     void ReadPageFacts();
+    void ReadFtpFacts();
+    bool AskPage(); // the page's bits once more, when what was kept no longer holds
+    QList<QByteArray> MlstCommands(bool options) const;
     void ResolveFolder();
     bool SwapThroughAside(); // true once the copy is the page
     // True once the server said the file is gone.
@@ -76,10 +82,18 @@ private:
     std::unique_ptr<UploadSession> m_session;
     QElapsedTimer m_clock;
     std::chrono::milliseconds m_bodyTime{0}; // spent sending the page
+    std::chrono::milliseconds m_waitTime{0}; // spent waiting for the page
     bool m_stalled = false;                  // the last page sent stopped moving
     UploadTranscript m_transcript; // of the last perform
     RemotePaths m_paths;
     PageFacts m_facts;
+    // The page's bits taken from the last upload rather than asked for; a
+    // refusal of the steps built on them asks again (m_relearn).
+    bool m_factsKept = false;
+    bool m_relearn = false;
+    bool m_renamedWithMode = false; // the copy took the page's bits and its place
+    std::optional<bool> m_mlstNeedsOptions;
+    QByteArray m_asked; // what the last MLST named
     // FTP without the login folder: each later session starts there anew and
     // changes into the remote folder first (m_enterDir).
     bool m_fresh = false;

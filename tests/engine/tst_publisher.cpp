@@ -140,6 +140,8 @@ private slots:
     void lanReplies_data();
     void lanReplies();
     void lanPublishesPage();
+    void lanSessionAhead_data();
+    void lanSessionAhead();
     void lanRequestFails_data();
     void lanRequestFails();
     void lanOneRequestAtATime();
@@ -970,6 +972,53 @@ void TestPublisher::lanPublishesPage()
     QCOMPARE(ftp.fileContent("ip.html"), QByteArray("<a href=\"http://203.0.113.7/\">"));
     QCOMPARE(m_controls->images, (QList<StateImage>{Updating, Active}));
     QCOMPARE(TempLeft(), QStringList());
+}
+
+void TestPublisher::lanSessionAhead_data()
+{
+    QTest::addColumn<int>("status"); // of the IP-report service's reply
+    QTest::addColumn<bool>("wrapper");
+    QTest::addColumn<int>("logins");
+    QTest::newRow("address learned") << 200 << true << 1;
+    QTest::newRow("no address") << 500 << true << 1;
+    QTest::newRow("no wrapper, no page") << 200 << false << 0;
+}
+
+// Behind a router the FTP session opens while the address is learned, only
+// where a page can follow; a search that fails closes it without storing.
+void TestPublisher::lanSessionAhead()
+{
+    QFETCH(int, status);
+    QFETCH(bool, wrapper);
+    QFETCH(int, logins);
+    FtpServer ftp;
+    QCOMPARE(ftp.start(), QString());
+    ftp.putFile("ip.html", "alt");
+    HttpServer http({status, "203.0.113.7", 0.2});
+    QCOMPARE(http.start(), QString());
+    UseReportServer(http.url());
+    FillFtpData(ftp);
+    if (!wrapper)
+        QVERIFY(QFile::remove(m_temp->filePath(QStringLiteral("wrapper.html"))));
+    m_controls->lan = true;
+    m_controls->appActive = 1;
+
+    m_publisher->PublishCurrentIp(true);
+    WaitIdle();
+    const bool stored = status == 200 && wrapper;
+    QCOMPARE(m_controls->lastStatus().startsWith(
+                 QStringLiteral("Die aktuelle IP lautet 203.0.113.7, IP-Daten hochgeladen")),
+             stored);
+    QCOMPARE(ftp.fileContent("ip.html"), stored ? QByteArray("<a href=\"http://203.0.113.7/\">")
+                                                : QByteArray("alt"));
+    if (logins)
+        QTRY_COMPARE_WITH_TIMEOUT(ftp.commands().value(ftp.commands().size() - 1),
+                                  QStringLiteral("QUIT"), 10000);
+    const QStringList commands = ftp.commands();
+    QCOMPARE(commands.filter(QRegularExpression("^USER ")).size(), logins);
+    QCOMPARE(commands.filter(QRegularExpression("^STOR ")).isEmpty(), !stored);
+    QCOMPARE(ftp.files(), QStringList{"ip.html"});
+    QCOMPARE(Leftovers(ftp.serverName()), QStringList());
 }
 
 void TestPublisher::lanRequestFails_data()

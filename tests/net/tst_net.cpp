@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -95,6 +96,8 @@ private slots:
     void remoteModes();
     void uploadMethod_data();
     void uploadMethod();
+    void keptMemory_data();
+    void keptMemory();
     void remotePaths_data();
     void remotePaths();
     void remoteUrls_data();
@@ -115,6 +118,12 @@ private slots:
     void silentServer();
     void cancelledUpload_data();
     void cancelledUpload();
+    void keptMode_data();
+    void keptMode();
+    void memoryAcrossUploads_data();
+    void memoryAcrossUploads();
+    void sessionAhead_data();
+    void sessionAhead();
     void errorMessages_data();
     void errorMessages();
     void uploadChildFrames_data();
@@ -470,6 +479,28 @@ void TestNet::uploadMethod()
     if (mode >= 0)
         facts.mode = mode;
     QCOMPARE(int(ChooseUploadMethod(facts)), method);
+}
+
+void TestNet::keptMemory_data()
+{
+    QTest::addColumn<int>("hours");
+    QTest::addColumn<bool>("modeKnown");
+    QTest::newRow("just learned") << 0 << true;
+    QTest::newRow("an hour later") << 1 << true;
+    QTest::newRow("a day later") << 24 << false;
+}
+
+// Kept bits are asked for again after a day; what the server's MLST needs
+// stays known.
+void TestNet::keptMemory()
+{
+    QFETCH(int, hours);
+    QFETCH(bool, modeKnown);
+    const PageMemory known = KnownAfter(PageMemory{0640, true}, std::chrono::hours(hours));
+    QCOMPARE(known.mode.has_value(), modeKnown);
+    if (modeKnown)
+        QCOMPARE(*known.mode, 0640);
+    QCOMPARE(known.mlstNeedsOptions, std::optional<bool>(true));
 }
 
 void TestNet::remotePaths_data()
@@ -950,6 +981,226 @@ void TestNet::cancelledUpload()
     QCOMPARE(finished.count(), 0);
 }
 
+namespace {
+
+int ModeOf(const FtpServer &server, const QString &name)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(server.home() + QLatin1Char('/') + name).constData(), &st) == 0
+               ? int(st.st_mode & 07777)
+               : -1;
+}
+
+void PutPage(const FtpServer &server, const QByteArray &content, int mode)
+{
+    server.putFile("ip.html", content);
+    ::chmod(QFile::encodeName(server.home() + QStringLiteral("/ip.html")).constData(),
+            mode_t(mode));
+}
+
+FtpJob PageJob(const FtpServer &server, const QString &local)
+{
+    FtpJob job;
+    job.serverName = server.serverName();
+    job.userName = server.options().user;
+    job.password = server.options().password;
+    job.activeMode = false;
+    job.localFile = local;
+    job.remoteFileName = QStringLiteral("ip.html");
+    return job;
+}
+
+QStringList Steps(const QStringList &commands)
+{
+    return commands.filter(QRegularExpression("^(OPTS|MLST|STOR|SITE|RNFR|RNTO|QUIT)"))
+        .replaceInStrings(QRegularExpression("KQ[0-9A-F]{8}\\.tmp"), "temp");
+}
+
+} // namespace
+
+void TestNet::keptMode_data()
+{
+    QTest::addColumn<QString>("refuse"); // commands the server refuses
+    QTest::addColumn<int>("mode");       // of the page on the server; the upload kept 0640
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("learned"); // the bits kept for the next upload; -1 none
+
+    QTest::newRow("still so") << "" << 0640
+                              << QStringList{"STOR /temp", "SITE CHMOD 0640 /temp", "RNFR /temp",
+                                             "RNTO /ip.html", "QUIT"}
+                              << 0640;
+    // Changed by hand meanwhile, and the server now refuses the bits: asked
+    // anew, and the page keeps what it has.
+    QTest::newRow("bits refused") << "SITE" << 0604
+                                  << QStringList{"STOR /temp",
+                                                 "SITE CHMOD 0640 /temp",
+                                                 "MLST /ip.html",
+                                                 "OPTS MLST type;unix.mode;",
+                                                 "MLST /ip.html",
+                                                 "STOR /temp",
+                                                 "SITE CHMOD 0604 /temp",
+                                                 "STOR /ip.html",
+                                                 "QUIT"}
+                                  << -1;
+    QTest::newRow("rename refused")
+        << "RNTO" << 0604
+        << QStringList{"STOR /temp", "SITE CHMOD 0640 /temp", "RNFR /temp", "RNTO /ip.html",
+                       "MLST /ip.html", "OPTS MLST type;unix.mode;", "MLST /ip.html", "STOR /temp",
+                       "SITE CHMOD 0604 /temp", "RNFR /temp", "RNTO /ip.html",
+                       // the page aside: refused too
+                       "RNFR /ip.html", "RNTO /temp", "STOR /ip.html", "SITE CHMOD 0604 /ip.html",
+                       "QUIT"}
+        << -1;
+}
+
+// Bits the last upload gave the page are not asked for again; where the
+// server refuses them, the page is asked about anew and keeps its own bits.
+void TestNet::keptMode()
+{
+    QFETCH(QString, refuse);
+    QFETCH(int, mode);
+    QFETCH(QStringList, steps);
+    QFETCH(int, learned);
+    FtpServer::Options options;
+    options.perm = QStringLiteral("elradfmwM");
+    options.refuse = refuse;
+    FtpServer server(options);
+    QCOMPARE(server.start(), QString());
+    PutPage(server, "alt", mode);
+    FtpJob job = PageJob(server, WriteLocal(m_local, "page.html", "neu"));
+    job.known.mode = 0640;
+
+    QString status;
+    FtpOutcome outcome;
+    QCOMPARE(FtpUploadSingleFile(job, status, &outcome), int16_t(0));
+    QCOMPARE(status, QStringLiteral("OK"));
+    QCOMPARE(server.fileContent("ip.html"), QByteArray("neu"));
+    QCOMPARE(ModeOf(server, "ip.html"), mode);
+    QCOMPARE(server.files(), QStringList{"ip.html"});
+    QVERIFY2(Steps(server.commands()) == steps, qPrintable(Steps(server.commands()).join(" | ")));
+    QCOMPARE(outcome.learned.mode.value_or(-1), learned);
+}
+
+void TestNet::memoryAcrossUploads_data()
+{
+    QTest::addColumn<int>("mode"); // of the page before; -1 no page yet
+    QTest::addColumn<QList<QStringList>>("steps");
+    const QStringList kept{"STOR /temp", "SITE CHMOD 0640 /temp", "RNFR /temp", "RNTO /ip.html",
+                           "QUIT"};
+    QTest::newRow("page there") << 0640
+                                << QList<QStringList>{{"MLST ip.html", "OPTS MLST type;unix.mode;",
+                                                       "MLST ip.html", "STOR /temp",
+                                                       "SITE CHMOD 0640 /temp", "RNFR /temp",
+                                                       "RNTO /ip.html", "QUIT"},
+                                                      kept,
+                                                      kept};
+    // A new page's bits are the server's: asked for once it is there.
+    const QStringList kept644{"STOR /temp", "SITE CHMOD 0644 /temp", "RNFR /temp", "RNTO /ip.html",
+                              "QUIT"};
+    QTest::newRow("new page") << -1
+                              << QList<QStringList>{{"MLST ip.html", "STOR /temp", "RNFR /temp",
+                                                     "RNTO /ip.html", "QUIT"},
+                                                    {"MLST ip.html", "OPTS MLST type;unix.mode;",
+                                                     "MLST ip.html", "STOR /temp",
+                                                     "SITE CHMOD 0644 /temp", "RNFR /temp",
+                                                     "RNTO /ip.html", "QUIT"},
+                                                    kept644};
+}
+
+// One FtpUpload keeps what its uploads learned: the bits, and that this
+// server names them only after OPTS MLST.
+void TestNet::memoryAcrossUploads()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<QStringList>, steps);
+    // The server makes new files 0644.
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    FtpServer::Options options;
+    options.perm = QStringLiteral("elradfmwM");
+    FtpServer server(options);
+    QCOMPARE(server.start(), QString());
+    if (mode >= 0)
+        PutPage(server, "alt", mode);
+
+    FtpUpload upload;
+    QSignalSpy finished(&upload, &FtpUpload::finished);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const qsizetype before = server.commands().size();
+        const QByteArray page = "neu " + QByteArray::number(i);
+        upload.start(PageJob(server, WriteLocal(m_local, "page.html", page)));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), int(i + 1), 10000);
+        QCOMPARE(finished.last().value(1).toString(), QStringLiteral("OK"));
+        QCOMPARE(server.fileContent("ip.html"), page);
+        QCOMPARE(ModeOf(server, "ip.html"), mode >= 0 ? mode : 0644);
+        QTRY_COMPARE(Steps(server.commands().mid(before)), steps[i]);
+    }
+}
+
+void TestNet::sessionAhead_data()
+{
+    QTest::addColumn<int>("end"); // 0 the page follows, 1 released, 2 cancelled
+    QTest::newRow("the page follows") << 0;
+    QTest::newRow("no page follows") << 1;
+    QTest::newRow("cancelled") << 2;
+}
+
+// A session opened ahead logs in and learns the page before the page is
+// there; it stores the page it is then given, or goes without storing.
+void TestNet::sessionAhead()
+{
+    QFETCH(int, end);
+    FtpServer::Options options;
+    options.perm = QStringLiteral("elradfmwM");
+    FtpServer server(options);
+    QCOMPARE(server.start(), QString());
+    PutPage(server, "alt", 0640);
+    const FtpJob job = PageJob(server, WriteLocal(m_local, "page.html", "neu"));
+    FtpJob ahead = job;
+    ahead.localFile.clear();
+    QStringList kept{"before"};
+    ahead.keepLeftovers = [&kept](const QStringList &paths) { kept = paths; };
+
+    FtpUpload upload;
+    QSignalSpy finished(&upload, &FtpUpload::finished);
+    upload.prepare(ahead);
+    QVERIFY(upload.running());
+    // Logged in and asked, then waiting with the copy's name on record.
+    QTRY_VERIFY_WITH_TIMEOUT(server.commands().contains(QStringLiteral("MLST ip.html")) &&
+                                 kept.size() == 1 && kept[0].endsWith(QStringLiteral(".tmp")),
+                             10000);
+    QVERIFY(upload.running());
+    QCOMPARE(finished.size(), 0);
+    switch (end) {
+    case 0:
+        upload.start(job);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(finished[0].value(1).toString(), QStringLiteral("OK"));
+        QCOMPARE(server.fileContent("ip.html"), QByteArray("neu"));
+        QCOMPARE(ModeOf(server, "ip.html"), 0640);
+        // One session: one login.
+        QCOMPARE(server.commands().filter(QRegularExpression("^USER ")).size(), 1);
+        break;
+    case 1:
+        upload.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!upload.running(), 10000);
+        QCOMPARE(server.commands().last(), QStringLiteral("QUIT"));
+        break;
+    default:
+        upload.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!upload.running(), 3000);
+        break;
+    }
+    QCOMPARE(kept, QStringList());
+    QCOMPARE(server.files(), QStringList{"ip.html"});
+    if (end != 0) {
+        QCOMPARE(server.fileContent("ip.html"), QByteArray("alt"));
+        QVERIFY(server.commands().filter(QRegularExpression("^STOR ")).isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 0);
+    }
+}
+
 void TestNet::errorMessages_data()
 {
     QTest::addColumn<int>("code");
@@ -1058,10 +1309,13 @@ void TestNet::uploadChildMessages()
     job.knownHostsFile = QStringLiteral("/home/u/.ssh/known_hosts");
     job.acceptedHostKey = QStringLiteral("SHA256:key");
     job.leftovers = {QStringLiteral("KQ1.tmp"), QStringLiteral("www/KQ2.tmp")};
+    job.known.mode = 0640;
     const std::optional<FtpJob> back = DecodeJob(EncodeJob(job));
     QVERIFY(back);
     QCOMPARE(EncodeJob(*back), EncodeJob(job));
     QCOMPARE(back->password, job.password);
+    QCOMPARE(back->known.mode, std::optional<int>(0640));
+    QVERIFY(!back->known.mlstNeedsOptions);
     QCOMPARE(back->limits.total, job.limits.total);
     QVERIFY(!DecodeJob(EncodeJob(job).chopped(1)));
 
@@ -1073,11 +1327,14 @@ void TestNet::uploadChildMessages()
         QStringLiteral("SHA256:new"), QStringLiteral("pin"),     QStringLiteral("reason"),
         QStringLiteral("SHA256:old"), QStringLiteral("ssh-rsa"), QStringLiteral("/k")};
     result.outcome.leftovers = {QStringLiteral("KQ3.tmp")};
+    result.outcome.learned.mlstNeedsOptions = false;
     const std::optional<UploadResult> decoded = DecodeResult(EncodeResult(result));
     QVERIFY(decoded);
     QCOMPARE(EncodeResult(*decoded), EncodeResult(result));
     QCOMPARE(decoded->outcome.trust.kind, FtpTrust::ChangedHostKey);
     QCOMPARE(decoded->outcome.trust.knownHostsFile, QStringLiteral("/k"));
+    QVERIFY(!decoded->outcome.learned.mode);
+    QCOMPARE(decoded->outcome.learned.mlstNeedsOptions, std::optional<bool>(false));
 }
 
 void TestNet::fetch_data()
