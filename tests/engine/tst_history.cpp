@@ -381,6 +381,9 @@ void TestHistory::afterPublications()
 // shell, and its exit status and first error line are on record.
 void TestHistory::hookEnvironment()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the hooks here are POSIX shell commands");
+#endif
     FtpServer server;
     QCOMPARE(server.start(), QString());
     FillFtpData(server);
@@ -422,6 +425,9 @@ void TestHistory::hookEnvironment()
 // record too.
 void TestHistory::hookTimeLimit()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the hooks here are POSIX shell commands");
+#endif
     FtpServer server;
     QCOMPARE(server.start(), QString());
     FillFtpData(server);
