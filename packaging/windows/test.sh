@@ -142,12 +142,10 @@ homeflag_running() {
   done
   return 1
 }
-# The tray's docked icons are child windows of trayer's own.
-tray_icons() {
-  local tray
-  tray=$(xdotool search --classname trayer | head -1)
-  [ -n "$tray" ] && xwininfo -children -id "$tray" | grep -Eq '^ +[0-9]+ child'
-}
+# The program's icon in the notification area: Wine gives every window an X
+# window, the hidden ones unmapped, and Qt's icon has a window of its own.
+# (trayer's own child window is there without any icon.)
+tray_icon() { xwininfo -root -tree | grep -q '"QTrayIconMessageWindow": ("homeflag.exe"'; }
 # The end of the session, as Windows ends it: every top-level window is asked
 # (WM_QUERYENDSESSION) and told (WM_ENDSESSION), the hidden ones too. With
 # --shutdown, since "wineboot --end-session" alone goes on as a new log-on:
@@ -220,9 +218,10 @@ else
   fail "homeflagc history and status: $(tr -d '\r' <"$WORK/history.log") $(tr -d '\r' <"$WORK/status.log")"
 fi
 
-# The log-on start: hidden, with its icon in the tray.
+# The log-on start: hidden, with its icon in the tray; only then can the end
+# of the session find the program's windows.
 (cd "$APP" && wine homeflag.exe /AUTOSTART >"$WORK/autostart.log" 2>&1 &)
-if wait_for 60 homeflag_running && wait_for 60 tray_icons; then
+if wait_for 60 homeflag_running && wait_for 60 tray_icon; then
   if homeflag_window >/dev/null; then
     fail "/AUTOSTART: the window shows"
   else
