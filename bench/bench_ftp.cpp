@@ -89,6 +89,8 @@ double Curl(const QStringList &args, const QProcessEnvironment &environment)
                QStringList{QStringLiteral("-q"), QStringLiteral("-sS"), QStringLiteral("-w"),
                            QStringLiteral("%{time_total}")} +
                    args);
+    if (!curl.waitForStarted()) // the Windows build under Wine: ours alone
+        return 0;
     if (!curl.waitForFinished(30000) || curl.exitStatus() != QProcess::NormalExit ||
         curl.exitCode() != 0) {
         std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
@@ -140,6 +142,12 @@ void PrintRow(const char *protocol, const Figures &figures)
 {
     const double a = Median(figures.ours);
     const double b = Median(figures.theirs);
+    if (b == 0) {
+        std::printf("  %-6s %2zu rounds  ours %8.3f ms  curl not started\n", protocol,
+                    figures.ours.size(), a);
+        PrintOutliers("ours", figures.ours);
+        return;
+    }
     std::printf(
         "  %-6s %2zu rounds  ours %8.3f ms  curl %8.3f ms  ratio %.3f (target <= %.2f) %s\n",
         protocol, figures.ours.size(), a, b, a / b, kTarget, a / b <= kTarget ? "OK" : "MISSED");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Page generation of a 64 MiB wrapper (a placeholder every 100 bytes, CR LF
+// Page generation of a 16 MiB wrapper (a placeholder every 100 bytes, CR LF
 // line ends) against sed doing the same; prints throughput and peak memory.
 #include "PageGen.h"
+#include "PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,18 +11,11 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
-constexpr qint64 kSize = 64 * 1024 * 1024;
-
-long PeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+// The largest wrapper the program accepts.
+constexpr qint64 kSize = kMaxWrapperBytes;
 
 } // namespace
 
@@ -47,7 +41,7 @@ int main(int argc, char *argv[])
         for (qint64 written = 0; written < kSize; written += chunk.size())
             out.write(chunk.left(std::min<qint64>(chunk.size(), kSize - written)));
     }
-    const long baseKiB = PeakRssKiB();
+    const long baseKiB = PeakMemoryKiB();
 
     QElapsedTimer timer;
     timer.start();
@@ -55,17 +49,29 @@ int main(int argc, char *argv[])
     {
         QByteArray wrapper;
         QString error;
-        if (!ReadWrapperFile(wrapperPath, &wrapper, &error))
+        if (!ReadWrapperFile(wrapperPath, &wrapper, &error)) {
+            std::fprintf(stderr, "wrapper: %s\n", qPrintable(error));
             return 1;
+        }
         PageFile page;
         const QByteArray text = FillPageText(wrapper, "203.0.113.7");
         wrapper.clear();
-        if (!page.Create(text, &error))
+        if (!page.Create(text, &error)) {
+            std::fprintf(stderr, "page: %s\n", qPrintable(error));
             return 1;
+        }
         pageSize = text.size();
     }
     const double ours = timer.nsecsElapsed() / 1e9;
-    const long peakKiB = PeakRssKiB();
+    const long peakKiB = PeakMemoryKiB();
+
+    const double mib = kSize / 1048576.0;
+    std::printf("Page generation of a %.0f MiB wrapper (placeholder every 100 bytes, CR LF)\n",
+                mib);
+    std::printf("  ours: %7.3f s  %8.1f MiB/s\n", ours, mib / ours);
+    const double memRatio = peakKiB * 1024.0 / kSize;
+    std::printf("  peak RSS %.1f MiB (%.1f MiB before), %.2f x the file (target <= 3.00) %s\n",
+                peakKiB / 1024.0, baseKiB / 1024.0, memRatio, memRatio <= 3.0 ? "OK" : "MISSED");
 
     timer.restart();
     QProcess sed;
@@ -73,21 +79,18 @@ int main(int argc, char *argv[])
     sed.setStandardOutputFile(dir.filePath(QStringLiteral("sed.html")));
     sed.start(QStringLiteral("sed"), {QStringLiteral("-e"), QStringLiteral("s/%IP%/203.0.113.7/Ig"),
                                       QStringLiteral("-e"), QStringLiteral("s/\\r$//")});
+    if (!sed.waitForStarted()) { // the Windows build under Wine: ours alone
+        std::printf("  sed:  not started (%s)\n", qPrintable(sed.errorString()));
+        return 0;
+    }
     if (!sed.waitForFinished(600000) || sed.exitCode() != 0)
         return 1;
     const double theirs = timer.nsecsElapsed() / 1e9;
     const qint64 sedSize = QFile(dir.filePath(QStringLiteral("sed.html"))).size();
 
-    const double mib = kSize / 1048576.0;
-    std::printf("Page generation of a %.0f MiB wrapper (placeholder every 100 bytes, CR LF)\n",
-                mib);
-    std::printf("  ours: %7.3f s  %8.1f MiB/s\n", ours, mib / ours);
     std::printf("  sed:  %7.3f s  %8.1f MiB/s  (same output size: %s)\n", theirs, mib / theirs,
                 sedSize == pageSize ? "yes" : "NO");
     std::printf("  throughput ratio: %.2f (target >= 2.00) %s\n", theirs / ours,
                 theirs / ours >= 2.0 ? "OK" : "MISSED");
-    const double memRatio = peakKiB * 1024.0 / kSize;
-    std::printf("  peak RSS %.1f MiB (%.1f MiB before), %.2f x the file (target <= 3.00) %s\n",
-                peakKiB / 1024.0, baseKiB / 1024.0, memRatio, memRatio <= 3.0 ? "OK" : "MISSED");
     return 0;
 }

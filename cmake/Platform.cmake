@@ -58,8 +58,9 @@ elseif(WIN32)
     TransferSockets_windows.cpp
     UploadChild_windows.cpp)
   set(NET_PLATFORM_LIBRARIES iphlpapi ws2_32)
-  # Qt's own tray icon; the window's module is a DLL beside the programs.
-  set(UI_PLATFORM Notifications_other.cpp TrayBackend_windows.cpp)
+  # Qt's own tray icon, whose balloons are the notifications; the window's
+  # module is a DLL beside the programs.
+  set(UI_PLATFORM Notifications_windows.cpp TrayBackend_windows.cpp TrayIcon_windows.h)
   set(UI_PLATFORM_LIBRARIES)
   set(APP_PLATFORM DesktopModule_windows.cpp)
 elseif(UNIX)

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,11 +143,7 @@ QString DnsStateKey(const DnsName &name)
 
 QString DnsStateFilePath()
 {
-    QString folder = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory rules: a relative path is to be ignored.
-    if (folder.isEmpty() || QDir::isRelativePath(folder))
-        folder = QDir::homePath() + QStringLiteral("/.local/state");
-    return folder + QStringLiteral("/homeflag/dns-state.json");
+    return StateFolder() + QStringLiteral("/dns-state.json");
 }
 
 QHash<QString, DnsNameState> ReadDnsState(const QString &path)

@@ -99,7 +99,7 @@ bool HistoryEntry::Failed() const
 
 QString HistoryFilePath()
 {
-    return QFileInfo(DnsStateFilePath()).absolutePath() + QStringLiteral("/history.jsonl");
+    return StateFolder() + QStringLiteral("/history.jsonl");
 }
 
 QByteArray HistoryLine(const HistoryEntry &entry)

@@ -19,7 +19,8 @@ NotificationText NotificationFor(const HistoryEntry &entry);
 // The desktop's notifications (org.freedesktop.Notifications) for the
 // window's run. Asynchronous: the window never waits, and a desktop without
 // the service loses nothing but the notification.
-// One file per platform: Notifications_dbus.cpp, Notifications_other.cpp.
+// One file per platform: Notifications_dbus.cpp, Notifications_windows.cpp
+// (the tray icon's balloons), Notifications_other.cpp.
 class DesktopNotifications
 {
 public:

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TrayBackend.h"
+#include "TrayIcon_windows.h"
 
 namespace {
+
+QSystemTrayIcon *g_shown = nullptr;
 
 // Qt's own icon in the notification area. The taskbar is always there; when
 // Explorer restarts, Qt puts the icon back itself.
@@ -9,6 +12,7 @@ class QtTray : public TrayBackend
 {
 public:
     QtTray() { connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayBackend::Activated); }
+    ~QtTray() override { Hide(); }
 
     bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
@@ -17,15 +21,26 @@ public:
         m_icon.setIcon(icon);
         m_icon.setToolTip(tip);
         m_icon.show();
+        g_shown = &m_icon;
     }
 
-    void Hide() override { m_icon.hide(); }
+    void Hide() override
+    {
+        if (g_shown == &m_icon)
+            g_shown = nullptr;
+        m_icon.hide();
+    }
 
 private:
     QSystemTrayIcon m_icon;
 };
 
 } // namespace
+
+QSystemTrayIcon *ShownTrayIcon()
+{
+    return g_shown;
+}
 
 std::vector<std::unique_ptr<TrayBackend>> MakeTrayBackends()
 {

@@ -30,6 +30,9 @@ bool ProtectSettingsFile(const QString &path);
 // Why no small file can be written in the folder, in German; empty when one
 // can. For failures that do not tell their cause (a lock file not made).
 QString FolderWriteProblem(const QString &folder);
+// The folder of the program's own state (the DNS names' state, the history):
+// $XDG_STATE_HOME/homeflag on Linux, %LOCALAPPDATA%\Homeflag on Windows.
+QString StateFolder();
 // Makes the folder of a file of the program's own state where it is missing,
 // for the user alone; false with the reason when it cannot be made.
 bool MakeOwnFolderFor(const QString &filePath, QString *reason = nullptr);

@@ -2,6 +2,7 @@
 #include "SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -278,4 +279,13 @@ QString FolderWriteProblem(const QString &folder)
     if (!WriteAll(probe.fd(), QByteArray(512, ' ')) || ::fsync(probe.fd()) != 0 || !probe.Close())
         return FileErrorText(errno);
     return {};
+}
+
+QString StateFolder()
+{
+    QString folder = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory rules: a relative path is to be ignored.
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        folder = QDir::homePath() + QStringLiteral("/.local/state");
+    return folder + QStringLiteral("/homeflag");
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -104,4 +105,14 @@ QString FolderWriteProblem(const QString &folder)
         return probe.error() == QFileDevice::PermissionsError ? FileErrorText(EACCES)
                                                               : probe.errorString();
     return {};
+}
+
+// The local part of the profile, not the roaming one: the state belongs to
+// this machine's connection, and another PC of a roaming user publishes its
+// own address with a state of its own.
+QString StateFolder()
+{
+    // GenericDataLocation is %LOCALAPPDATA% on Windows.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Homeflag");
 }

@@ -3,7 +3,8 @@
 # Cross-builds Homeflag for Windows into build-windows/ (./dev windows): the
 # Windows libraries first, once (build-deps.sh), then the same CMake project
 # as on Linux with the MinGW-w64 toolchain file; at the end the setup program
-# build-windows/Homeflag-<version>-setup.exe and the portable zip beside it.
+# build-windows/Homeflag-<version>-setup.exe, the portable zip and the debug
+# information of the programs beside it.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD_WINDOWS_DIR:-$ROOT/build-windows}
@@ -24,6 +25,18 @@ VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 STAGE=$BUILD/stage/Homeflag
 rm -rf "$BUILD/stage"
 cmake --install "$BUILD" --prefix "$STAGE" >/dev/null
+# Installed without debug information: Homeflag's own programs keep theirs in
+# Homeflag-<version>-debug.zip (a debugger finds a .debug file beside the
+# program by its link); the libraries' is dropped.
+DEBUG=$BUILD/stage/debug
+mkdir -p "$DEBUG"
+for file in homeflag.exe homeflagc.exe homeflag-desktop.dll; do
+  x86_64-w64-mingw32-objcopy --only-keep-debug "$STAGE/$file" "$DEBUG/$file.debug"
+  x86_64-w64-mingw32-strip --strip-debug "$STAGE/$file"
+  (cd "$DEBUG" && x86_64-w64-mingw32-objcopy --add-gnu-debuglink="$file.debug" "$STAGE/$file")
+done
+find "$STAGE" \( -name '*.dll' -o -name '*.exe' \) ! -name 'homeflag*' \
+  -exec x86_64-w64-mingw32-strip --strip-debug {} +
 # The uninstaller's list: every installed file, then the folders, deepest first.
 (
   cd "$STAGE"
@@ -34,5 +47,8 @@ makensis -V2 -DVERSION="$VERSION" -DSTAGE="$STAGE" -DFILES="$BUILD/stage/files.n
   -DOUTFILE="$BUILD/Homeflag-$VERSION-setup.exe" "$ROOT/packaging/windows/homeflag.nsi"
 rm -f "$BUILD/Homeflag-$VERSION-portable.zip"
 (cd "$BUILD/stage" && zip -qr "$BUILD/Homeflag-$VERSION-portable.zip" Homeflag)
+rm -f "$BUILD/Homeflag-$VERSION-debug.zip"
+(cd "$DEBUG" && zip -q "$BUILD/Homeflag-$VERSION-debug.zip" ./*.debug)
 echo "$BUILD/Homeflag-$VERSION-setup.exe"
 echo "$BUILD/Homeflag-$VERSION-portable.zip"
+echo "$BUILD/Homeflag-$VERSION-debug.zip"

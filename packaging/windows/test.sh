@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows build's tests under Wine (./dev windows-test), on the build that
 # packaging/windows/build.sh left in build-windows/:
-#   1. every test program of tests/windows.cmake, run by wine64;
+#   1. every test program of tests/windows.cmake, run by wine64, with their
+#      Python servers on the Linux side (tests/support/scriptgate.py);
 #   2. the real programs on a virtual screen with a window manager and a tray:
 #      the first start shows the window and writes the settings into Wine's
 #      registry, "homeflagc publish" uploads the page to a local FTP server,
@@ -98,11 +99,28 @@ start_server() {
 
 # ---- 1. the test programs --------------------------------------------------
 echo "== Test programs"
+# The test servers are Python scripts of Linux: the gate starts them for the
+# Windows programs, which cannot start Linux programs themselves.
+start_server gate_port scriptgate
+export HOMEFLAG_TEST_GATE=$gate_port
+# The functions of a program that runs only some of them under Wine: in
+# test_net the rows with names in the Windows code page do not come through
+# Wine's file names, and a later function waits without end.
+test_selection() {
+  case $1 in
+  test_net)
+    printf '%s\n' excluded firstPublic chooseIPv6 adapterIPv6Look serverNames remoteModes \
+      uploadMethod remotePaths remoteUrls sftpArguments 'upload:active, login folder' \
+      'upload:passive, login folder' 'upload:active, sub-directory' \
+      'upload:passive, absolute directory' 'upload:name with path' ;;
+  esac
+}
 for test in "$BUILD"/tests/test_*.exe; do
   name=$(basename "$test" .exe)
+  mapfile -t selection < <(test_selection "$name")
   # Qt Test writes to a file: a console program's output under Wine may not
   # reach a pipe.
-  if (cd "$BUILD/tests" && wine "$test" -o "Z:$WORK/$name.txt,txt" >"$WORK/$name.log" 2>&1); then
+  if (cd "$BUILD/tests" && wine "$test" "${selection[@]}" -o "Z:$WORK/$name.txt,txt" >"$WORK/$name.log" 2>&1); then
     pass "$name ($(grep -o 'Totals: [0-9]* passed, [0-9]* failed' "$WORK/$name.txt" | tail -1))"
   else
     fail "$name"
@@ -124,16 +142,17 @@ homeflag_running() {
   done
   return 1
 }
-# The tray's docked icons are child windows of trayer's own.
-tray_icons() {
-  local tray
-  tray=$(xdotool search --classname trayer | head -1)
-  [ -n "$tray" ] && xwininfo -children -id "$tray" | grep -Eq '^ +[0-9]+ child'
-}
+# The program's icon in the notification area: Wine gives every window an X
+# window, the hidden ones unmapped, and Qt's icon has a window of its own.
+# (trayer's own child window is there without any icon.)
+tray_icon() { xwininfo -root -tree | grep -q '"QTrayIconMessageWindow": ("homeflag.exe"'; }
 # The end of the session, as Windows ends it: every top-level window is asked
-# (WM_QUERYENDSESSION) and told (WM_ENDSESSION).
+# (WM_QUERYENDSESSION) and told (WM_ENDSESSION), the hidden ones too. With
+# --shutdown, since "wineboot --end-session" alone goes on as a new log-on:
+# it runs the Run key's entries, and Homeflag's own log-on start would bring
+# up a new hidden copy right after the old one ended.
 end_session() {
-  wine wineboot --end-session >/dev/null 2>&1 || true
+  wine wineboot --end-session --shutdown >/dev/null 2>&1 || true
   local i
   for ((i = 0; i < 150; i++)); do
     homeflag_running || return 0
@@ -189,10 +208,20 @@ if (cd "$APP" && wine homeflagc.exe publish >"$WORK/publish.log" 2>&1) &&
 else
   fail "homeflagc publish: $(tr -d '\r' <"$WORK/publish.log")"
 fi
+# The history and the status, from the state folder in the local profile.
+(cd "$APP" && wine homeflagc.exe history >"$WORK/history.log" 2>&1) || true
+(cd "$APP" && wine homeflagc.exe status >"$WORK/status.log" 2>&1) || true
+if [ -n "$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Homeflag/history.jsonl')" ] &&
+   grep -q '84\.1\.2\.3' "$WORK/history.log" && grep -q '84\.1\.2\.3' "$WORK/status.log"; then
+  pass "homeflagc history and status: the publication, kept in %LOCALAPPDATA%\\Homeflag"
+else
+  fail "homeflagc history and status: $(tr -d '\r' <"$WORK/history.log") $(tr -d '\r' <"$WORK/status.log")"
+fi
 
-# The log-on start: hidden, with its icon in the tray.
+# The log-on start: hidden, with its icon in the tray; only then can the end
+# of the session find the program's windows.
 (cd "$APP" && wine homeflag.exe /AUTOSTART >"$WORK/autostart.log" 2>&1 &)
-if wait_for 60 homeflag_running && wait_for 60 tray_icons; then
+if wait_for 60 homeflag_running && wait_for 60 tray_icon; then
   if homeflag_window >/dev/null; then
     fail "/AUTOSTART: the window shows"
   else

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DnsSchedule.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,7 +239,15 @@ void TestDnsSchedule::stateFile()
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
     const QString path = DnsStateFilePath();
     qputenv("XDG_STATE_HOME", before);
+#ifdef Q_OS_WIN
+    // The local part of the profile, which is the user's alone already.
+    QCOMPARE(path, QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA")) +
+                       "/Homeflag/dns-state.json");
+    const bool modeBits = false;
+#else
     QCOMPARE(path, home.path() + "/homeflag/dns-state.json");
+    const bool modeBits = true;
+#endif
 
     const DnsName name = Name();
     DnsNameState state;
@@ -269,9 +278,10 @@ void TestDnsSchedule::stateFile()
     QVERIFY(read.contains("büro"));
 
     QFile file(path);
-    QCOMPARE(file.permissions() &
-                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-             QFile::Permissions());
+    if (modeBits)
+        QCOMPARE(file.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(!content.contains(name.secret.toUtf8()));

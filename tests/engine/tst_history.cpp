@@ -471,7 +471,9 @@ void TestHistory::afterPublications()
     QCOMPARE(entries[1].record.targets[0].result, Result::Failed);
     QVERIFY2(entries[1].record.targets[0].reason.contains(QStringLiteral("FTP-Upload-Problem")),
              qPrintable(entries[1].record.targets[0].reason));
-    QCOMPARE(entries[3].record.status, m_controls->lastStatus());
+    // The last record holds the status line as it stands (the lines before it
+    // may differ from it in the time alone).
+    QCOMPARE(entries[4].record.status, m_controls->lastStatus());
     const QByteArray file = FileBytes(m_follow->historyPath);
     QVERIFY(!file.contains(server.options().password.toUtf8()));
     QVERIFY(!file.contains("Zq7wrongPw"));
@@ -481,6 +483,9 @@ void TestHistory::afterPublications()
 // shell, and its exit status and first error line are on record.
 void TestHistory::hookEnvironment()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the hooks here are POSIX shell commands");
+#endif
     FtpServer server;
     QCOMPARE(server.start(), QString());
     FillFtpData(server);
@@ -522,6 +527,9 @@ void TestHistory::hookEnvironment()
 // record too.
 void TestHistory::hookTimeLimit()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the hooks here are POSIX shell commands");
+#endif
     FtpServer server;
     QCOMPARE(server.start(), QString());
     FillFtpData(server);

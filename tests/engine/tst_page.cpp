@@ -145,6 +145,9 @@ void TestPage::highBytesPassThrough()
 
 void TestPage::pageFileLifecycle()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the temporary folder from TMPDIR and the mode bits are POSIX's");
+#endif
     QString path;
     {
         PageFile page;

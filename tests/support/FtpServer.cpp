@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FtpServer.h"
 
-#include "ScriptServer.h"
-
 #include <QDir>
 #include <QFile>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/types.h>
 
 FtpServer::FtpServer() : FtpServer(Options{}) {}
 
@@ -26,22 +22,17 @@ FtpServer::~FtpServer()
 
 void FtpServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
     m_process.kill(); // at once, as a server that goes away does
-    m_process.waitForFinished(3000);
 }
 
 void FtpServer::suspend()
 {
-    if (m_process.state() == QProcess::Running)
-        ::kill(pid_t(m_process.processId()), SIGSTOP);
+    m_process.suspend();
 }
 
 void FtpServer::resume()
 {
-    if (m_process.state() == QProcess::Running)
-        ::kill(pid_t(m_process.processId()), SIGCONT);
+    m_process.resume();
 }
 
 QString FtpServer::start()
@@ -83,8 +74,8 @@ QString FtpServer::start()
                                                 : QStringLiteral("implicit"))
              << QStringLiteral("--cert") << m_options.certFile << QStringLiteral("--key")
              << m_options.keyFile;
-    return StartScriptServer(
-        m_process, args, m_port,
+    return m_process.start(
+        args, m_port,
         QStringLiteral("the FTP server ended before it listened (are python3-pyftpdlib and, for "
                        "TLS, python3-openssl installed?)"),
         QStringLiteral("the FTP server did not report its port"));
@@ -129,7 +120,7 @@ QStringList FtpServer::files() const
     QStringList out;
     for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file())
-            out << QString::fromStdString(fs::relative(entry.path(), root).string());
+            out << QString::fromStdString(fs::relative(entry.path(), root).generic_string());
     }
     out.sort();
     return out;

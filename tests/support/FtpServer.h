@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QProcess>
+#include "ScriptProcess.h"
+
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -76,6 +77,6 @@ private:
     Options m_options;
     QTemporaryDir m_home;
     QTemporaryDir m_state; // the command log, outside the FTP home
-    QProcess m_process;
+    ScriptProcess m_process;
     quint16 m_port = 0;
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HttpServer.h"
 
-#include "ScriptServer.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,13 +13,7 @@ HttpServer::HttpServer(const Reply &reply) : m_initial(reply) {}
 
 HttpServer::~HttpServer()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    m_process.stop();
 }
 
 void HttpServer::useTls(const QString &certFile, const QString &keyFile)
@@ -43,9 +35,8 @@ QString HttpServer::start()
         args << QStringLiteral("--cert") << m_certFile << QStringLiteral("--key") << m_keyFile;
     if (m_ipv6)
         args << QStringLiteral("--ipv6");
-    return StartScriptServer(m_process, args, m_port,
-                             QStringLiteral("the HTTP server ended before it listened"),
-                             QStringLiteral("the HTTP server did not report its port"));
+    return m_process.start(args, m_port, QStringLiteral("the HTTP server ended before it listened"),
+                           QStringLiteral("the HTTP server did not report its port"));
 }
 
 QUrl HttpServer::url(const QString &path) const

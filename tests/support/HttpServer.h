@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ScriptProcess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -49,7 +50,7 @@ public:
 private:
     Reply m_initial;
     QTemporaryDir m_state; // the reply file and the request log
-    QProcess m_process;
+    ScriptProcess m_process;
     quint16 m_port = 0;
     QString m_certFile;
     QString m_keyFile;

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SmtpServer.h"
 
-#include "ScriptServer.h"
-#include "StopProcess.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,7 +10,7 @@ SmtpServer::SmtpServer(const Options &options) : m_options(options) {}
 
 SmtpServer::~SmtpServer()
 {
-    StopProcess(m_process);
+    m_process.stop();
 }
 
 QString SmtpServer::start()
@@ -39,8 +36,8 @@ QString SmtpServer::start()
         args << QStringLiteral("--mechanism") << m_options.mechanism;
     for (const QString &refused : m_options.refused)
         args << QStringLiteral("--refuse") << refused;
-    return StartScriptServer(
-        m_process, args, m_port,
+    return m_process.start(
+        args, m_port,
         QStringLiteral("the SMTP server ended before it listened (is python3-aiosmtpd installed?)"),
         QStringLiteral("the SMTP server did not report its port"));
 }

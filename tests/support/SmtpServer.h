@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ScriptProcess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -63,6 +64,6 @@ private:
 
     Options m_options;
     QTemporaryDir m_state;
-    QProcess m_process;
+    ScriptProcess m_process;
     quint16 m_port = 0;
 };

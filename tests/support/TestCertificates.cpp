@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestCertificates.h"
 
+#include "ScriptProcess.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
@@ -9,15 +11,11 @@ QString TestCertificates::create()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
-    QProcess maker;
-    maker.setProcessChannelMode(QProcess::MergedChannels);
-    // Debian's interpreter: an earlier python3 on PATH may lack the cryptography module.
-    maker.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/makecerts.py"), m_dir.path()});
-    if (!maker.waitForFinished(20000) || maker.exitStatus() != QProcess::NormalExit ||
-        maker.exitCode() != 0)
+    const QString problem = ScriptProcess::run(
+        {QStringLiteral(HOMEFLAG_TEST_SUPPORT_DIR "/makecerts.py"), m_dir.path()}, 20000);
+    if (!problem.isEmpty())
         return QStringLiteral("makecerts.py failed (is python3-cryptography installed?): ") +
-               QString::fromLocal8Bit(maker.readAll()) + maker.errorString();
+               problem;
     return {};
 }
 
