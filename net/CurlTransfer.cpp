@@ -292,22 +292,26 @@ void TransferWorker::Cancel()
     d->control->sockets.ShutDownAll();
 }
 
-void TransferWorker::Wait(std::chrono::milliseconds limit)
+bool RunEventsWhile(const std::function<bool()> &busy, std::chrono::milliseconds limit)
 {
-    if (!Busy())
-        return;
-    // The worker's end arrives as a posted call, which this loop delivers.
+    if (!busy())
+        return true;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!Busy() || clock.elapsed() >= limit.count())
+        if (!busy() || clock.elapsed() >= limit.count())
             loop.quit();
     });
     look.start(20);
     loop.exec();
-    if (Busy())
+    return !busy();
+}
+
+void TransferWorker::Wait(std::chrono::milliseconds limit)
+{
+    if (!RunEventsWhile([this] { return Busy(); }, limit))
         Stop();
 }
 

@@ -103,6 +103,10 @@ QString TransferErrorMessage(int32_t code);
 // The library's own text for a code; when it cannot even be loaded, why not.
 QString LibraryMessage(int32_t code);
 
+// Lets events run while busy() holds, at most limit; true when it ended in
+// time. Transfers report their end as posted calls, which this delivers.
+bool RunEventsWhile(const std::function<bool()> &busy, std::chrono::milliseconds limit);
+
 // One worker thread that runs one transfer at a time beside the event loop;
 // a thread made anew for every transfer would cost more than the page. The
 // job runs on the worker and returns what is to happen on the owner's thread

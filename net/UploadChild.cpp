@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QIODevice>
 #include <QTimer>
 
@@ -299,19 +297,7 @@ void UploadChild::Cancel()
 
 void UploadChild::Wait(std::chrono::milliseconds limit)
 {
-    if (!Busy())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!Busy() || clock.elapsed() >= limit.count())
-            loop.quit();
-    });
-    look.start(20);
-    loop.exec();
-    if (Busy())
+    if (!RunEventsWhile([this] { return Busy(); }, limit))
         Stop();
 }
 
