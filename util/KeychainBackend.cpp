@@ -35,22 +35,29 @@ template <class Job> bool RunJob(std::unique_ptr<Job> &job, int timeLimitMs)
     return false;
 }
 
+KeychainResult Outcome(const QKeychain::Job &job, QString *error)
+{
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return KeychainResult::Done;
+    case QKeychain::EntryNotFound:
+        return KeychainResult::NotFound;
+    default:
+        *error = job.errorString();
+        return KeychainResult::Failed;
+    }
+}
+
 KeychainResult Read(const QString &key, QString *secret, QString *error, int timeLimitMs)
 {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(kService);
     job->setKey(key);
     if (!RunJob(job, timeLimitMs))
         return KeychainResult::TimedOut;
-    switch (job->error()) {
-    case QKeychain::NoError:
+    const KeychainResult result = Outcome(*job, error);
+    if (result == KeychainResult::Done)
         *secret = job->textData();
-        return KeychainResult::Done;
-    case QKeychain::EntryNotFound:
-        return KeychainResult::NotFound;
-    default:
-        *error = job->errorString();
-        return KeychainResult::Failed;
-    }
+    return result;
 }
 
 KeychainResult Write(const QString &key, const QString &secret, QString *error, int timeLimitMs)
@@ -66,15 +73,7 @@ KeychainResult Write(const QString &key, const QString &secret, QString *error, 
     job->setKey(key);
     if (!RunJob(job, timeLimitMs))
         return KeychainResult::TimedOut;
-    switch (job->error()) {
-    case QKeychain::NoError:
-        return KeychainResult::Done;
-    case QKeychain::EntryNotFound:
-        return KeychainResult::NotFound;
-    default:
-        *error = job->errorString();
-        return KeychainResult::Failed;
-    }
+    return Outcome(*job, error);
 }
 
 const KeychainBackend kBackend{&Read, &Write};
